@@ -1,0 +1,43 @@
+#pragma once
+// What the client knows about the device it runs on: a description for logs and monitoring,
+// and an identifier that stays the same on every run (a random UUID made once and kept in the
+// data folder, so it says nothing about the hardware).
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Device {
+ public:
+  using WarningSink = std::function<void(std::string)>;
+
+  // The identifier stored in `data_folder` ("device_id"), made on the first call. A file that
+  // does not hold a valid identifier is replaced, with a warning. When the folder cannot be
+  // written the identifier still stays the same for the rest of this run.
+  static std::string unique_identifier(const std::filesystem::path& data_folder, const WarningSink& warn = {});
+
+  // Maker and product from the firmware tables, else the machine type (e.g. "x86_64").
+  static std::string model();
+  // The host name.
+  static std::string name();
+  // Kernel and distribution, e.g. "Linux 6.1.0-18-amd64 (Debian GNU/Linux 12 (bookworm))".
+  static std::string operating_system();
+  // Installed memory in MiB; 0 when unknown.
+  static std::int64_t system_memory_mb();
+  // Processors online; at least 1.
+  static int processor_count();
+  // The processor's model name; empty when unknown.
+  static std::string processor_type();
+
+  // Text parsers behind the above, exposed so odd inputs can be tested.
+  static std::int64_t parse_meminfo_total_mb(std::string_view meminfo);
+  static std::string parse_cpuinfo_model(std::string_view cpuinfo);
+  static std::string parse_os_release_name(std::string_view os_release);
+  static bool is_valid_identifier(std::string_view text);
+  static std::string new_identifier();
+};
+
+}  // namespace engine
