@@ -126,16 +126,16 @@ void Engine::run_pending_starts() {
 void Engine::run_frame() {
   g_current = this;
   const double now = clock_->now();
-  const double raw = first_frame_ ? 0.0 : std::max(0.0, now - last_time_);
-  first_frame_ = false;
+  const double raw = std::max(0.0, now - last_time_);
   last_time_ = now;
-  const float capped = static_cast<float>(std::min(raw, static_cast<double>(time_.maximum_delta_time)));
+  const double capped = std::min(raw, static_cast<double>(time_.maximum_delta_time));
+  const double scaled = capped * static_cast<double>(time_.time_scale);
   ++time_.frame_count;
   time_.realtime_since_startup = now - start_time_;
-  time_.unscaled_delta_time = capped;
+  time_.unscaled_delta_time = static_cast<float>(capped);
   time_.unscaled_time += capped;
-  time_.delta_time = capped * time_.time_scale;
-  time_.time += time_.delta_time;
+  time_.delta_time = static_cast<float>(scaled);
+  time_.time += scaled;
 
   // Input.
   if (backend_) backend_->poll_events(*this);
@@ -149,9 +149,11 @@ void Engine::run_frame() {
   run_pending_starts();
 
   // Fixed steps, catching up on scaled time.
-  fixed_accumulator_ += time_.delta_time;
-  while (fixed_accumulator_ >= time_.fixed_delta_time && time_.fixed_delta_time > 0) {
-    fixed_accumulator_ -= time_.fixed_delta_time;
+  // Compared with a little slack, so that frames of exactly one step never lose one to rounding.
+  fixed_accumulator_ += scaled;
+  const double step = time_.fixed_delta_time;
+  while (step > 0 && fixed_accumulator_ >= step - 1e-7) {
+    fixed_accumulator_ -= step;
     time_.fixed_time += time_.fixed_delta_time;
     time_.in_fixed_step = true;
     for_each_live([](Component* c) { c->fixed_update(); });

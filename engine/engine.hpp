@@ -98,7 +98,6 @@ class Engine {
   std::unique_ptr<Clock> clock_;
   Time time_;
   double start_time_ = 0, last_time_ = 0, fixed_accumulator_ = 0;
-  bool first_frame_ = true;
   Vec2 canvas_size_ = kDesignCanvas;
 
   std::vector<std::shared_ptr<Node>> roots_;

@@ -56,6 +56,9 @@ bool suspend_current(std::coroutine_handle<> leaf, Wait wait) {
 
 using detail::TaskRecord;
 
+// Clock sums drift by rounding; a wait that ends on a frame boundary must end on that frame.
+constexpr double kSlack = 1e-7;
+
 void TaskHandle::stop() {
   auto r = record_.lock();
   if (!r || r->finished) return;
@@ -129,8 +132,8 @@ void TaskScheduler::resume_kind(WaitKind kind) {
       if (r->suspended_frame >= time.frame_count) continue;
       switch (k) {
         case WaitKind::Frames: ready = static_cast<double>(time.frame_count) >= r->target; break;
-        case WaitKind::Seconds: ready = time.time >= r->target; break;
-        case WaitKind::RealSeconds: ready = time.realtime_since_startup >= r->target; break;
+        case WaitKind::Seconds: ready = time.time >= r->target - kSlack; break;
+        case WaitKind::RealSeconds: ready = time.realtime_since_startup >= r->target - kSlack; break;
         case WaitKind::Until:
           try {
             ready = !r->wait.condition || r->wait.condition();
