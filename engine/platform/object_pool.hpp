@@ -6,6 +6,7 @@
 // with get() or operator->. The pool tracks every item it handed out, so releasing an item
 // twice, or one it never gave, is caught and ignored with a message instead of corrupting the
 // idle list. Items still taken when the pool goes away are the taker's to dispose of.
+// Main thread only, like the scene objects it holds.
 #include <algorithm>
 #include <cstddef>
 #include <functional>

@@ -1,5 +1,6 @@
 #include "engine/platform/url_opener.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -115,6 +116,28 @@ TEST(UrlOpener, SpawnsWithoutAShell) {
   EXPECT_EQ(text.str(), "1\n" + address + "\n");
   EXPECT_FALSE(std::filesystem::exists("pwned"));
   EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+}
+
+TEST(UrlOpener, TheSpawnedProgramInheritsNoDescriptors) {
+  test_support::TempFolder dir;
+  const auto out = dir / "fds";
+  const auto program = dir / "fake-opener";
+  int leaky = ::open((dir / "open-file").c_str(), O_CREAT | O_WRONLY, 0600);  // no O_CLOEXEC
+  ASSERT_GE(leaky, 3);
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\nif [ -e /proc/self/fd/" << leaky << " ]; then echo inherited; else echo closed; fi > '"
+           << out.string() << "'\n";
+  }
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  auto pid = engine::UrlOpener::spawn({program.string()});
+  ::close(leaky);
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_EQ(::waitpid(*pid, nullptr, 0), *pid);
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "closed");
 }
 
 TEST(UrlOpener, SpawnReportsAMissingProgram) {
