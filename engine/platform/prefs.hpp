@@ -12,7 +12,7 @@
 //
 // A file that cannot be read, or holds lines that do not parse, is moved aside to
 // "<name>.corrupt" (the lines that did parse are kept), so the next write loses nothing that
-// could still be recovered by hand.
+// could still be recovered by hand (an empty file is simply replaced).
 #include <filesystem>
 #include <functional>
 #include <map>
