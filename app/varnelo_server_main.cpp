@@ -1,0 +1,166 @@
+// varnelo-server: the reference game server, and its `session` command that signs a member
+// in and prints the session record the client takes from its host.
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "server/session_record.hpp"
+#include "server/settings.hpp"
+#include "server/store.hpp"
+#include "server/transport.hpp"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
+const char* kHelp = R"(usage: varnelo-server [options]
+       varnelo-server session --name NAME [--guest] [--new-user] [--tier TIER] [--lang CODE] [options]
+
+Serves the game's REST endpoints, pictures and WebSocket on one port.
+
+options:
+  --port N           port to listen on (default 8640; 0 picks a free one)
+  --host ADDRESS     address to bind (default 127.0.0.1)
+  --data DIR         data folder for the store (default $XDG_DATA_HOME/varnelo-server
+                     or ~/.local/share/varnelo-server)
+  --config FILE      JSON settings file (timings, bots, prefixes, economy, TLS)
+  --profile fast     short timings and quick bots, for tests and demos
+  --bots N           bots joining each lobby
+  --threads N        network threads (default 2)
+  --tls-cert FILE    certificate chain (PEM); with --tls-key serves HTTPS and WSS only
+  --tls-key FILE     private key (PEM)
+  --public-base URL  base address put into session records (default http://HOST:PORT)
+  --help             this text
+
+session command (prints a session record as JSON and exits):
+  --name NAME        member's user name (found, or created when missing)
+  --guest            a guest member
+  --new-user         always create a new member, flagged as new
+  --tier TIER        FREE, NOTIER, ENTRY, BRONZE, SILVER, GOLD, PLATINUM or DIAMOND
+  --lang CODE        language of the record, e.g. en, de_DE (default en)
+)";
+
+bool valid_tier(const std::string& t) {
+  for (const char* k : {"FREE", "NOTIER", "ENTRY", "BRONZE", "SILVER", "GOLD", "PLATINUM", "DIAMOND"})
+    if (t == k) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace varnelo::server;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool session = false;
+  if (!args.empty() && args[0] == "session") {
+    session = true;
+    args.erase(args.begin());
+  }
+  Settings s;
+  SessionOptions opt;
+  bool name_given = false;
+  // The settings file comes first so that the command line overrides it.
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--config") {
+      if (auto err = load_settings_file(s, args[i + 1]); !err.empty()) {
+        std::cerr << "varnelo-server: " << err << "\n";
+        return 2;
+      }
+    }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* what) -> std::string {
+      if (i + 1 >= args.size()) {
+        std::cerr << "varnelo-server: " << a << " needs " << what << "\n";
+        std::exit(2);
+      }
+      return args[++i];
+    };
+    auto number = [&](const char* what) {
+      const std::string v = value(what);
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || n < 0 || n > 65535) {
+        std::cerr << "varnelo-server: " << a << " needs " << what << ", not " << v << "\n";
+        std::exit(2);
+      }
+      return static_cast<int>(n);
+    };
+    if (a == "--help" || a == "-h") {
+      std::cout << kHelp;
+      return 0;
+    } else if (a == "--port") s.port = number("a port number");
+    else if (a == "--host") s.host = value("an address");
+    else if (a == "--data") s.data_dir = value("a folder");
+    else if (a == "--config") value("a file");
+    else if (a == "--profile") {
+      const std::string p = value("a profile name");
+      if (p != "fast") {
+        std::cerr << "varnelo-server: unknown profile " << p << " (only fast)\n";
+        return 2;
+      }
+      apply_fast_profile(s);
+    } else if (a == "--bots") s.bots.count = number("a count");
+    else if (a == "--threads") s.threads = std::max(1, number("a count"));
+    else if (a == "--tls-cert") s.tls_cert = value("a file");
+    else if (a == "--tls-key") s.tls_key = value("a file");
+    else if (a == "--public-base") s.public_base = value("an address");
+    else if (session && a == "--name") {
+      opt.name = value("a name");
+      name_given = true;
+    } else if (session && a == "--guest") opt.guest = true;
+    else if (session && a == "--new-user") opt.new_user = true;
+    else if (session && a == "--tier") {
+      opt.tier = value("a tier");
+      if (!valid_tier(opt.tier)) {
+        std::cerr << "varnelo-server: unknown tier " << opt.tier << "\n";
+        return 2;
+      }
+    } else if (session && a == "--lang") opt.lang = value("a language code");
+    else {
+      std::cerr << "varnelo-server: unknown option " << a << " (see --help)\n";
+      return 2;
+    }
+  }
+  if (s.data_dir.empty()) s.data_dir = default_data_dir();
+
+  if (session) {
+    if (!name_given || opt.name.empty() || opt.name.size() > 32) {
+      std::cerr << "varnelo-server session: --name NAME (1 to 32 characters) is required\n";
+      return 2;
+    }
+    Store store;
+    if (auto err = store.open(s.data_dir); !err.empty()) {
+      std::cerr << "varnelo-server: " << err << "\n";
+      return 1;
+    }
+    try {
+      std::cout << make_session_record(store, s, opt).dump(2) << "\n";
+    } catch (const std::exception& e) {
+      std::cerr << "varnelo-server: " << e.what() << "\n";
+      return 1;
+    }
+    return 0;
+  }
+
+  Server server(s);
+  if (auto err = server.start(); !err.empty()) {
+    std::cerr << "varnelo-server: " << err << "\n";
+    return 1;
+  }
+  const bool tls = !s.tls_cert.empty();
+  std::cout << "listening on " << (tls ? "https" : "http") << "://" << s.host << ":" << server.port() << "/" << std::endl;
+  std::cout << "data folder " << server.settings().data_dir << std::endl;
+  std::signal(SIGINT, on_signal);
+  std::signal(SIGTERM, on_signal);
+  while (!g_stop) pause();
+  server.stop();
+  return 0;
+}

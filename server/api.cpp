@@ -1,0 +1,445 @@
+#include "server/api.hpp"
+
+#include <cmath>
+#include <ctime>
+
+#include "server/translations.hpp"
+
+namespace varnelo::server {
+
+namespace {
+
+HttpResponse ok(const ojson& data, const std::string& message = "") {
+  return {200, "application/json", rest_envelope(true, message, data, false)};
+}
+
+HttpResponse from(const RestResult& r) {
+  return {r.status, "application/json", rest_envelope(r.ok(), r.message, r.data, r.display)};
+}
+
+int hexval(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string url_decode(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') out += ' ';
+    else if (s[i] == '%' && i + 2 < s.size() && hexval(s[i + 1]) >= 0 && hexval(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexval(s[i + 1]) * 16 + hexval(s[i + 2]));
+      i += 2;
+    } else out += s[i];
+  }
+  return out;
+}
+
+std::optional<int> query_int(const std::map<std::string, std::string>& q, const std::string& key) {
+  auto it = q.find(key);
+  if (it == q.end() || it->second.empty() || it->second.size() > 10) return std::nullopt;
+  try {
+    std::size_t used = 0;
+    const int v = std::stoi(it->second, &used);
+    if (used != it->second.size()) return std::nullopt;
+    return v;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::string query_str(const std::map<std::string, std::string>& q, const std::string& key) {
+  auto it = q.find(key);
+  return it == q.end() ? std::string() : it->second;
+}
+
+bool strip(std::string& path, const std::string& prefix) {
+  if (path.rfind(prefix, 0) != 0) return false;
+  path = path.substr(prefix.size());
+  return true;
+}
+
+std::int64_t utc_ms(int year, int month) {  // first instant of a month, UTC
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = 1;
+  return static_cast<std::int64_t>(timegm(&tm)) * 1000;
+}
+
+std::string format_value(const std::string& metric, double v) {
+  if (metric == "amount") {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+  }
+  return std::to_string(static_cast<long long>(std::llround(v)));
+}
+
+}  // namespace
+
+HttpResponse error_response(int status, const std::string& message) {
+  return {status, "application/json", rest_envelope(false, message, nullptr, true)};
+}
+
+std::string split_target(const std::string& target, std::map<std::string, std::string>& query) {
+  const auto qpos = target.find('?');
+  std::string path = url_decode(target.substr(0, qpos));
+  if (qpos != std::string::npos) {
+    std::string rest = target.substr(qpos + 1);
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+      auto amp = rest.find('&', start);
+      if (amp == std::string::npos) amp = rest.size();
+      const std::string pair = rest.substr(start, amp - start);
+      if (!pair.empty()) {
+        const auto eq = pair.find('=');
+        query[url_decode(pair.substr(0, eq))] = eq == std::string::npos ? "" : url_decode(pair.substr(eq + 1));
+      }
+      start = amp + 1;
+    }
+  }
+  return path;
+}
+
+Api::Api(const Settings& settings, Store& store, const Content& content, PictureCache& pictures, Game& game,
+         const Clock& clock)
+    : settings_(settings), store_(store), content_(content), pictures_(pictures), game_(game), clock_(clock) {}
+
+std::optional<std::uint64_t> Api::authenticate(const std::string& token) { return store_.member_for_token(token); }
+
+HttpResponse Api::handle(const HttpRequest& req) {
+  std::map<std::string, std::string> q;
+  std::string path = split_target(req.target, q);
+  if (path == "/" && req.method == "GET") return {200, "text/plain", "varnelo-server\n"};
+  if (strip(path, settings_.media_prefix)) {
+    if (req.method != "GET" && req.method != "HEAD") return error_response(405, "Pictures are read with GET.");
+    return media(path);
+  }
+  int service = -1;
+  const std::string* prefixes[] = {&settings_.game_reader_prefix, &settings_.game_writer_prefix,
+                                   &settings_.affiliate_reader_prefix, &settings_.affiliate_writer_prefix};
+  for (int i = 0; i < 4 && service < 0; ++i)
+    if (strip(path, *prefixes[i])) service = i;
+  if (service < 0) return error_response(404, "No such endpoint.");
+  auto token = req.headers.find("token");
+  if (token == req.headers.end() || token->second.empty()) return error_response(401, "The token header is missing.");
+  auto member = authenticate(token->second);
+  if (!member) return error_response(401, "The token is not valid.");
+  try {
+    switch (service) {
+      case 0: return game_reader(req, path, q, *member);
+      case 1: return game_writer(req, path, q, *member);
+      case 2: return affiliate_reader(req, path, q, *member);
+      default: return affiliate_writer(req, path, q, *member);
+    }
+  } catch (const std::exception& e) {
+    return error_response(500, std::string("Internal error: ") + e.what());
+  }
+}
+
+HttpResponse Api::media(const std::string& path) {
+  // Only the fixed shapes below map to pictures; nothing of the path reaches the file system.
+  auto number = [](const std::string& s, std::uint64_t& out) {
+    if (s.empty() || s.size() > 18) return false;
+    out = 0;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+  };
+  const std::string ext = ".webp";
+  if (path.size() <= ext.size() || path.compare(path.size() - ext.size(), ext.size(), ext) != 0)
+    return error_response(404, "No such picture.");
+  const std::string stem = path.substr(0, path.size() - ext.size());
+  const auto slash = stem.find('/');
+  if (slash == std::string::npos) return error_response(404, "No such picture.");
+  const std::string kind = stem.substr(0, slash), arg = stem.substr(slash + 1);
+  std::string key;
+  std::uint64_t n = 0;
+  if (kind == "avatars" && number(arg, n)) key = "avatar:" + std::to_string(n);
+  else if (kind == "categories" && number(arg, n)) key = "card:" + std::to_string(n * 7919);
+  else if (kind == "icons" && number(arg, n)) key = "icon:" + std::to_string(n);
+  else if (kind == "countdown" && number(arg, n)) key = "countdown:" + std::to_string(n);
+  else if (kind == "flags" && arg.size() == 2) key = "flag:" + arg;
+  else if (kind == "questions" && number(arg, n)) {
+    key = game_.picture_of_question(static_cast<int>(n));
+    if (key.empty()) key = "card:" + std::to_string(n);
+  } else if (kind == "fallback") {
+    const auto s2 = arg.find('/');
+    std::uint64_t tag = 0, idx = 0;
+    if (s2 == std::string::npos || !number(arg.substr(0, s2), tag) || !number(arg.substr(s2 + 1), idx))
+      return error_response(404, "No such picture.");
+    key = "card:" + std::to_string(tag * 131 + idx);
+  }
+  if (key.empty()) return error_response(404, "No such picture.");
+  auto bytes = pictures_.get(key);
+  if (!bytes) return error_response(404, "No such picture.");
+  return {200, "image/webp", *bytes};
+}
+
+HttpResponse Api::categories() {
+  const std::string media = game_.media_base();
+  ojson cats = ojson::array();
+  for (const auto& c : content_.categories()) {
+    ojson cat;
+    cat["name"] = c.name;
+    cat["id"] = c.id;
+    cat["subCategories"] = ojson::array();
+    for (const auto& s : content_.sub_categories()) {
+      if (s.category != c.id) continue;
+      ojson sub;
+      sub["name"] = s.name;
+      sub["id"] = s.id;
+      sub["image"] = media + "categories/" + std::to_string(s.id) + ".webp";
+      sub["parentTags"] = ojson::array();
+      for (const auto& t : content_.topics()) {
+        if (t.sub_category != s.id) continue;
+        ojson tag;
+        tag["id"] = t.id;
+        tag["name"] = t.name;
+        tag["image"] = media + "categories/" + std::to_string(t.id) + ".webp";
+        tag["icon"] = media + "icons/" + std::to_string(t.id) + ".webp";
+        tag["isLeaderBoardDisplayable"] = true;
+        sub["parentTags"].push_back(tag);
+      }
+      cat["subCategories"].push_back(sub);
+    }
+    cats.push_back(cat);
+  }
+  return ok(ojson{{"categories", cats}});
+}
+
+HttpResponse Api::game_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q,
+                              std::uint64_t member) {
+  if (req.method != "GET") return error_response(405, "Use GET here.");
+  if (path == "api/parenttags/getpublishedparentTags") return categories();
+  if (path == "api/images/countdown-image-by-tag") {
+    const auto tag = query_int(q, "tagId");
+    if (!tag) return error_response(400, "tagId must be a number.");
+    if (!content_.topic(*tag)) return error_response(404, "Unknown category.");
+    auto bytes = pictures_.get("countdown:" + std::to_string(*tag));
+    if (!bytes) return error_response(500, "The countdown picture could not be made.");
+    return ok(ojson{{"images", ojson::array({base64_encode(*bytes)})}});
+  }
+  if (path == "api/gameplay-images") {
+    std::map<int, std::string> keys;
+    const auto named = query_str(q, "memberId");
+    if (!named.empty() && named != std::to_string(member)) return error_response(403, "memberId does not match the signed-in member.");
+    auto r = game_.gameplay_images(member, query_str(q, "lobbyId"), keys);
+    if (!r.ok()) return from(r);
+    ojson images = ojson::object();
+    for (const auto& [id, key] : keys) {
+      auto bytes = pictures_.get(key);
+      if (bytes) images[std::to_string(id)] = base64_encode(*bytes);
+    }
+    return ok(ojson{{"images", images}});
+  }
+  if (path == "api/fallback-images") {
+    const std::string media = game_.media_base();
+    ojson map = ojson::object();
+    for (const auto& t : content_.topics()) {
+      ojson list = ojson::array();
+      for (int i = 0; i < 3; ++i) list.push_back(media + "fallback/" + std::to_string(t.id) + "/" + std::to_string(i) + ".webp");
+      map[std::to_string(t.id)] = list;
+    }
+    return ok(ojson{{"fallbackImages", map}});
+  }
+  if (path == "api/getGameTools") return tools(member, false, {});
+  if (path == "api/leaderboard") return leaderboard(member, q);
+  return error_response(404, "No such endpoint.");
+}
+
+HttpResponse Api::game_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q,
+                              std::uint64_t member) {
+  auto body = [&]() { return json::parse(req.body, nullptr, false); };
+  if (path == "api/lobby/status") {
+    if (req.method != "GET") return error_response(405, "Use GET here.");
+    return from(game_.player_state(member, query_str(q, "lobbyId")));
+  }
+  const bool is_post = req.method == "POST", is_patch = req.method == "PATCH";
+  if (path == "api/lobby/join" || path == "api/lobby/rejoin" || path == "api/lobby/exit" ||
+      path == "api/game/api-logs" || path == "api/gametools/refershGameTools") {
+    json b = body();
+    if (b.is_discarded()) return error_response(400, "The body is not valid JSON.");
+    if (path == "api/lobby/join") return is_post ? from(game_.join(member, b)) : error_response(405, "Use POST here.");
+    if (path == "api/lobby/rejoin") return is_patch ? from(game_.rejoin(member, b)) : error_response(405, "Use PATCH here.");
+    if (path == "api/lobby/exit") return is_patch ? from(game_.exit(member, b)) : error_response(405, "Use PATCH here.");
+    if (path == "api/gametools/refershGameTools") return is_post ? tools(member, true, req.body) : error_response(405, "Use POST here.");
+    if (!is_post) return error_response(405, "Use POST here.");
+    if (!b.is_object() || !b.contains("data") || !b["data"].is_array()) return error_response(400, "data must be an array of records.");
+    std::vector<std::string> records;
+    for (const auto& r : b["data"]) records.push_back(r.is_string() ? r.get<std::string>() : r.dump(-1, ' ', false, json::error_handler_t::replace));
+    if (records.size() > 1000) return error_response(413, "At most 1000 records per upload.");
+    store_.add_monitoring(member, records, clock_.now_ms());
+    return ok(ojson{{"stored", records.size()}});
+  }
+  return error_response(404, "No such endpoint.");
+}
+
+HttpResponse Api::tools(std::uint64_t member, bool refresh, const std::string& body) {
+  const auto now = clock_.now_ms();
+  if (refresh) {
+    json b = json::parse(body, nullptr, false);
+    if (b.is_discarded() || !b.is_object() || !b.contains("refreshTool") || !b["refreshTool"].is_string() ||
+        b["refreshTool"] != "all")
+      return error_response(400, "refreshTool must be \"all\".");
+  }
+  ToolSlots slots = store_.slots(member);
+  bool changed = false, cooling = false;
+  for (auto& list : slots)
+    for (auto& t : list) {
+      if (t >= 0 && t <= now) { t = -1; changed = true; }
+      if (t >= 0) cooling = true;
+    }
+  if (refresh && cooling) {
+    if (!store_.spend_credits(member, settings_.refresh_cost))
+      return {400, "application/json", rest_envelope(false, "Not enough credits to refresh the tools.", nullptr, true)};
+    for (auto& list : slots)
+      for (auto& t : list) t = -1;
+    changed = true;
+  }
+  if (changed) store_.set_slots(member, slots);
+  auto m = store_.member(member);
+  ojson t;
+  for (int i = 0; i < 3; ++i) t[std::to_string(i + 1)] = slots[static_cast<std::size_t>(i)];
+  ojson data;
+  data["tools"] = t;
+  data["credits"] = m ? m->credits : 0;
+  data["cooldownTimeDuration"] = settings_.tool_cooldown_ms;
+  return ok(data, refresh ? "Tools refreshed." : "");
+}
+
+HttpResponse Api::leaderboard(std::uint64_t member, const std::map<std::string, std::string>& q) {
+  BoardQuery bq;
+  bq.metric = query_str(q, "type");
+  if (bq.metric.empty()) bq.metric = "amount";
+  if (bq.metric != "streak" && bq.metric != "rounds" && bq.metric != "score" && bq.metric != "amount")
+    return error_response(400, "type must be streak, rounds, score or amount.");
+  auto num = [&](const char* key, int def, bool& bad) {
+    if (!q.count(key)) return def;
+    auto v = query_int(q, key);
+    if (!v) bad = true;
+    return v.value_or(def);
+  };
+  bool bad = false;
+  bq.parent_tag = num("pid", -1, bad);
+  bq.sub_category = num("scid", -1, bad);
+  bq.category = num("cid", -1, bad);
+  bq.page = num("page", 1, bad);
+  int month = num("month", -1, bad), year = num("year", -1, bad);
+  const int all_time = num("allTime", -1, bad);
+  if (bad) return error_response(400, "Filter values must be numbers.");
+  if (bq.page < 1) bq.page = 1;
+  if (month != -1 && (month < 1 || month > 12)) return error_response(400, "month must be 1 to 12 or -1.");
+  if (year != -1 && (year < 1970 || year > 9999)) return error_response(400, "year is out of range.");
+  if (bq.parent_tag != -1) bq.sub_category = -1;
+  if (all_time == 1) {
+    month = -1;
+    year = -1;
+  }
+  if (month != -1 && year == -1) {
+    const std::time_t t = static_cast<std::time_t>(clock_.now_ms() / 1000);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    year = tm.tm_year + 1900;
+  }
+  if (year != -1) {
+    bq.from_ms = month != -1 ? utc_ms(year, month) : utc_ms(year, 1);
+    bq.to_ms = month != -1 ? (month == 12 ? utc_ms(year + 1, 1) : utc_ms(year, month + 1)) : utc_ms(year + 1, 1);
+  }
+  BoardPage page = store_.board(bq, member);
+  const std::string media = game_.media_base();
+  const int pages = (page.total_rows + bq.page_size - 1) / bq.page_size;
+  ojson rows = ojson::array();
+  for (const auto& r : page.rows) {
+    ojson o;
+    o["id"] = r.member_id;
+    o["name"] = r.name;
+    o["image"] = media + r.avatar;
+    o["value"] = format_value(bq.metric, r.value);
+    o["mostPlayedclubId"] = store_.most_played_club(r.member_id);
+    o["flagCode"] = r.flag_code;
+    rows.push_back(o);
+  }
+  ojson self;
+  auto me = store_.member(member);
+  self["playerId"] = page.self ? member : 0;
+  self["name"] = me ? me->name : "";
+  self["image"] = media + "avatars/" + std::to_string(member) + ".webp";
+  self["rank"] = page.self ? std::to_string(page.self->rank) : "";
+  self["value"] = page.self ? format_value(bq.metric, page.self->value) : "";
+  self["rankChange"] = 0;
+  self["mostPlayedclubId"] = store_.most_played_club(member);
+  self["flagCode"] = me ? me->flag_code : "";
+  ojson filter;
+  filter["metrics"] = bq.metric;
+  filter["parentTagId"] = bq.parent_tag;
+  filter["subCategoryId"] = bq.sub_category;
+  filter["CategoryId"] = bq.category;
+  filter["month"] = month;
+  filter["year"] = year;
+  filter["lang"] = query_str(q, "lang");
+  ojson data;
+  data["LeaderboardHistory"] = rows;
+  data["selfData"] = self;
+  data["filter"] = filter;
+  data["currentPage"] = bq.page;
+  data["pageCap"] = rows.empty() ? -1 : pages;
+  return ok(data);
+}
+
+HttpResponse Api::affiliate_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q,
+                                   std::uint64_t member) {
+  if (req.method != "GET") return error_response(405, "Use GET here.");
+  if (path == "game-rule") return ok(official_rules(query_str(q, "lang")));
+  if (path == "v2/members/alltypebalance") {
+    auto m = store_.member(member);
+    if (!m) return error_response(401, "Unknown member.");
+    ojson data;
+    data["affiliateWallet"] = {{"freeBalanceInDollar", m->free_balance}, {"lockedBalanceInDollar", m->locked_balance}};
+    data["gameWallet"] = {{"balance", m->balance}};
+    return ok(data);
+  }
+  if (path == "translate/languages") return ok(language_list());
+  const std::string pre = "translate/", post = "/applanguage";
+  if (path.rfind(pre, 0) == 0 && path.size() > pre.size() + post.size() &&
+      path.compare(path.size() - post.size(), post.size(), post) == 0) {
+    const std::string lang = path.substr(pre.size(), path.size() - pre.size() - post.size());
+    auto table = translation_table(lang);
+    if (!table) return error_response(404, "No translations for " + lang.substr(0, 16) + ".");
+    return ok(*table);
+  }
+  return error_response(404, "No such endpoint.");
+}
+
+HttpResponse Api::affiliate_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>&,
+                                   std::uint64_t member) {
+  if (req.method != "PATCH") return error_response(405, "Use PATCH here.");
+  json b = json::parse(req.body.empty() ? std::string("{}") : req.body, nullptr, false);
+  if (b.is_discarded() || !b.is_object()) return error_response(400, "The body is not a JSON object.");
+  if (path == "user/updateUserName") {
+    if (!b.contains("userName") || !b["userName"].is_string()) return error_response(400, "userName must be text.");
+    const std::string name = b["userName"];
+    if (name.empty() || name.size() > 32) return error_response(400, "userName must have 1 to 32 characters.");
+    store_.rename(member, name);
+    return ok(nullptr, "User name updated.");
+  }
+  if (path == "user/deleteaccount") {
+    store_.delete_member(member);
+    return ok(ojson::object(), "Account deleted.");
+  }
+  const std::string pre = "v3/user/", post = "/logout";
+  if (path.rfind(pre, 0) == 0 && path.size() > pre.size() + post.size() &&
+      path.compare(path.size() - post.size(), post.size(), post) == 0) {
+    if (path.substr(pre.size(), path.size() - pre.size() - post.size()) != std::to_string(member))
+      return error_response(403, "A member can log out only themselves.");
+    store_.revoke_tokens(member);
+    return ok(ojson::object(), "Logged out.");
+  }
+  return error_response(404, "No such endpoint.");
+}
+
+}  // namespace varnelo::server

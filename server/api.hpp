@@ -1,0 +1,62 @@
+#pragma once
+// The REST endpoints and the media files, independent of the transport: a request in, a
+// response out. Every REST answer is the envelope; errors carry the right status.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "server/clock.hpp"
+#include "server/content.hpp"
+#include "server/game.hpp"
+#include "server/pictures.hpp"
+#include "server/settings.hpp"
+#include "server/store.hpp"
+
+namespace varnelo::server {
+
+struct HttpRequest {
+  std::string method;  // upper case
+  std::string target;  // path and query
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string content_type = "application/json";
+  std::string body;
+};
+
+HttpResponse error_response(int status, const std::string& message);
+
+class Api {
+public:
+  Api(const Settings& settings, Store& store, const Content& content, PictureCache& pictures, Game& game,
+      const Clock& clock);
+  HttpResponse handle(const HttpRequest& req);
+  // The member a token belongs to, if any.
+  std::optional<std::uint64_t> authenticate(const std::string& token);
+
+private:
+  HttpResponse media(const std::string& path);
+  HttpResponse game_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
+  HttpResponse game_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
+  HttpResponse affiliate_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
+  HttpResponse affiliate_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
+  HttpResponse tools(std::uint64_t member, bool refresh, const std::string& body);
+  HttpResponse leaderboard(std::uint64_t member, const std::map<std::string, std::string>& q);
+  HttpResponse categories();
+
+  const Settings& settings_;
+  Store& store_;
+  const Content& content_;
+  PictureCache& pictures_;
+  Game& game_;
+  const Clock& clock_;
+};
+
+// Splits "a/b?x=1&y=2" into the path and its decoded query members.
+std::string split_target(const std::string& target, std::map<std::string, std::string>& query);
+
+}  // namespace varnelo::server

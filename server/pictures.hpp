@@ -1,0 +1,44 @@
+#pragma once
+// Pictures the server hands out: flags read from the installed PNG set and generated art
+// (avatars, category cards, icons, countdown and fallback pictures), all encoded as WebP.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace varnelo::server {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // width * height * 3
+};
+
+bool load_png(const std::string& path, Image& out, std::string& error);
+std::string encode_webp(const Image& img, float quality = 70.f);
+
+// Generated art; the seed makes each picture stable across runs.
+Image generate_card(std::uint32_t seed, int width, int height);
+Image generate_avatar(std::uint64_t member_id, int size = 128);
+Image generate_icon(std::uint32_t seed, int size = 96);
+Image generate_countdown(std::uint32_t seed, int size = 512);
+
+std::string base64_encode(const std::string& bytes);
+
+// WebP bytes by picture key, encoded once. Keys: "flag:de", "card:<seed>", "avatar:<id>",
+// "icon:<seed>", "countdown:<seed>". Unknown keys and unreadable files give null.
+class PictureCache {
+public:
+  explicit PictureCache(std::string flags_dir);
+  std::shared_ptr<const std::string> get(const std::string& key);
+  bool has_flag(const std::string& alpha2_lower) const;
+
+private:
+  std::string flags_dir_;
+  std::mutex mu_;
+  std::map<std::string, std::shared_ptr<const std::string>> cache_;
+};
+
+}  // namespace varnelo::server

@@ -1,0 +1,116 @@
+#include "server/settings.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace varnelo::server {
+
+std::string Settings::base_url() const {
+  if (!public_base.empty()) return public_base;
+  const bool tls = !tls_cert.empty() && !tls_key.empty();
+  return std::string(tls ? "https://" : "http://") + host + ":" + std::to_string(port);
+}
+
+std::string Settings::ws_url() const {
+  std::string base = base_url();
+  if (base.rfind("https://", 0) == 0) base = "wss://" + base.substr(8);
+  else if (base.rfind("http://", 0) == 0) base = "ws://" + base.substr(7);
+  return base + socket_path;
+}
+
+void apply_fast_profile(Settings& s) {
+  auto& t = s.timings;
+  t.lobby_countdown_ms = 1'500;
+  t.lobby_gap_ms = 1'000;
+  t.first_question_delay_ms = 400;
+  t.answer_ms = 1'500;
+  t.grace_ms = 250;
+  t.intermission_ms = 200;
+  t.question_lead_ms = 100;
+  t.questions_per_game = 5;
+  t.min_players = 2;
+  t.lives = 2;
+  s.bots.count = 3;
+  s.bots.min_delay_ms = 50;
+  s.bots.max_delay_ms = 400;
+  s.bots.join_spread_ms = 300;
+}
+
+namespace {
+template <class T>
+void take(const nlohmann::json& j, const char* key, T& out) {
+  if (auto it = j.find(key); it != j.end() && !it->is_null()) out = it->get<T>();
+}
+}  // namespace
+
+std::string load_settings_file(Settings& s, const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return "cannot open settings file " + path;
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return "settings file " + path + " is not a JSON object";
+  try {
+    if (j.value("profile", std::string()) == "fast") apply_fast_profile(s);
+    take(j, "host", s.host);
+    take(j, "port", s.port);
+    take(j, "data", s.data_dir);
+    take(j, "publicBase", s.public_base);
+    take(j, "gameReaderPrefix", s.game_reader_prefix);
+    take(j, "gameWriterPrefix", s.game_writer_prefix);
+    take(j, "affiliateReaderPrefix", s.affiliate_reader_prefix);
+    take(j, "affiliateWriterPrefix", s.affiliate_writer_prefix);
+    take(j, "mediaPrefix", s.media_prefix);
+    take(j, "socketPath", s.socket_path);
+    take(j, "tlsCert", s.tls_cert);
+    take(j, "tlsKey", s.tls_key);
+    take(j, "bodyLimit", s.body_limit);
+    take(j, "wsMessageLimit", s.ws_message_limit);
+    take(j, "wsMessagesPerSecond", s.ws_messages_per_second);
+    take(j, "threads", s.threads);
+    take(j, "toolSlots", s.tool_slots);
+    take(j, "toolCooldownMs", s.tool_cooldown_ms);
+    take(j, "refreshCost", s.refresh_cost);
+    take(j, "startCredits", s.start_credits);
+    take(j, "imageBatch", s.image_batch);
+    take(j, "langVersion", s.lang_version);
+    take(j, "langListVersion", s.lang_list_version);
+    take(j, "pwaUrl", s.pwa_url);
+    if (auto it = j.find("timings"); it != j.end() && it->is_object()) {
+      auto& t = s.timings;
+      take(*it, "lobbyCountdownMs", t.lobby_countdown_ms);
+      take(*it, "lobbyGapMs", t.lobby_gap_ms);
+      take(*it, "firstQuestionDelayMs", t.first_question_delay_ms);
+      take(*it, "answerMs", t.answer_ms);
+      take(*it, "graceMs", t.grace_ms);
+      take(*it, "intermissionMs", t.intermission_ms);
+      take(*it, "questionLeadMs", t.question_lead_ms);
+      take(*it, "questionsPerGame", t.questions_per_game);
+      take(*it, "minPlayers", t.min_players);
+      take(*it, "lives", t.lives);
+    }
+    if (auto it = j.find("bots"); it != j.end() && it->is_object()) {
+      take(*it, "count", s.bots.count);
+      take(*it, "accuracy", s.bots.accuracy);
+      take(*it, "minDelayMs", s.bots.min_delay_ms);
+      take(*it, "maxDelayMs", s.bots.max_delay_ms);
+      take(*it, "joinSpreadMs", s.bots.join_spread_ms);
+    }
+    if (auto it = j.find("prizes"); it != j.end() && it->is_array()) {
+      s.prizes.clear();
+      for (const auto& p : *it) s.prizes.emplace_back(p.at("label").get<std::string>(), p.at("amount").get<double>());
+    }
+  } catch (const std::exception& e) {
+    return "settings file " + path + ": " + e.what();
+  }
+  if (s.timings.questions_per_game < 1 || s.timings.lives < 1 || s.timings.answer_ms < 1)
+    return "settings file " + path + ": questionsPerGame, lives and answerMs must be positive";
+  return {};
+}
+
+std::string default_data_dir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/varnelo-server";
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/varnelo-server";
+  return "./varnelo-server-data";
+}
+
+}  // namespace varnelo::server

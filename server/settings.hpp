@@ -1,0 +1,75 @@
+#pragma once
+// Every value an operator may change: addresses, timings, bots, economy. Defaults suit a
+// person at a desk; the fast profile suits tests and demos.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnelo::server {
+
+struct Timings {
+  std::int64_t lobby_countdown_ms = 45'000;  // first lobby opens this long before its game
+  std::int64_t lobby_gap_ms = 20'000;        // between a game's end and the next start
+  std::int64_t first_question_delay_ms = 8'000;  // start countdown on the client
+  std::int64_t answer_ms = 10'000;
+  std::int64_t grace_ms = 750;         // transport slack on top of the answer time
+  std::int64_t intermission_ms = 3'000;  // from a round's close to the next question
+  std::int64_t question_lead_ms = 1'000;  // questions leave this early, shown at their time
+  int questions_per_game = 12;
+  int min_players = 2;
+  int lives = 3;
+};
+
+struct BotSettings {
+  int count = 5;            // bots joining each lobby
+  double accuracy = 0.7;    // chance of a right answer
+  std::int64_t min_delay_ms = 1'500;
+  std::int64_t max_delay_ms = 7'000;
+  std::int64_t join_spread_ms = 10'000;  // bots join over this span after a lobby opens
+};
+
+struct Settings {
+  std::string host = "127.0.0.1";
+  int port = 8640;
+  std::string data_dir;  // empty: the user's data folder
+  std::string public_base;  // empty: http(s)://host:port
+  std::string game_reader_prefix = "/game-reader/";
+  std::string game_writer_prefix = "/game-writer/";
+  std::string affiliate_reader_prefix = "/affiliate-reader/";
+  std::string affiliate_writer_prefix = "/affiliate-writer/";
+  std::string media_prefix = "/media/";
+  std::string socket_path = "/socket";
+  std::string tls_cert;  // both set: serve TLS only
+  std::string tls_key;
+  std::size_t body_limit = 8u << 20;  // monitoring batches can be large
+  std::size_t ws_message_limit = 64u << 10;
+  int ws_messages_per_second = 50;  // a flood beyond this closes the socket
+  int threads = 2;
+
+  Timings timings;
+  BotSettings bots;
+
+  int tool_slots = 3;
+  std::int64_t tool_cooldown_ms = 10 * 60'000;
+  std::int64_t refresh_cost = 10;
+  std::int64_t start_credits = 50;
+  int image_batch = 5;
+  std::vector<std::pair<std::string, double>> prizes = {{"1st", 50.0}, {"2nd", 20.0}, {"3rd", 10.0}};
+  int lang_version = 1;
+  int lang_list_version = 1;
+  std::string pwa_url = "https://example.invalid/app";
+
+  std::string base_url() const;
+  std::string ws_url() const;
+};
+
+// Timings and bots for tests and demos: a whole game in a few seconds.
+void apply_fast_profile(Settings& s);
+// Reads a JSON settings file over s; returns an error text, empty on success.
+std::string load_settings_file(Settings& s, const std::string& path);
+// The data folder when none was given: $XDG_DATA_HOME/varnelo-server or ~/.local/share/...
+std::string default_data_dir();
+
+}  // namespace varnelo::server

@@ -1,0 +1,500 @@
+#include "server/store.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+namespace varnelo::server {
+
+namespace {
+
+class Stmt {
+public:
+  Stmt(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("sql: ") + sqlite3_errmsg(db));
+  }
+  ~Stmt() { sqlite3_finalize(st_); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  Stmt& bind(int i, std::int64_t v) { sqlite3_bind_int64(st_, i, v); return *this; }
+  Stmt& bind(int i, std::uint64_t v) { return bind(i, static_cast<std::int64_t>(v)); }
+  Stmt& bind(int i, int v) { return bind(i, static_cast<std::int64_t>(v)); }
+  Stmt& bind(int i, double v) { sqlite3_bind_double(st_, i, v); return *this; }
+  Stmt& bind(int i, const std::string& v) {
+    sqlite3_bind_text(st_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  bool step() {
+    int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw std::runtime_error(std::string("sql step: ") + sqlite3_errmsg(db_));
+  }
+  std::int64_t i64(int c) const { return sqlite3_column_int64(st_, c); }
+  double dbl(int c) const { return sqlite3_column_double(st_, c); }
+  std::string text(int c) const {
+    auto* p = sqlite3_column_text(st_, c);
+    return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
+  }
+
+private:
+  sqlite3* db_;
+  sqlite3_stmt* st_ = nullptr;
+};
+
+constexpr int kSchemaVersion = 1;
+
+const char* kSchemaV1 = R"sql(
+CREATE TABLE IF NOT EXISTS members(
+  id INTEGER PRIMARY KEY, name TEXT NOT NULL, tier TEXT NOT NULL DEFAULT 'FREE',
+  flag_code TEXT NOT NULL DEFAULT '', guest INTEGER NOT NULL DEFAULT 0,
+  is_new INTEGER NOT NULL DEFAULT 0, bot INTEGER NOT NULL DEFAULT 0,
+  credits INTEGER NOT NULL DEFAULT 0, balance REAL NOT NULL DEFAULT 0,
+  free_balance REAL NOT NULL DEFAULT 0, locked_balance REAL NOT NULL DEFAULT 0,
+  deleted INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS members_name ON members(name);
+CREATE TABLE IF NOT EXISTS tokens(hash TEXT PRIMARY KEY, member_id INTEGER NOT NULL, created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS tool_slots(member_id INTEGER NOT NULL, tool INTEGER NOT NULL,
+  slot INTEGER NOT NULL, available_at INTEGER NOT NULL, PRIMARY KEY(member_id, tool, slot));
+CREATE TABLE IF NOT EXISTS games(game_no INTEGER PRIMARY KEY AUTOINCREMENT, lobby_id TEXT UNIQUE NOT NULL,
+  start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS results(game_no INTEGER NOT NULL, member_id INTEGER NOT NULL,
+  name TEXT NOT NULL, rank INTEGER NOT NULL, score INTEGER NOT NULL, rounds INTEGER NOT NULL,
+  streak INTEGER NOT NULL, prize REAL NOT NULL, duration_ms INTEGER NOT NULL,
+  parent_tag INTEGER NOT NULL, sub_category INTEGER NOT NULL, category INTEGER NOT NULL,
+  played_at INTEGER NOT NULL, PRIMARY KEY(game_no, member_id));
+CREATE INDEX IF NOT EXISTS results_member ON results(member_id);
+CREATE TABLE IF NOT EXISTS monitoring(id INTEGER PRIMARY KEY AUTOINCREMENT, member_id INTEGER NOT NULL,
+  received_at INTEGER NOT NULL, record TEXT NOT NULL);
+)sql";
+
+std::int64_t wall_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::string sha256_hex(const std::string& text) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < len; ++i) {
+    out += hex[md[i] >> 4];
+    out += hex[md[i] & 15];
+  }
+  return out;
+}
+
+Store::Store() = default;
+Store::~Store() {
+  if (db_) sqlite3_close(db_);
+}
+
+void Store::exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "unknown";
+    sqlite3_free(err);
+    throw std::runtime_error("sql: " + msg);
+  }
+}
+
+std::string Store::open(const std::string& dir) {
+  std::lock_guard lock(mu_);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return "cannot create data folder " + dir + ": " + ec.message();
+  const std::string path = dir + "/varnelo-server.db";
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+    return "cannot open " + path + ": " + msg;
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  try {
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    Stmt v(db_, "PRAGMA user_version");
+    v.step();
+    const auto version = v.i64(0);
+    if (version > kSchemaVersion) return path + " was written by a newer server (schema " + std::to_string(version) + ")";
+    if (version < 1) {
+      exec("BEGIN");
+      exec(kSchemaV1);
+      exec("PRAGMA user_version=1");
+      exec("COMMIT");
+    }
+  } catch (const std::exception& e) {
+    return path + ": " + e.what();
+  }
+  return {};
+}
+
+namespace {
+Member read_member(const Stmt& s) {
+  Member m;
+  m.id = static_cast<std::uint64_t>(s.i64(0));
+  m.name = s.text(1);
+  m.tier = s.text(2);
+  m.flag_code = s.text(3);
+  m.guest = s.i64(4) != 0;
+  m.is_new = s.i64(5) != 0;
+  m.bot = s.i64(6) != 0;
+  m.credits = s.i64(7);
+  m.balance = s.dbl(8);
+  m.free_balance = s.dbl(9);
+  m.locked_balance = s.dbl(10);
+  m.avatar = "avatars/" + std::to_string(m.id) + ".webp";
+  return m;
+}
+constexpr const char* kMemberCols =
+    "id,name,tier,flag_code,guest,is_new,bot,credits,balance,free_balance,locked_balance";
+}  // namespace
+
+std::optional<Member> Store::member(std::uint64_t id) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, (std::string("SELECT ") + kMemberCols + " FROM members WHERE id=? AND deleted=0").c_str());
+  s.bind(1, id);
+  if (!s.step()) return std::nullopt;
+  return read_member(s);
+}
+
+std::optional<Member> Store::find_member(const std::string& name, bool guest, bool bot) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, (std::string("SELECT ") + kMemberCols +
+               " FROM members WHERE name=? AND guest=? AND bot=? AND deleted=0 ORDER BY id LIMIT 1").c_str());
+  s.bind(1, name).bind(2, guest ? 1 : 0).bind(3, bot ? 1 : 0);
+  if (!s.step()) return std::nullopt;
+  return read_member(s);
+}
+
+Member Store::create_member(const std::string& name, const std::string& tier, bool guest, bool is_new,
+                            bool bot, const std::string& flag_code, std::int64_t credits, int slots) {
+  std::lock_guard lock(mu_);
+  exec("BEGIN IMMEDIATE");
+  try {
+    // Ids start high so that they never look like the client's built-in default player.
+    Stmt next(db_, "SELECT COALESCE(MAX(id), 200000) + 1 FROM members");
+    next.step();
+    const auto id = static_cast<std::uint64_t>(next.i64(0));
+    Stmt s(db_, "INSERT INTO members(id,name,tier,flag_code,guest,is_new,bot,credits,created_at) VALUES(?,?,?,?,?,?,?,?,?)");
+    s.bind(1, id).bind(2, name).bind(3, tier).bind(4, flag_code).bind(5, guest ? 1 : 0)
+        .bind(6, is_new ? 1 : 0).bind(7, bot ? 1 : 0).bind(8, credits).bind(9, wall_ms());
+    s.step();
+    for (int tool = 1; tool <= 3; ++tool)
+      for (int slot = 0; slot < slots; ++slot) {
+        Stmt t(db_, "INSERT INTO tool_slots(member_id,tool,slot,available_at) VALUES(?,?,?,-1)");
+        t.bind(1, id).bind(2, tool).bind(3, slot);
+        t.step();
+      }
+    exec("COMMIT");
+    Member m;
+    m.id = id;
+    m.name = name;
+    m.tier = tier;
+    m.flag_code = flag_code;
+    m.guest = guest;
+    m.is_new = is_new;
+    m.bot = bot;
+    m.credits = credits;
+    m.avatar = "avatars/" + std::to_string(id) + ".webp";
+    return m;
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+}
+
+void Store::set_tier(std::uint64_t id, const std::string& tier) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "UPDATE members SET tier=? WHERE id=?");
+  s.bind(1, tier).bind(2, id);
+  s.step();
+}
+
+bool Store::rename(std::uint64_t id, const std::string& name) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "UPDATE members SET name=?, is_new=0 WHERE id=? AND deleted=0");
+  s.bind(1, name).bind(2, id);
+  s.step();
+  return sqlite3_changes(db_) == 1;
+}
+
+void Store::delete_member(std::uint64_t id) {
+  std::lock_guard lock(mu_);
+  exec("BEGIN IMMEDIATE");
+  try {
+    Stmt t(db_, "DELETE FROM tokens WHERE member_id=?");
+    t.bind(1, id);
+    t.step();
+    Stmt s(db_, "UPDATE members SET deleted=1 WHERE id=?");
+    s.bind(1, id);
+    s.step();
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+}
+
+std::string Store::issue_token(std::uint64_t id) {
+  unsigned char raw[24];
+  if (RAND_bytes(raw, sizeof raw) != 1) throw std::runtime_error("no random source for tokens");
+  static const char* hex = "0123456789abcdef";
+  std::string token;
+  for (unsigned char c : raw) {
+    token += hex[c >> 4];
+    token += hex[c & 15];
+  }
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "INSERT INTO tokens(hash,member_id,created_at) VALUES(?,?,?)");
+  s.bind(1, sha256_hex(token)).bind(2, id).bind(3, wall_ms());
+  s.step();
+  return token;
+}
+
+std::optional<std::uint64_t> Store::member_for_token(const std::string& token) {
+  if (token.empty() || token.size() > 256) return std::nullopt;
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "SELECT t.member_id FROM tokens t JOIN members m ON m.id=t.member_id WHERE t.hash=? AND m.deleted=0");
+  s.bind(1, sha256_hex(token));
+  if (!s.step()) return std::nullopt;
+  return static_cast<std::uint64_t>(s.i64(0));
+}
+
+void Store::revoke_tokens(std::uint64_t id) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "DELETE FROM tokens WHERE member_id=?");
+  s.bind(1, id);
+  s.step();
+}
+
+ToolSlots Store::slots(std::uint64_t id) {
+  std::lock_guard lock(mu_);
+  ToolSlots out;
+  Stmt s(db_, "SELECT tool, available_at FROM tool_slots WHERE member_id=? ORDER BY tool, slot");
+  s.bind(1, id);
+  while (s.step()) {
+    const auto tool = s.i64(0);
+    if (tool >= 1 && tool <= 3) out[static_cast<std::size_t>(tool - 1)].push_back(s.i64(1));
+  }
+  return out;
+}
+
+void Store::set_slots(std::uint64_t id, const ToolSlots& slots) {
+  std::lock_guard lock(mu_);
+  exec("BEGIN IMMEDIATE");
+  try {
+    Stmt d(db_, "DELETE FROM tool_slots WHERE member_id=?");
+    d.bind(1, id);
+    d.step();
+    for (int tool = 0; tool < 3; ++tool)
+      for (std::size_t slot = 0; slot < slots[static_cast<std::size_t>(tool)].size(); ++slot) {
+        Stmt t(db_, "INSERT INTO tool_slots(member_id,tool,slot,available_at) VALUES(?,?,?,?)");
+        t.bind(1, id).bind(2, tool + 1).bind(3, static_cast<int>(slot)).bind(4, slots[static_cast<std::size_t>(tool)][slot]);
+        t.step();
+      }
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+}
+
+bool Store::spend_credits(std::uint64_t id, std::int64_t amount) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "UPDATE members SET credits=credits-? WHERE id=? AND credits>=?");
+  s.bind(1, amount).bind(2, id).bind(3, amount);
+  s.step();
+  return sqlite3_changes(db_) == 1;
+}
+
+std::int64_t Store::record_game(GameRecord& game) {
+  std::lock_guard lock(mu_);
+  exec("BEGIN IMMEDIATE");
+  try {
+    Stmt g(db_, "INSERT INTO games(lobby_id,start_ms,end_ms) VALUES(?,?,?)");
+    g.bind(1, game.lobby_id).bind(2, game.start_ms).bind(3, game.end_ms);
+    g.step();
+    game.game_no = sqlite3_last_insert_rowid(db_);
+    for (const auto& r : game.results) {
+      Stmt s(db_, "INSERT INTO results(game_no,member_id,name,rank,score,rounds,streak,prize,duration_ms,"
+                  "parent_tag,sub_category,category,played_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
+      s.bind(1, game.game_no).bind(2, r.member_id).bind(3, r.name).bind(4, r.rank).bind(5, r.score)
+          .bind(6, r.rounds).bind(7, r.streak).bind(8, r.prize).bind(9, r.duration_ms)
+          .bind(10, r.parent_tag).bind(11, r.sub_category).bind(12, r.category).bind(13, game.end_ms);
+      s.step();
+      if (r.prize > 0) {
+        Stmt b(db_, "UPDATE members SET balance=balance+? WHERE id=?");
+        b.bind(1, r.prize).bind(2, r.member_id);
+        b.step();
+      }
+    }
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+  return game.game_no;
+}
+
+std::vector<GameRecord> Store::recent_games(int limit) {
+  std::lock_guard lock(mu_);
+  std::vector<GameRecord> games;
+  Stmt g(db_, "SELECT game_no, lobby_id, start_ms, end_ms FROM games ORDER BY game_no DESC LIMIT ?");
+  g.bind(1, limit);
+  while (g.step()) {
+    GameRecord rec;
+    rec.game_no = g.i64(0);
+    rec.lobby_id = g.text(1);
+    rec.start_ms = g.i64(2);
+    rec.end_ms = g.i64(3);
+    games.push_back(std::move(rec));
+  }
+  for (auto& rec : games) {
+    Stmt r(db_, "SELECT member_id,name,rank,score,rounds,streak,prize,duration_ms,parent_tag,sub_category,category "
+                "FROM results WHERE game_no=? ORDER BY rank");
+    r.bind(1, rec.game_no);
+    while (r.step()) {
+      ResultRow row;
+      row.member_id = static_cast<std::uint64_t>(r.i64(0));
+      row.name = r.text(1);
+      row.rank = static_cast<int>(r.i64(2));
+      row.score = static_cast<int>(r.i64(3));
+      row.rounds = static_cast<int>(r.i64(4));
+      row.streak = static_cast<int>(r.i64(5));
+      row.prize = r.dbl(6);
+      row.duration_ms = r.i64(7);
+      row.parent_tag = static_cast<int>(r.i64(8));
+      row.sub_category = static_cast<int>(r.i64(9));
+      row.category = static_cast<int>(r.i64(10));
+      row.avatar = "avatars/" + std::to_string(row.member_id) + ".webp";
+      rec.results.push_back(std::move(row));
+    }
+  }
+  return games;
+}
+
+std::optional<ResultRow> Store::result_of(const std::string& lobby_id, std::uint64_t member) {
+  std::lock_guard lock(mu_);
+  Stmt r(db_, "SELECT r.rank, r.score, r.rounds, r.streak, r.prize FROM results r JOIN games g ON g.game_no=r.game_no "
+              "WHERE g.lobby_id=? AND r.member_id=?");
+  r.bind(1, lobby_id).bind(2, member);
+  if (!r.step()) return std::nullopt;
+  ResultRow row;
+  row.member_id = member;
+  row.rank = static_cast<int>(r.i64(0));
+  row.score = static_cast<int>(r.i64(1));
+  row.rounds = static_cast<int>(r.i64(2));
+  row.streak = static_cast<int>(r.i64(3));
+  row.prize = r.dbl(4);
+  return row;
+}
+
+int Store::most_played_club(std::uint64_t member) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "SELECT parent_tag FROM results WHERE member_id=? GROUP BY parent_tag ORDER BY COUNT(*) DESC, MAX(played_at) DESC LIMIT 1");
+  s.bind(1, member);
+  return s.step() ? static_cast<int>(s.i64(0)) : 0;
+}
+
+BoardPage Store::board(const BoardQuery& q, std::uint64_t self) {
+  // The metric and filters come from a fixed table, never from the query text itself.
+  std::string value;
+  if (q.metric == "streak") value = "MAX(r.streak)";
+  else if (q.metric == "rounds") value = "SUM(r.rounds)";
+  else if (q.metric == "score") value = "SUM(r.score)";
+  else value = "SUM(r.prize)";
+  std::string where = " WHERE m.deleted=0";
+  if (q.parent_tag != -1) where += " AND r.parent_tag=?1";
+  else if (q.sub_category != -1) where += " AND r.sub_category=?2";
+  if (q.category != -1) where += " AND r.category=?3";
+  if (q.from_ms >= 0) where += " AND r.played_at>=?4";
+  if (q.to_ms >= 0) where += " AND r.played_at<?5";
+  const std::string grouped = "SELECT r.member_id AS id, " + value + " AS v, MAX(r.played_at) AS last FROM results r "
+                              "JOIN members m ON m.id=r.member_id" + where + " GROUP BY r.member_id";
+  auto bind_filters = [&](Stmt& s) {
+    if (q.parent_tag != -1) s.bind(1, q.parent_tag);
+    else if (q.sub_category != -1) s.bind(2, q.sub_category);
+    if (q.category != -1) s.bind(3, q.category);
+    if (q.from_ms >= 0) s.bind(4, q.from_ms);
+    if (q.to_ms >= 0) s.bind(5, q.to_ms);
+  };
+  std::lock_guard lock(mu_);
+  BoardPage page;
+  {
+    Stmt c(db_, ("SELECT COUNT(*) FROM (" + grouped + ")").c_str());
+    bind_filters(c);
+    c.step();
+    page.total_rows = static_cast<int>(c.i64(0));
+  }
+  const std::string ranked = "SELECT g.id, g.v, m.name, m.flag_code, "
+                             "(SELECT COUNT(*) FROM (" + grouped + ") h WHERE h.v > g.v) + 1 AS rk FROM (" + grouped +
+                             ") g JOIN members m ON m.id=g.id";
+  {
+    Stmt s(db_, (ranked + " ORDER BY g.v DESC, g.last ASC, g.id ASC LIMIT ?6 OFFSET ?7").c_str());
+    bind_filters(s);
+    s.bind(6, q.page_size).bind(7, (std::max(q.page, 1) - 1) * q.page_size);
+    while (s.step()) {
+      BoardRow row;
+      row.member_id = static_cast<std::uint64_t>(s.i64(0));
+      row.value = s.dbl(1);
+      row.name = s.text(2);
+      row.flag_code = s.text(3);
+      row.rank = static_cast<int>(s.i64(4));
+      row.avatar = "avatars/" + std::to_string(row.member_id) + ".webp";
+      page.rows.push_back(std::move(row));
+    }
+  }
+  {
+    Stmt s(db_, (ranked + " WHERE g.id=?6").c_str());
+    bind_filters(s);
+    s.bind(6, self);
+    if (s.step()) {
+      BoardRow row;
+      row.member_id = self;
+      row.value = s.dbl(1);
+      row.name = s.text(2);
+      row.flag_code = s.text(3);
+      row.rank = static_cast<int>(s.i64(4));
+      row.avatar = "avatars/" + std::to_string(self) + ".webp";
+      page.self = std::move(row);
+    }
+  }
+  return page;
+}
+
+void Store::add_monitoring(std::uint64_t member, const std::vector<std::string>& records, std::int64_t at_ms) {
+  std::lock_guard lock(mu_);
+  exec("BEGIN IMMEDIATE");
+  try {
+    for (const auto& rec : records) {
+      Stmt s(db_, "INSERT INTO monitoring(member_id,received_at,record) VALUES(?,?,?)");
+      s.bind(1, member).bind(2, at_ms).bind(3, rec);
+      s.step();
+    }
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+}
+
+std::int64_t Store::monitoring_count() {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "SELECT COUNT(*) FROM monitoring");
+  s.step();
+  return s.i64(0);
+}
+
+}  // namespace varnelo::server

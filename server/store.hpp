@@ -1,0 +1,130 @@
+#pragma once
+// The server's durable store: members and their tokens, balances and tool slots, games with
+// their results, and monitoring records. SQLite in WAL mode with full syncs, so a write that
+// returned has survived a killed process.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace varnelo::server {
+
+struct Member {
+  std::uint64_t id = 0;
+  std::string name;
+  std::string tier = "FREE";
+  std::string avatar;  // path under the media prefix, made absolute by the caller
+  std::string flag_code;
+  bool guest = false;
+  bool is_new = false;
+  bool bot = false;
+  std::int64_t credits = 0;
+  double balance = 0;
+  double free_balance = 0;
+  double locked_balance = 0;
+};
+
+// One entry per slot: -1 available, else the Unix ms at which it is available again.
+using ToolSlots = std::array<std::vector<std::int64_t>, 3>;  // PASS, FREEZE, SHOW
+
+struct ResultRow {
+  std::uint64_t member_id = 0;
+  std::string name;
+  std::string avatar;
+  int rank = 0;
+  int score = 0;
+  int rounds = 0;
+  int streak = 0;
+  double prize = 0;
+  std::int64_t duration_ms = 0;
+  int parent_tag = -1;
+  int sub_category = -1;
+  int category = -1;
+};
+
+struct GameRecord {
+  std::int64_t game_no = 0;
+  std::string lobby_id;
+  std::int64_t start_ms = 0;
+  std::int64_t end_ms = 0;
+  std::vector<ResultRow> results;  // by rank
+};
+
+struct BoardQuery {
+  std::string metric = "amount";  // streak, rounds, score, amount
+  int parent_tag = -1;
+  int sub_category = -1;
+  int category = -1;
+  std::int64_t from_ms = -1;  // -1: no bound
+  std::int64_t to_ms = -1;
+  int page = 1;
+  int page_size = 20;
+};
+
+struct BoardRow {
+  std::uint64_t member_id = 0;
+  std::string name, avatar, flag_code;
+  double value = 0;
+  int club = 0;
+  int rank = 0;
+};
+
+struct BoardPage {
+  std::vector<BoardRow> rows;
+  std::optional<BoardRow> self;
+  int total_rows = 0;
+};
+
+class Store {
+public:
+  Store();
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Opens or creates the database in dir (created if missing) and migrates the schema.
+  std::string open(const std::string& dir);
+
+  std::optional<Member> member(std::uint64_t id);
+  std::optional<Member> find_member(const std::string& name, bool guest, bool bot);
+  Member create_member(const std::string& name, const std::string& tier, bool guest, bool is_new,
+                       bool bot, const std::string& flag_code, std::int64_t credits, int slots);
+  void set_tier(std::uint64_t id, const std::string& tier);
+  bool rename(std::uint64_t id, const std::string& name);
+  // Removes the member's sign-in and marks the account deleted; results stay for others' boards.
+  void delete_member(std::uint64_t id);
+
+  // A fresh random token for the member; only its SHA-256 is kept.
+  std::string issue_token(std::uint64_t id);
+  std::optional<std::uint64_t> member_for_token(const std::string& token);
+  void revoke_tokens(std::uint64_t id);
+
+  ToolSlots slots(std::uint64_t id);
+  void set_slots(std::uint64_t id, const ToolSlots& slots);
+  // Takes amount credits if the member has them; false leaves everything unchanged.
+  bool spend_credits(std::uint64_t id, std::int64_t amount);
+
+  // Writes a finished game, its results and the prizes into balances in one transaction.
+  std::int64_t record_game(GameRecord& game);
+  std::vector<GameRecord> recent_games(int limit);
+  std::optional<ResultRow> result_of(const std::string& lobby_id, std::uint64_t member);
+  int most_played_club(std::uint64_t member);
+  BoardPage board(const BoardQuery& q, std::uint64_t self);
+
+  void add_monitoring(std::uint64_t member, const std::vector<std::string>& records, std::int64_t at_ms);
+  std::int64_t monitoring_count();
+
+private:
+  void exec(const char* sql);
+  sqlite3* db_ = nullptr;
+  std::recursive_mutex mu_;
+};
+
+std::string sha256_hex(const std::string& text);
+
+}  // namespace varnelo::server

@@ -1,0 +1,393 @@
+// Beast needs <utility> ahead of awaitable.hpp under g++ 12 in C++20.
+#include <utility>
+
+#include "server/transport.hpp"
+
+#include <boost/asio.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "server/api.hpp"
+#include "server/clock.hpp"
+#include "server/content.hpp"
+#include "server/game.hpp"
+#include "server/pictures.hpp"
+#include "server/store.hpp"
+
+namespace varnelo::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+using asio::use_awaitable;
+
+namespace {
+
+// What the registry needs of a socket, whatever stream it runs on.
+class Outlet {
+public:
+  virtual ~Outlet() = default;
+  virtual void deliver(std::shared_ptr<const std::string> text) = 0;
+};
+
+}  // namespace
+
+struct Server::Impl {
+  Settings settings;
+  SystemClock system_clock;
+  const Clock* clock;
+  std::uint32_t seed;
+  Store store;
+  Content content;
+  std::unique_ptr<PictureCache> pictures;
+  std::unique_ptr<Game> game;
+  std::unique_ptr<Api> api;
+
+  asio::io_context ioc;
+  std::optional<ssl::context> tls;
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::steady_timer> timer;
+  std::optional<asio::strand<asio::io_context::executor_type>> timer_strand;
+  std::vector<std::thread> threads;
+  std::atomic<bool> running{false};
+  int bound_port = 0;
+
+  mutable std::mutex registry_mu;
+  std::map<std::uint64_t, std::set<std::shared_ptr<Outlet>>> registry;
+  std::atomic<std::size_t> sockets{0};
+
+  Impl(Settings s, const Clock* c, std::uint32_t sd) : settings(std::move(s)), clock(c ? c : &system_clock), seed(sd) {}
+
+  void route(std::uint64_t member, const std::string& text) {
+    auto shared = std::make_shared<const std::string>(text);
+    std::lock_guard lock(registry_mu);
+    auto it = registry.find(member);
+    if (it == registry.end()) return;
+    for (const auto& o : it->second) o->deliver(shared);
+  }
+  void attach(std::uint64_t member, const std::shared_ptr<Outlet>& o) {
+    std::lock_guard lock(registry_mu);
+    registry[member].insert(o);
+  }
+  void detach(std::uint64_t member, const std::shared_ptr<Outlet>& o) {
+    std::lock_guard lock(registry_mu);
+    auto it = registry.find(member);
+    if (it == registry.end()) return;
+    it->second.erase(o);
+    if (it->second.empty()) registry.erase(it);
+  }
+
+  // The rules' clock: wake when the game has something due, or when poked after a message.
+  void arm_timer() {
+    if (!running) return;
+    game->tick();
+    const auto due = game->next_due_ms();
+    const auto now = clock->now_ms();
+    const std::int64_t wait = std::clamp<std::int64_t>(due - now, 1, 50);
+    timer->expires_after(std::chrono::milliseconds(wait));
+    timer->async_wait(asio::bind_executor(*timer_strand, [this](beast::error_code ec) {
+      if (ec == asio::error::operation_aborted && !running) return;
+      arm_timer();
+    }));
+  }
+  void poke() {
+    asio::post(*timer_strand, [this] {
+      if (running) timer->cancel();
+    });
+  }
+
+  awaitable<void> listen();
+  template <class Stream>
+  awaitable<void> serve_http(Stream stream);
+  template <class WsStream>
+  awaitable<void> serve_socket(std::shared_ptr<WsStream> ws, std::uint64_t member);
+};
+
+namespace {
+
+template <class WsStream>
+class Socket final : public Outlet, public std::enable_shared_from_this<Socket<WsStream>> {
+public:
+  explicit Socket(std::shared_ptr<WsStream> ws) : ws_(std::move(ws)) {}
+  void deliver(std::shared_ptr<const std::string> text) override {
+    asio::post(ws_->get_executor(), [self = this->shared_from_this(), text] {
+      if (self->closed_) return;
+      // A peer that stops reading is cut off rather than allowed to grow the queue without bound.
+      if (self->queue_.size() > 4096) {
+        self->closed_ = true;
+        beast::get_lowest_layer(*self->ws_).cancel();
+        return;
+      }
+      self->queue_.push_back(text);
+      if (!self->writing_) asio::co_spawn(self->ws_->get_executor(), self->drain(self), asio::detached);
+    });
+  }
+  void close() {
+    asio::post(ws_->get_executor(), [self = this->shared_from_this()] { self->closed_ = true; });
+  }
+
+private:
+  // One write at a time per stream: the queue is drained by a single writer.
+  static awaitable<void> drain(std::shared_ptr<Socket> self) {
+    self->writing_ = true;
+    while (!self->queue_.empty() && !self->closed_) {
+      auto text = self->queue_.front();
+      self->queue_.pop_front();
+      beast::error_code ec;
+      self->ws_->text(true);
+      co_await self->ws_->async_write(asio::buffer(*text), asio::redirect_error(use_awaitable, ec));
+      if (ec) {
+        self->closed_ = true;
+        break;
+      }
+    }
+    self->writing_ = false;
+  }
+
+  std::shared_ptr<WsStream> ws_;
+  std::deque<std::shared_ptr<const std::string>> queue_;
+  bool writing_ = false;
+  bool closed_ = false;
+};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+template <class Stream, class Body>
+awaitable<void> write_response(Stream& stream, const HttpResponse& r, unsigned version, bool keep_alive, bool head) {
+  http::response<http::string_body> res{static_cast<http::status>(r.status), version};
+  res.set(http::field::server, "varnelo-server");
+  res.set(http::field::content_type, r.content_type);
+  if (r.content_type == "image/webp") res.set(http::field::cache_control, "max-age=3600");
+  res.keep_alive(keep_alive);
+  if (!head) res.body() = r.body;
+  res.prepare_payload();
+  beast::error_code ec;
+  co_await http::async_write(stream, res, asio::redirect_error(use_awaitable, ec));
+}
+
+void shut(beast::tcp_stream& s) {
+  beast::error_code ec;
+  s.socket().shutdown(tcp::socket::shutdown_send, ec);
+}
+void shut(beast::ssl_stream<beast::tcp_stream>& s) {
+  beast::error_code ec;
+  beast::get_lowest_layer(s).socket().shutdown(tcp::socket::shutdown_send, ec);
+}
+
+}  // namespace
+
+awaitable<void> Server::Impl::listen() {
+  while (running) {
+    beast::error_code ec;
+    tcp::socket socket(asio::make_strand(ioc));
+    co_await acceptor->async_accept(socket, asio::redirect_error(use_awaitable, ec));
+    if (ec) {
+      if (!running || ec == asio::error::operation_aborted) co_return;
+      continue;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    auto exec = socket.get_executor();
+    if (tls) {
+      asio::co_spawn(exec, [this, s = std::move(socket)]() mutable -> awaitable<void> {
+        beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(s)), *tls);
+        beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(15));
+        beast::error_code hec;
+        co_await stream.async_handshake(ssl::stream_base::server, asio::redirect_error(use_awaitable, hec));
+        if (hec) co_return;
+        co_await serve_http(std::move(stream));
+      }, asio::detached);
+    } else {
+      asio::co_spawn(exec, serve_http(beast::tcp_stream(std::move(socket))), asio::detached);
+    }
+  }
+}
+
+template <class Stream>
+awaitable<void> Server::Impl::serve_http(Stream stream) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(settings.body_limit);
+    parser.header_limit(16 * 1024);
+    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(60));
+    beast::error_code ec;
+    co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+    if (ec == http::error::body_limit) {
+      co_await write_response<Stream, http::string_body>(stream, error_response(413, "The body is too large."), 11, false, false);
+      shut(stream);
+      co_return;
+    }
+    if (ec) co_return;
+    auto req = parser.release();
+    std::map<std::string, std::string> q;
+    const std::string path = split_target(std::string(req.target()), q);
+    if (websocket::is_upgrade(req)) {
+      if (path != settings.socket_path) {
+        co_await write_response<Stream, http::string_body>(stream, error_response(404, "No socket here."), req.version(), false, false);
+        shut(stream);
+        co_return;
+      }
+      // The socket acts for the member whose session token came with the upgrade, and no one else.
+      auto member = api->authenticate(std::string(req["token"]));
+      if (!member) {
+        co_await write_response<Stream, http::string_body>(stream, error_response(401, "The token header is missing or not valid."),
+                                                           req.version(), false, false);
+        shut(stream);
+        co_return;
+      }
+      beast::get_lowest_layer(stream).expires_never();
+      auto ws = std::make_shared<websocket::stream<Stream>>(std::move(stream));
+      ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+      ws->read_message_max(settings.ws_message_limit);
+      co_await ws->async_accept(req, asio::redirect_error(use_awaitable, ec));
+      if (ec) co_return;
+      co_await serve_socket(ws, *member);
+      co_return;
+    }
+    HttpRequest r;
+    r.method = std::string(req.method_string());
+    r.target = std::string(req.target());
+    for (const auto& f : req) r.headers[lower(std::string(f.name_string()))] = std::string(f.value());
+    r.body = std::move(req.body());
+    HttpResponse res = api->handle(r);
+    poke();
+    co_await write_response<Stream, http::string_body>(stream, res, req.version(), req.keep_alive(), r.method == "HEAD");
+    if (!req.keep_alive()) {
+      shut(stream);
+      co_return;
+    }
+  }
+}
+
+template <class WsStream>
+awaitable<void> Server::Impl::serve_socket(std::shared_ptr<WsStream> ws, std::uint64_t member) {
+  auto outlet = std::make_shared<Socket<WsStream>>(ws);
+  attach(member, outlet);
+  ++sockets;
+  beast::flat_buffer buffer;
+  auto window_start = std::chrono::steady_clock::now();
+  int in_window = 0;
+  for (;;) {
+    beast::error_code ec;
+    buffer.clear();
+    co_await ws->async_read(buffer, asio::redirect_error(use_awaitable, ec));
+    if (ec) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - window_start >= std::chrono::seconds(1)) {
+      window_start = now;
+      in_window = 0;
+    }
+    if (++in_window > settings.ws_messages_per_second) {
+      // A flood ends the connection; the client reconnects and introduces itself again.
+      co_await ws->async_close(websocket::close_reason(websocket::close_code::policy_error, "too many messages"),
+                               asio::redirect_error(use_awaitable, ec));
+      break;
+    }
+    if (!ws->got_text()) continue;
+    const std::string text = beast::buffers_to_string(buffer.data());
+    try {
+      game->on_socket_text(member, text);
+    } catch (const std::exception& e) {
+      std::cerr << "socket message failed: " << e.what() << "\n";
+    }
+    poke();
+  }
+  outlet->close();
+  detach(member, outlet);
+  --sockets;
+}
+
+Server::Server(Settings settings, const Clock* clock, std::uint32_t seed)
+    : impl_(std::make_unique<Impl>(std::move(settings), clock, seed)) {}
+
+Server::~Server() { stop(); }
+
+std::string Server::start() {
+  auto& d = *impl_;
+  if (d.settings.data_dir.empty()) d.settings.data_dir = default_data_dir();
+  if (auto err = d.store.open(d.settings.data_dir); !err.empty()) return err;
+  if (auto err = d.content.load(VARNELO_ISO_CODES_DIR_PATH, VARNELO_FLAGS_DIR_PATH); !err.empty()) return err;
+  if (!d.settings.tls_cert.empty() || !d.settings.tls_key.empty()) {
+    if (d.settings.tls_cert.empty() || d.settings.tls_key.empty()) return "TLS needs both a certificate and a key";
+    d.tls.emplace(ssl::context::tls_server);
+    beast::error_code ec;
+    d.tls->use_certificate_chain_file(d.settings.tls_cert, ec);
+    if (ec) return "cannot read TLS certificate " + d.settings.tls_cert + ": " + ec.message();
+    d.tls->use_private_key_file(d.settings.tls_key, ssl::context::pem, ec);
+    if (ec) return "cannot read TLS key " + d.settings.tls_key + ": " + ec.message();
+  }
+  beast::error_code ec;
+  auto address = asio::ip::make_address(d.settings.host, ec);
+  if (ec) return "bad host address " + d.settings.host;
+  d.acceptor.emplace(d.ioc);
+  tcp::endpoint ep(address, static_cast<unsigned short>(d.settings.port));
+  d.acceptor->open(ep.protocol(), ec);
+  if (!ec) d.acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) d.acceptor->bind(ep, ec);
+  if (!ec) d.acceptor->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return "cannot listen on " + d.settings.host + ":" + std::to_string(d.settings.port) + ": " + ec.message();
+  d.bound_port = d.acceptor->local_endpoint().port();
+  d.settings.port = d.bound_port;  // addresses handed out name the real port
+  d.pictures = std::make_unique<PictureCache>(VARNELO_FLAGS_DIR_PATH);
+  d.game = std::make_unique<Game>(d.settings, d.store, d.content, *d.clock,
+                                  [&d](std::uint64_t m, const std::string& t) { d.route(m, t); },
+                                  d.seed ? d.seed : std::random_device{}());
+  d.api = std::make_unique<Api>(d.settings, d.store, d.content, *d.pictures, *d.game, *d.clock);
+  d.game->start();
+  d.running = true;
+  d.timer_strand.emplace(asio::make_strand(d.ioc));
+  d.timer.emplace(*d.timer_strand);
+  asio::post(*d.timer_strand, [&d] { d.arm_timer(); });
+  asio::co_spawn(d.ioc, d.listen(), asio::detached);
+  const int n = std::max(1, d.settings.threads);
+  for (int i = 0; i < n; ++i) d.threads.emplace_back([&d] { d.ioc.run(); });
+  return {};
+}
+
+void Server::stop() {
+  auto& d = *impl_;
+  if (!d.running.exchange(false)) return;
+  asio::post(d.ioc, [&d] {
+    beast::error_code ec;
+    if (d.acceptor) d.acceptor->close(ec);
+  });
+  d.ioc.stop();
+  for (auto& t : d.threads) t.join();
+  d.threads.clear();
+}
+
+int Server::port() const { return impl_->bound_port; }
+const Settings& Server::settings() const { return impl_->settings; }
+Game& Server::game() { return *impl_->game; }
+Store& Server::store() { return impl_->store; }
+std::size_t Server::socket_count() const { return impl_->sockets.load(); }
+
+}  // namespace varnelo::server
