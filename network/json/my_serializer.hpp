@@ -230,7 +230,9 @@ bool Read(JsonNode& node, T& out, ReadContext& ctx) {
     // never read) takes any value.
     if (node.is_null() || count == 0) return true;
     if (node.kind() != Kind::Object) return ctx.Fail(std::string("expected an object, got ") + KindName(node.kind()));
-    for (auto& [key, value] : node.as_object()) {
+    for (auto& member : node.as_object()) {
+      const std::string& key = member.first;
+      JsonNode& value = member.second;  // a plain reference: lambdas cannot capture bindings in clang 14
       int idx = FindField<T>(key);
       if (idx < 0) continue;
       bool ok = VisitAt(
