@@ -1,0 +1,67 @@
+#include "session/server_time_keeper.hpp"
+
+#include <cstdio>
+#include <ctime>
+
+#include "engine/console.hpp"
+#include "engine/engine.hpp"
+#include "session/universal_constants.hpp"
+
+namespace Varnelo::Utils {
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+std::string Format(ServerTimeKeeper::UtcTime t, bool local) {
+  const auto ms = duration_cast<milliseconds>(t.time_since_epoch()).count();
+  std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  long frac = static_cast<long>(ms % 1000);
+  if (frac < 0) {
+    frac += 1000;
+    --secs;
+  }
+  std::tm tm{};
+  if (!(local ? ::localtime_r(&secs, &tm) : ::gmtime_r(&secs, &tm))) return "(no time)";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03ld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, frac);
+  return buf;
+}
+
+std::string Number(double v) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+}  // namespace
+
+double ServerTimeKeeper::RealtimeNow() const { return engine().time().realtime_since_startup; }
+
+void ServerTimeKeeper::UpdateServerTime(std::int64_t serverTimeMs) {
+  _serverTime = UniversalConstants::EpochTime + milliseconds(serverTimeMs);
+  _timeSinceUpdate = 0;
+  _timeAtUpdate = RealtimeNow();
+  s_offsetMs = serverTimeMs -
+               duration_cast<milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  // Straight to the engine console: the logger stamps its own lines with this clock.
+  engine::Console::log("[STK] Init Time At Update: " + Number(_timeAtUpdate) + ", Since: " + Number(_timeSinceUpdate) +
+                       ",  Time Received : " + FormatUtc(_serverTime) + ", Local: " + FormatLocal(_serverTime));
+  IsInitialized = true;
+}
+
+ServerTimeKeeper::UtcTime ServerTimeKeeper::GetUtc() {
+  if (!IsInitialized) return std::chrono::system_clock::now();
+  _timeSinceUpdate = RealtimeNow() - _timeAtUpdate;
+  return _serverTime + duration_cast<UtcTime::duration>(std::chrono::duration<double>(_timeSinceUpdate));
+}
+
+ServerTimeKeeper::UtcTime ServerTimeKeeper::GetUtcAnyThread() {
+  return std::chrono::system_clock::now() + milliseconds(s_offsetMs.load());
+}
+
+std::string ServerTimeKeeper::FormatUtc(UtcTime t) { return Format(t, false); }
+std::string ServerTimeKeeper::FormatLocal(UtcTime t) { return Format(t, true); }
+
+}  // namespace Varnelo::Utils

@@ -1,0 +1,58 @@
+#include "session/universal_constants.hpp"
+
+#include <mutex>
+
+#include "session/preferences.hpp"
+#include "session/session_keys.hpp"
+
+namespace Varnelo::Utils {
+namespace {
+
+std::mutex g_tokenMutex;
+std::string g_token;
+
+}  // namespace
+
+void UniversalConstants::SetUserIdentifier(std::optional<Identity> identity) {
+  s_identity = std::move(identity);
+  const Identity* id = s_identity ? &*s_identity : nullptr;
+  s_playerId = id ? id->playerId : kDefaultPlayerId;
+  // The switches count as on only when they equal 1.
+  s_logging = id && id->isLoggingEnabled == 1;
+  s_saveToFile = id && id->saveLogsToFile == 1;
+  s_sendToServer = id && id->sendLogsToServer == 1;
+  std::lock_guard lock(g_tokenMutex);
+  g_token = id && id->token ? *id->token : std::string();
+}
+
+void UniversalConstants::SetUserName(std::string name) {
+  if (s_identity) s_identity->userName = std::move(name);
+}
+
+std::string UniversalConstants::CurrentToken() {
+  std::lock_guard lock(g_tokenMutex);
+  return g_token;
+}
+
+std::string UniversalConstants::PlayerName() {
+  if (s_identity && s_identity->userName) return *s_identity->userName;
+  return std::string(kDefaultPlayerName);
+}
+
+bool UniversalConstants::IsGuest() { return s_identity && s_identity->referenceId && !s_identity->referenceId->empty(); }
+
+bool UniversalConstants::IsNotNewUser() { return s_identity && s_identity->isNewUser != 1; }
+
+void UniversalConstants::singleton_awake() {
+  // These resets run on a duplicate too: entering a scene always starts from a clean lobby.
+  GameStatus->LobbyId = std::string();
+  GameStatus->CurrentGameState = GameState::NONE;
+  // After play again the socket keeps watching, so its state survives the scene change.
+  if (Preferences::Get().get_int(SessionKeys::PlayAgain, 0) == 0)
+    GameStatus->CurrentSocketState = SocketState::DISCONNECTED;
+  GameplayImagesDict = {};
+  GameplayImagesDict64 = {};
+  userAvatarTexture.reset();
+}
+
+}  // namespace Varnelo::Utils
