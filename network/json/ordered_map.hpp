@@ -2,7 +2,8 @@
 // A map that keeps its entries in insertion order, as the server sent them (prize tables and
 // picture batches are shown in that order). Small maps are searched linearly; past a handful of
 // entries a hash index keeps inserts and lookups constant-time, so a translation table of
-// thousands of keys still reads in linear time.
+// thousands of keys still reads in linear time. Lookups build that index lazily, so one map is
+// not to be read from two threads at once without a lock.
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
