@@ -1,0 +1,132 @@
+#include "engine/sdl/app.hpp"
+
+#include "engine/image/decode.hpp"
+
+#include "engine/console.hpp"
+#include "engine/sdl/mixer_audio.hpp"
+
+namespace engine::sdl {
+
+App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(options)) {
+  const Clock* engine_clock = clock.get();
+  engine_ = std::make_unique<Engine>(std::move(clock));
+  sleeper_ = [](double seconds) { SDL_Delay(static_cast<Uint32>(seconds * 1000.0)); };
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  // A phone keeps its screen on while the game runs.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) sdl_systems_ |= SDL_INIT_EVENTS;
+  if (!options_.offscreen) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      sdl_systems_ |= SDL_INIT_VIDEO;
+      window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 options_.width, options_.height,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    }
+    if (!window_) Console::warning(std::string("No window (") + SDL_GetError() + "); drawing off-screen");
+  }
+  if (window_) {
+    const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (sdl_renderer_) {
+      renderer_ = std::make_unique<Renderer>(sdl_renderer_);
+      SDL_StartTextInput();
+    } else {
+      error_ = std::string("Could not create a renderer: ") + SDL_GetError();
+    }
+  } else {
+    offscreen_ = std::make_unique<OffscreenTarget>(options_.width, options_.height);
+    if (offscreen_->ok()) sdl_renderer_ = offscreen_->sdl_renderer();
+    else error_ = offscreen_->error();
+  }
+
+  if (options_.audio) {
+    std::string why;
+    audio_ = MixerAudioDevice::open(&why);
+    if (!audio_) Console::log("Sound is off: " + why);
+  }
+  if (!audio_) audio_ = std::make_shared<SilentAudioDevice>(engine_clock);
+  AudioDevice::install(audio_);
+
+  engine_->set_backend(this);
+  update_viewport();
+}
+
+App::~App() {
+  // Components (and the sounds they play) go before the renderer and the sound device.
+  engine_.reset();
+  if (AudioDevice::current() == audio_) AudioDevice::install(nullptr);
+  audio_.reset();
+  renderer_.reset();
+  if (window_) {
+    if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
+    SDL_DestroyWindow(window_);
+  }
+  offscreen_.reset();
+  if (sdl_systems_) SDL_QuitSubSystem(sdl_systems_);
+}
+
+void App::update_viewport() {
+  Vec2 size{static_cast<float>(options_.width), static_cast<float>(options_.height)};
+  if (window_) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    size = {static_cast<float>(w), static_cast<float>(h)};
+  }
+  events_.set_viewport(Viewport::fit(engine_->canvas_size(), size));
+}
+
+void App::poll_events(Engine& engine) {
+  if (!(sdl_systems_ & SDL_INIT_EVENTS)) return;
+  update_viewport();
+  SDL_Event e;
+  pending_.clear();
+  while (SDL_PollEvent(&e)) {
+    if (!events_.translate(e, pending_)) engine.quit(0);
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_viewport();
+  }
+  for (auto& r : pending_) engine.input().push(std::move(r));
+}
+
+void App::render(Engine& engine) {
+  if (!renderer_ && !offscreen_) return;
+  if (offscreen_) offscreen_->render(engine);
+  else {
+    renderer_->draw(engine);
+    SDL_RenderPresent(sdl_renderer_);
+  }
+  ++frames_drawn_;
+  if (!options_.screenshot_path.empty() && frames_drawn_ == options_.screenshot_frame) {
+    const std::string why = save_screenshot(options_.screenshot_path);
+    if (why.empty()) Console::log("Screenshot written to " + options_.screenshot_path);
+    else Console::error("Screenshot failed: " + why);
+    if (options_.quit_after_screenshot) engine.quit(why.empty() ? 0 : 1);
+  }
+}
+
+std::string App::save_screenshot(const std::string& path) const {
+  if (offscreen_) return offscreen_->save_png(path);
+  // A presented window's back buffer may be gone: draw the frame again before reading it.
+  if (renderer_) renderer_->draw(*engine_);
+  auto frame = read_frame();
+  if (!frame) return std::string("Could not read the frame: ") + SDL_GetError();
+  return image::save_png(*frame, path);
+}
+
+int App::run() {
+  if (!ok()) {
+    Console::error(error_);
+    return 1;
+  }
+  while (!engine_->quit_requested()) {
+    limiter_.set_rate(engine_->target_frame_rate() > 0 ? engine_->target_frame_rate() : options_.frame_rate);
+    engine_->run_frame();
+    if (engine_->quit_requested()) break;
+    const double wait = limiter_.wait_after_frame(engine_->clock().now());
+    if (wait > 0) sleeper_(wait);
+  }
+  return engine_->exit_code();
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,404 @@
+#include "engine/sdl/renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/console.hpp"
+#include "engine/sdl/material.hpp"
+
+namespace engine::sdl {
+
+namespace {
+
+constexpr std::uint64_t kKeepFrames = 90;  // unused this long, a cached texture goes
+constexpr float kPi = 3.14159265358979323846f;
+
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.0f)); }
+
+SDL_Color to_sdl(Color c, float alpha) { return {to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a * alpha)}; }
+
+bool axis_aligned(const Affine& m) {
+  // Unrotated and unflipped on screen (y is already flipped by the canvas transform).
+  return std::abs(m.b) < 1e-4f && std::abs(m.c) < 1e-4f && m.a > 0 && m.d < 0;
+}
+
+SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect r;
+  if (!SDL_IntersectRect(&a, &b, &r)) return {0, 0, 0, 0};
+  return r;
+}
+
+// The point where a ray from the rectangle's centre at `angle` leaves it.
+Vec2 ray_to_edge(Rect r, float angle) {
+  const Vec2 c = r.center();
+  const float dx = std::cos(angle), dy = std::sin(angle);
+  const float hx = r.size.x * 0.5f, hy = r.size.y * 0.5f;
+  const float tx = std::abs(dx) > 1e-6f ? hx / std::abs(dx) : 1e30f;
+  const float ty = std::abs(dy) > 1e-6f ? hy / std::abs(dy) : 1e30f;
+  const float t = std::min(tx, ty);
+  return {c.x + dx * t, c.y + dy * t};
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts)
+    : renderer_(renderer), fonts_(fonts ? std::move(fonts) : std::make_shared<FontSet>()) {}
+
+Renderer::~Renderer() {
+  for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, t] : materials_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+}
+
+void Renderer::draw(Engine& engine) {
+  ++frame_;
+  stats_ = {};
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  viewport_ = Viewport::fit(engine.canvas_size(), {static_cast<float>(w), static_cast<float>(h)});
+  to_pixels_ = viewport_.canvas_to_pixels();
+
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  const SDL_Color bg = to_sdl(clear_color, 1);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  // The letter-box stays black; the canvas gets the clear colour.
+  const SDL_Rect content = viewport_.content();
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderFillRect(renderer_, &content);
+  clips_.assign(1, content);
+  SDL_RenderSetClipRect(renderer_, &content);
+
+  for (Node* root : engine.root_nodes()) draw_node(*root, Affine{}, 1.0f);
+
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  evict();
+}
+
+void Renderer::draw_node(const Node& node, const Affine& parent_world, float parent_alpha) {
+  if (!node.active_in_hierarchy() || node.is_destroyed()) return;
+  const float alpha = parent_alpha * (node.has_opacity_group() ? clamp01(node.group_opacity()) : 1.0f);
+  // A fully transparent group hides all it holds.
+  if (alpha <= 0.0f) return;
+  ++stats_.nodes;
+  const Affine world = parent_world * node.local_to_parent();
+  const Affine full = to_pixels_ * world;
+
+  const Mask* mask = nullptr;
+  for (const auto& c : node.components()) {
+    if (c->is_destroyed() || !c->is_active_and_enabled()) continue;
+    if (auto* m = dynamic_cast<const Mask*>(c.get())) mask = m;
+  }
+  for (const auto& c : node.components()) {
+    if (c->is_destroyed() || !c->is_active_and_enabled()) continue;
+    if (auto* img = dynamic_cast<const Image*>(c.get())) {
+      if (!mask || mask->show_graphic) draw_image(*img, node, full, alpha);
+    } else if (auto* raw = dynamic_cast<const RawImage*>(c.get())) {
+      if (!mask || mask->show_graphic) draw_raw_image(*raw, node, full, alpha);
+    } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+      draw_text(*text, node, full, alpha);
+    }
+  }
+  if (node.child_count() == 0) return;
+
+  const bool clips = node.clips_children();
+  if (clips) {
+    // Clip to the mask's bounds on screen (exact for unrotated masks).
+    const Rect r = node.rect();
+    const Vec2 corners[4] = {full.apply(r.min), full.apply({r.max().x, r.min.y}), full.apply(r.max()),
+                             full.apply({r.min.x, r.max().y})};
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const Vec2& p : corners) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    const SDL_Rect bounds{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+                          static_cast<int>(std::lround(x1) - std::lround(x0)),
+                          static_cast<int>(std::lround(y1) - std::lround(y0))};
+    const SDL_Rect clip = intersect(clips_.back(), bounds);
+    if (clip.w <= 0 || clip.h <= 0) return;
+    clips_.push_back(clip);
+    SDL_RenderSetClipRect(renderer_, &clips_.back());
+  }
+  for (std::size_t i = 0; i < node.child_count(); ++i) draw_node(*node.child(i), world, alpha);
+  if (clips) {
+    clips_.pop_back();
+    SDL_RenderSetClipRect(renderer_, &clips_.back());
+  }
+}
+
+void Renderer::draw_image(const Image& image, const Node& node, const Affine& full, float alpha) {
+  Rect r = node.rect();
+  if (r.size.x <= 0 || r.size.y <= 0 || image.color.a * alpha <= 0) return;
+  SDL_Texture* tex = nullptr;
+  if (image.texture) {
+    tex = upload(image.texture);
+    if (!tex) return;
+    if (image.preserve_aspect && image.texture->width > 0 && image.texture->height > 0) {
+      const float aspect = static_cast<float>(image.texture->width) / static_cast<float>(image.texture->height);
+      Vec2 fitted = r.size;
+      if (r.size.x / r.size.y > aspect) fitted.x = r.size.y * aspect;
+      else fitted.y = r.size.x / aspect;
+      r = {r.center() - fitted * 0.5f, fitted};
+    }
+  }
+  const SDL_Color color = to_sdl(image.color, alpha);
+  const float amount = clamp01(image.fill_amount);
+  if (image.fill_method != FillMethod::None && amount <= 0) return;
+
+  Rect area = r;
+  if (image.fill_method == FillMethod::Horizontal && amount < 1) {
+    area.size.x = r.size.x * amount;
+    if (image.fill_origin == 1) area.min.x = r.max().x - area.size.x;
+  } else if (image.fill_method == FillMethod::Vertical && amount < 1) {
+    area.size.y = r.size.y * amount;
+    if (image.fill_origin == 1) area.min.y = r.max().y - area.size.y;
+  } else if (image.fill_method == FillMethod::Radial360 && amount < 1) {
+    // Origin 0 bottom, 1 right, 2 top, 3 left; clockwise runs with decreasing angle (y up).
+    static constexpr float kStart[4] = {-kPi / 2, 0, kPi / 2, kPi};
+    const float start = kStart[std::clamp(image.fill_origin, 0, 3)];
+    const float sweep = amount * 2 * kPi * (image.fill_clockwise ? -1.0f : 1.0f);
+    // The corners inside the sweep go in as vertices, so every slice ends on one edge.
+    std::vector<float> angles{start};
+    const Vec2 half = r.size * 0.5f;
+    const float corner_angles[4] = {std::atan2(half.y, half.x), std::atan2(half.y, -half.x),
+                                    std::atan2(-half.y, -half.x), std::atan2(-half.y, half.x)};
+    for (int turn = -1; turn <= 1; ++turn)
+      for (float ca : corner_angles) {
+        const float a = ca + static_cast<float>(turn) * 2 * kPi;
+        const float rel = (a - start) / sweep;
+        if (rel > 0 && rel < 1) angles.push_back(a);
+      }
+    angles.push_back(start + sweep);
+    std::sort(angles.begin(), angles.end(), [&](float x, float y) { return (x - start) / sweep < (y - start) / sweep; });
+    std::vector<Vec2> pts{r.center()};
+    for (float a : angles) pts.push_back(ray_to_edge(r, a));
+    draw_fan(tex, pts, r, full, color, false);
+    return;
+  }
+
+  if (!tex && image.corner_radius > 0) {
+    const float rad = std::min({image.corner_radius, area.size.x * 0.5f, area.size.y * 0.5f});
+    const float rad_px = rad * std::sqrt(std::abs(full.determinant()));
+    const int steps = std::clamp(static_cast<int>(rad_px / 2), 2, 12);
+    const Vec2 centres[4] = {{area.max().x - rad, area.min.y + rad}, {area.max().x - rad, area.max().y - rad},
+                             {area.min.x + rad, area.max().y - rad}, {area.min.x + rad, area.min.y + rad}};
+    std::vector<Vec2> pts{area.center()};
+    for (int corner = 0; corner < 4; ++corner) {
+      const float a0 = -kPi / 2 + static_cast<float>(corner) * kPi / 2;
+      for (int s = 0; s <= steps; ++s) {
+        const float a = a0 + (kPi / 2) * static_cast<float>(s) / static_cast<float>(steps);
+        pts.push_back(centres[corner] + Vec2{std::cos(a), std::sin(a)} * rad);
+      }
+    }
+    draw_fan(nullptr, pts, r, full, color, true);
+    return;
+  }
+  draw_rect(tex, area, r, full, color);
+}
+
+void Renderer::draw_raw_image(const RawImage& image, const Node& node, const Affine& full, float alpha) {
+  const Rect r = node.rect();
+  if (r.size.x <= 0 || r.size.y <= 0 || image.color.a * alpha <= 0) return;
+  SDL_Texture* tex = nullptr;
+  if (image.texture) {
+    tex = is_identity(image.material) ? upload(image.texture) : with_material(image.texture, image.material);
+    if (!tex) return;
+  }
+  draw_rect(tex, r, r, full, to_sdl(image.color, alpha));
+}
+
+void Renderer::draw_text(const Text& text, const Node& node, const Affine& full, float alpha) {
+  if (text.text.empty() || text.color.a * alpha <= 0) return;
+  const Rect r = node.rect();
+  // Rendered at the size it appears on screen, so it stays sharp at any scale.
+  const float sx = std::hypot(full.a, full.b), sy = std::hypot(full.c, full.d);
+  if (sx <= 0 || sy <= 0) return;
+  TextStyle style;
+  style.pixel_size = static_cast<int>(std::lround(text.font_size * sy));
+  if (style.pixel_size < 1) return;
+  style.bold = text.bold;
+  style.uppercase = text.uppercase;
+  style.wrap = text.wrap;
+  style.max_width = text.wrap ? std::max(1, static_cast<int>(std::floor(r.size.x * sx))) : 0;
+  style.align = text.align;
+  const CachedText* t = text_texture(text.text, style);
+  if (!t) return;
+  const float lw = static_cast<float>(t->width) / sx, lh = static_cast<float>(t->height) / sy;
+  Vec2 min{r.min.x, r.min.y};
+  if (text.align == HAlign::Center) min.x = r.center().x - lw * 0.5f;
+  else if (text.align == HAlign::Right) min.x = r.max().x - lw;
+  if (text.valign == VAlign::Top) min.y = r.max().y - lh;
+  else if (text.valign == VAlign::Middle) min.y = r.center().y - lh * 0.5f;
+  const Rect area{min, {lw, lh}};
+  draw_rect(t->texture, area, area, full, to_sdl(text.color, alpha));
+}
+
+void Renderer::draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color) {
+  if (area.size.x <= 0 || area.size.y <= 0) return;
+  ++stats_.draws;
+  if (axis_aligned(full)) {
+    const Vec2 p0 = full.apply({area.min.x, area.max().y});  // top left on screen
+    const Vec2 p1 = full.apply({area.max().x, area.min.y});
+    const SDL_FRect dst{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
+    if (!texture) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+      SDL_RenderFillRectF(renderer_, &dst);
+      return;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    const float u0 = (area.min.x - frame.min.x) / frame.size.x, u1 = (area.max().x - frame.min.x) / frame.size.x;
+    const float v0 = 1 - (area.max().y - frame.min.y) / frame.size.y, v1 = 1 - (area.min.y - frame.min.y) / frame.size.y;
+    const SDL_Rect src{static_cast<int>(std::lround(u0 * static_cast<float>(tw))),
+                       static_cast<int>(std::lround(v0 * static_cast<float>(th))),
+                       std::max(1, static_cast<int>(std::lround((u1 - u0) * static_cast<float>(tw)))),
+                       std::max(1, static_cast<int>(std::lround((v1 - v0) * static_cast<float>(th))))};
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    SDL_RenderCopyF(renderer_, texture, &src, &dst);
+    return;
+  }
+  const std::vector<Vec2> pts{area.min, {area.max().x, area.min.y}, area.max(), {area.min.x, area.max().y}};
+  // A quad as a fan from its first corner.
+  vertices_.clear();
+  indices_.clear();
+  for (const Vec2& p : pts) {
+    const Vec2 s = full.apply(p);
+    const float u = (p.x - frame.min.x) / frame.size.x, v = 1 - (p.y - frame.min.y) / frame.size.y;
+    vertices_.push_back({{s.x, s.y}, color, {u, v}});
+  }
+  indices_ = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, texture, vertices_.data(), 4, indices_.data(), 6);
+}
+
+void Renderer::draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect frame, const Affine& full,
+                        SDL_Color color, bool closed) {
+  if (pts.size() < 3) return;
+  ++stats_.draws;
+  vertices_.clear();
+  indices_.clear();
+  for (const Vec2& p : pts) {
+    const Vec2 s = full.apply(p);
+    const float u = (p.x - frame.min.x) / frame.size.x, v = 1 - (p.y - frame.min.y) / frame.size.y;
+    vertices_.push_back({{s.x, s.y}, color, {u, v}});
+  }
+  const int n = static_cast<int>(pts.size());
+  for (int i = 1; i + 1 < n; ++i) indices_.insert(indices_.end(), {0, i, i + 1});
+  if (closed) indices_.insert(indices_.end(), {0, n - 1, 1});
+  SDL_RenderGeometry(renderer_, texture, vertices_.data(), n, indices_.data(), static_cast<int>(indices_.size()));
+}
+
+SDL_Texture* Renderer::make_texture(int w, int h, const void* rgba) {
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!t) {
+    Console::warning(std::string("Could not create a texture: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_UpdateTexture(t, nullptr, rgba, w * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
+SDL_Texture* Renderer::upload(const TexturePtr& texture) {
+  auto it = textures_.find(texture->id);
+  if (it != textures_.end() && it->second.source.lock() == texture) {
+    it->second.used = frame_;
+    return it->second.texture;
+  }
+  const std::size_t expected = static_cast<std::size_t>(std::max(texture->width, 0)) *
+                               static_cast<std::size_t>(std::max(texture->height, 0)) * 4;
+  // A picture with no pixels or the wrong number of them is not drawn.
+  if (expected == 0 || texture->rgba.size() != expected) return nullptr;
+  SDL_Texture* t = make_texture(texture->width, texture->height, texture->rgba.data());
+  if (!t) return nullptr;
+  ++stats_.uploads;
+  if (it != textures_.end()) SDL_DestroyTexture(it->second.texture);
+  textures_[texture->id] = {t, texture, frame_};
+  return t;
+}
+
+SDL_Texture* Renderer::with_material(const TexturePtr& texture, const Material& m) {
+  const MaterialKey key{texture->id,  to_byte(m.saturation), to_byte(m.tint.r), to_byte(m.tint.g),
+                        to_byte(m.tint.b), to_byte(m.tint.a), to_byte(m.power)};
+  auto it = materials_.find(key);
+  if (it != materials_.end() && it->second.source.lock() == texture) {
+    it->second.used = frame_;
+    return it->second.texture;
+  }
+  const std::size_t pixels = static_cast<std::size_t>(std::max(texture->width, 0)) *
+                             static_cast<std::size_t>(std::max(texture->height, 0));
+  if (pixels == 0 || texture->rgba.size() != pixels * 4) return nullptr;
+  Material q = m;  // the quantized values, so that the key says what was drawn
+  q.saturation = key.saturation / 255.0f;
+  q.power = key.power / 255.0f;
+  std::vector<std::uint8_t> out(pixels * 4);
+  apply_material(texture->rgba.data(), pixels, q, out.data());
+  SDL_Texture* t = make_texture(texture->width, texture->height, out.data());
+  if (!t) return nullptr;
+  ++stats_.material_renders;
+  if (it != materials_.end()) SDL_DestroyTexture(it->second.texture);
+  materials_[key] = {t, texture, frame_};
+  return t;
+}
+
+const Renderer::CachedText* Renderer::text_texture(const std::string& text, const TextStyle& style) {
+  std::string key = text;
+  key += '\0';
+  key += std::to_string(style.pixel_size) + ',' + std::to_string(style.max_width) + ',' +
+         std::to_string(static_cast<int>(style.align)) + (style.bold ? 'b' : '-') + (style.uppercase ? 'u' : '-') +
+         (style.wrap ? 'w' : '-');
+  auto it = texts_.find(key);
+  if (it != texts_.end()) {
+    it->second.used = frame_;
+    return it->second.texture ? &it->second : nullptr;
+  }
+  ++stats_.text_renders;
+  const TextBlock block = layout_text(*fonts_, text, style);
+  CachedText entry;
+  entry.used = frame_;
+  if (SDL_Surface* s = render_text(*fonts_, block, style)) {
+    entry.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    entry.width = s->w;
+    entry.height = s->h;
+    SDL_FreeSurface(s);
+  }
+  auto& stored = texts_[key] = entry;
+  return stored.texture ? &stored : nullptr;
+}
+
+void Renderer::evict() {
+  // An animated material makes a new variant every frame: only the ones just drawn are kept.
+  for (auto it = materials_.begin(); it != materials_.end();) {
+    if (it->second.source.expired() || frame_ - it->second.used > 1) {
+      SDL_DestroyTexture(it->second.texture);
+      it = materials_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (frame_ % 30 != 0) return;
+  auto stale = [&](std::uint64_t used) { return frame_ - used > kKeepFrames; };
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.source.expired() || stale(it->second.used)) {
+      SDL_DestroyTexture(it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (stale(it->second.used)) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,99 @@
+#pragma once
+// Draws the engine's node tree with an SDL renderer: roots in drawing order, each node's
+// drawables and then its children in sibling order, opacity groups multiplied down the tree,
+// masks clipping their children. Uploaded pictures, material variants and laid-out texts are
+// cached and dropped once nothing has drawn them for a while.
+#include <SDL_render.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/sdl/text_layout.hpp"
+#include "engine/sdl/viewport.hpp"
+#include "engine/ui/drawables.hpp"
+
+namespace engine::sdl {
+
+class Renderer {
+ public:
+  struct Stats {
+    int nodes = 0;
+    int draws = 0;
+    int uploads = 0;           // pictures sent to the renderer this frame
+    int material_renders = 0;  // material variants computed this frame
+    int text_renders = 0;      // texts laid out and rendered this frame
+  };
+
+  // The renderer is not owned. Fonts may be shared between renderers.
+  explicit Renderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts = nullptr);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Clears the output and draws the tree fitted into it; does not present.
+  void draw(Engine& engine);
+
+  const Viewport& viewport() const { return viewport_; }
+  FontSet& fonts() { return *fonts_; }
+  const Stats& stats() const { return stats_; }
+  Color clear_color = Color::black();
+
+ private:
+  struct CachedTexture {
+    SDL_Texture* texture = nullptr;
+    std::weak_ptr<const Texture> source;
+    std::uint64_t used = 0;
+  };
+  struct MaterialKey {
+    std::uint64_t texture;
+    std::uint8_t saturation, r, g, b, a, power;
+    bool operator<(const MaterialKey& o) const {
+      return std::tie(texture, saturation, r, g, b, a, power) <
+             std::tie(o.texture, o.saturation, o.r, o.g, o.b, o.a, o.power);
+    }
+  };
+  struct CachedText {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    std::uint64_t used = 0;
+  };
+
+  void draw_node(const Node& node, const Affine& parent_world, float parent_alpha);
+  void draw_image(const Image& image, const Node& node, const Affine& full, float alpha);
+  void draw_raw_image(const RawImage& image, const Node& node, const Affine& full, float alpha);
+  void draw_text(const Text& text, const Node& node, const Affine& full, float alpha);
+
+  // A rectangle of the node, textured or plain, with uv taken from `frame` (the whole picture's
+  // place in local units).
+  void draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color);
+  // A convex polygon (a fan around pts[0]) in local units.
+  void draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect frame, const Affine& full, SDL_Color color,
+                bool closed);
+
+  SDL_Texture* upload(const TexturePtr& texture);
+  SDL_Texture* with_material(const TexturePtr& texture, const Material& material);
+  const CachedText* text_texture(const std::string& text, const TextStyle& style);
+  SDL_Texture* make_texture(int w, int h, const void* rgba);
+  void evict();
+
+  SDL_Renderer* renderer_;
+  std::shared_ptr<FontSet> fonts_;
+  Viewport viewport_;
+  Affine to_pixels_;
+  std::vector<SDL_Rect> clips_;
+  std::uint64_t frame_ = 0;
+  Stats stats_;
+  std::unordered_map<std::uint64_t, CachedTexture> textures_;
+  std::map<MaterialKey, CachedTexture> materials_;
+  std::unordered_map<std::string, CachedText> texts_;
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<int> indices_;
+};
+
+}  // namespace engine::sdl
