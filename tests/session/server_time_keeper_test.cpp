@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+
+#include "engine/headless.hpp"
+#include "session/server_time_keeper.hpp"
+#include "session/state_test_support.hpp"
+
+using std::chrono::milliseconds;
+using std::chrono::system_clock;
+using Varnelo::Utils::ServerTimeKeeper;
+
+namespace {
+
+constexpr std::int64_t kT = 1709294400000;  // 2024-03-01 12:00:00 UTC
+
+struct Keeper : ::testing::Test {
+  engine::Headless h;
+  ServerTimeKeeper* stk = h.engine().create_node("ServerTimeKeeper")->add_component<ServerTimeKeeper>();
+
+  static std::int64_t Ms(system_clock::time_point t) {
+    return std::chrono::duration_cast<milliseconds>(t.time_since_epoch()).count();
+  }
+};
+
+TEST_F(Keeper, ThreeRealSecondsAfterAnUpdate) {
+  h.advance(1.25);  // start-up time before the first event must not count
+  stk->UpdateServerTime(kT);
+  h.advance(3.0);
+  EXPECT_EQ(Ms(stk->GetUtc()), kT + 3000);
+  EXPECT_EQ(ServerTimeKeeper::FormatUtc(stk->GetUtc()), "2024-03-01 12:00:03.000");
+}
+
+TEST_F(Keeper, RunsOnRealTimeWhenGameTimeIsPausedOrSlowed) {
+  for (float scale : {0.0f, 0.5f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    h.engine().time().time_scale = scale;
+    stk->UpdateServerTime(kT);
+    h.advance(2.0);
+    EXPECT_EQ(Ms(stk->GetUtc()), kT + 2000);
+  }
+}
+
+TEST_F(Keeper, EachUpdateReplacesTheBaseEvenBackwards) {
+  stk->UpdateServerTime(kT);
+  h.advance(5.0);
+  stk->UpdateServerTime(kT + 1000);  // a late event: the clock jumps back by its delay
+  EXPECT_EQ(Ms(stk->GetUtc()), kT + 1000);
+  h.advance(0.5);
+  EXPECT_EQ(Ms(stk->GetUtc()), kT + 1500);
+}
+
+TEST_F(Keeper, UninitializedGivesTheDeviceClock) {
+  EXPECT_FALSE(stk->IsInitialized);
+  const auto before = system_clock::now();
+  const auto utc = stk->GetUtc();
+  EXPECT_GE(utc, before);
+  EXPECT_LE(utc, system_clock::now());
+  stk->UpdateServerTime(kT);
+  EXPECT_TRUE(stk->IsInitialized);
+}
+
+TEST_F(Keeper, LogsTheUpdateLineOnTheConsole) {
+  state_test::ConsoleCapture console;
+  h.advance(2.5);
+  stk->UpdateServerTime(kT + 250);
+  ASSERT_EQ(console.lines().size(), 1u);
+  const std::string line = console.lines()[0].text;
+  EXPECT_TRUE(std::regex_match(line, std::regex(R"(\[STK\] Init Time At Update: 2\.5\d*, Since: 0,  Time Received : )"
+                                                R"(2024-03-01 12:00:00\.250, Local: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.250)")))
+      << line;
+}
+
+TEST_F(Keeper, OffThreadClockCarriesTheLastOffset) {
+  // A server running a day ahead of the device: records stamped off the main thread follow it.
+  const auto deviceNow = Ms(system_clock::now());
+  stk->UpdateServerTime(deviceNow + 86'400'000);
+  const auto stamped = Ms(ServerTimeKeeper::GetUtcAnyThread());
+  EXPECT_NEAR(static_cast<double>(stamped - deviceNow), 86'400'000.0, 5000.0);
+}
+
+TEST_F(Keeper, SecondKeeperDestroysItself) {
+  auto* dup = h.engine().create_node("Other")->add_component<ServerTimeKeeper>();
+  EXPECT_TRUE(dup->is_duplicate());
+  EXPECT_EQ(ServerTimeKeeper::Instance(), stk);
+}
+
+}  // namespace
