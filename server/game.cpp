@@ -907,6 +907,15 @@ RestResult Game::player_state(std::uint64_t member, const std::string& lobby_id)
   return {200, "", "FINISHED", false};
 }
 
+std::optional<bool> Game::truth_of_question(int id) {
+  std::lock_guard lock(mu_);
+  for (const auto& l : lobbies_)
+    for (const auto& [topic, list] : l->questions)
+      for (const auto& q : list)
+        if (q.id == id) return q.truth;
+  return std::nullopt;
+}
+
 std::string Game::picture_of_question(int id) {
   std::lock_guard lock(mu_);
   for (const auto& l : lobbies_)

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -56,6 +57,8 @@ public:
   // Picture keys of the member's next questions, by question id.
   RestResult gameplay_images(std::uint64_t member, const std::string& lobby_id, std::map<int, std::string>& keys);
 
+  // The right answer of a listed question (for operators' checks and the rule tests).
+  std::optional<bool> truth_of_question(int id);
   // Picture key of a question of a listed lobby; empty when unknown.
   std::string picture_of_question(int id);
   std::string media_base() const;

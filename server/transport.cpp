@@ -143,7 +143,10 @@ public:
         return;
       }
       self->queue_.push_back(text);
-      if (!self->writing_) asio::co_spawn(self->ws_->get_executor(), self->drain(self), asio::detached);
+      if (!self->writing_) {
+        self->writing_ = true;  // set before the writer starts, so no second one is spawned
+        asio::co_spawn(self->ws_->get_executor(), self->drain(self), asio::detached);
+      }
     });
   }
   void close() {
@@ -153,7 +156,6 @@ public:
 private:
   // One write at a time per stream: the queue is drained by a single writer.
   static awaitable<void> drain(std::shared_ptr<Socket> self) {
-    self->writing_ = true;
     while (!self->queue_.empty() && !self->closed_) {
       auto text = self->queue_.front();
       self->queue_.pop_front();

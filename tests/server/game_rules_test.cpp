@@ -1,0 +1,272 @@
+// The battle royale rules on a manual clock: windows, lives, tools, elimination, ranks, prizes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "server/clock.hpp"
+#include "server/content.hpp"
+#include "server/game.hpp"
+#include "server/store.hpp"
+
+namespace varnelo::server {
+namespace {
+
+using nlohmann::json;
+
+struct Sent {
+  std::uint64_t member;
+  json msg;
+};
+
+class RulesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("varnelo-rules-" + std::to_string(std::random_device{}()));
+    ASSERT_EQ(store_.open(dir_.string()), "");
+    ASSERT_EQ(content_.load(VARNELO_ISO_CODES_DIR_PATH, VARNELO_FLAGS_DIR_PATH), "");
+    apply_fast_profile(settings_);
+    settings_.bots.count = 0;
+    settings_.timings.lives = 2;
+    settings_.timings.questions_per_game = 3;
+    game_ = std::make_unique<Game>(settings_, store_, content_, clock_,
+                                   [this](std::uint64_t m, const std::string& t) { sent_.push_back({m, json::parse(t)}); }, 7);
+    a_ = store_.create_member("A", "GOLD", false, false, false, "DE", 50, 3).id;
+    b_ = store_.create_member("B", "FREE", false, false, false, "FR", 50, 3).id;
+    game_->start();
+  }
+  void TearDown() override {
+    game_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::vector<json> take(std::uint64_t member, const std::string& event) {
+    std::vector<json> out;
+    for (auto it = sent_.begin(); it != sent_.end();) {
+      if (it->member == member && it->msg["eventName"] == event) {
+        out.push_back(it->msg);
+        it = sent_.erase(it);
+      } else ++it;
+    }
+    return out;
+  }
+  std::string current_lobby() {
+    game_->on_socket_text(a_, R"({"eventName":"GET_ACTIVE_LOBBIES","data":{"playerId":)" + std::to_string(a_) + "}}");
+    auto data = take(a_, "LOBBY_DATA");
+    return data.back()["data"]["lobbyData"][0]["lobbyId"];
+  }
+  void join(std::uint64_t m, const std::string& lobby) {
+    auto r = game_->join(m, json{{"objectId", 102}, {"subCategoryId", 11}, {"memberId", m}, {"uName", "x"},
+                                 {"lobbyId", lobby}, {"lang", "en"}});
+    ASSERT_EQ(r.status, 200) << r.message;
+  }
+  // Runs the clock to the first question and returns its event for member a.
+  json start_game_and_first_question() {
+    const std::string lobby = current_lobby();
+    lobby_ = lobby;
+    join(a_, lobby);
+    join(b_, lobby);
+    clock_.advance(settings_.timings.lobby_countdown_ms);
+    game_->tick();
+    EXPECT_EQ(take(a_, "START_GAME").size(), 1u);
+    EXPECT_EQ(take(b_, "START_GAME").size(), 1u);
+    return run_to_question();
+  }
+  json run_to_question() {
+    for (int i = 0; i < 100; ++i) {
+      auto q = take(a_, "QUESTION");
+      if (!q.empty()) {
+        auto qb = take(b_, "QUESTION");
+        EXPECT_EQ(qb.size(), 1u);
+        if (!qb.empty()) b_question_ = qb.back()["data"];
+        return q.back()["data"];
+      }
+      clock_.advance(10);
+      game_->tick();
+    }
+    ADD_FAILURE() << "no question";
+    return {};
+  }
+  void answer(std::uint64_t m, const json& q, int value) {
+    json data{{"qusId", q["question1"]["id"]}, {"answer", value}, {"tool", ""}, {"time", 100.0}, {"lobbyId", lobby_},
+              {"playerId", m}, {"getQuestion", true}, {"currentRound", q["currentRound"]}};
+    game_->on_socket_text(m, json{{"data", data}, {"metaData", nullptr}, {"eventName", "VERIFY_ANSWER"}, {"code", 200}}.dump());
+  }
+  void tool(std::uint64_t m, const json& q, const std::string& name) {
+    json data{{"qusId", q["question1"]["id"]}, {"tool", name}, {"time", 100.0}, {"lobbyId", lobby_}, {"playerId", m},
+              {"getQuestion", 1}, {"currentRound", q["currentRound"]}};
+    game_->on_socket_text(m, json{{"data", data}, {"eventName", "TOOL"}, {"code", 200}}.dump());
+  }
+  int right(const json& q) { return *game_->truth_of_question(q["question1"]["id"]) ? 1 : 0; }
+
+  std::filesystem::path dir_;
+  Store store_;
+  Content content_;
+  Settings settings_;
+  ManualClock clock_;
+  std::unique_ptr<Game> game_;
+  std::vector<Sent> sent_;
+  std::uint64_t a_ = 0, b_ = 0;
+  std::string lobby_;
+  json b_question_;
+};
+
+TEST_F(RulesTest, EveryPlayerGetsTheQuestionForTheSameServerTime) {
+  json qa = start_game_and_first_question();
+  EXPECT_EQ(qa["nextQuesTime"], b_question_["nextQuesTime"]);
+  EXPECT_EQ(qa["currentRound"], 0);
+  EXPECT_EQ(qa["tools"]["life"], 2);
+  EXPECT_EQ(qa["tools"]["pass"], 3);
+  EXPECT_FALSE(qa["question1"]["question"].get<std::string>().empty());
+}
+
+TEST_F(RulesTest, AnswerWindowEdgesOnTheServerClock) {
+  json q = start_game_and_first_question();
+  const std::int64_t shown = q["nextQuesTime"];
+  const std::int64_t last = shown + settings_.timings.answer_ms + settings_.timings.grace_ms;
+  // Before the question is shown nothing counts.
+  clock_.set(shown - 1);
+  answer(a_, q, right(q));
+  auto early = take(a_, "ANSWER");
+  ASSERT_EQ(early.size(), 1u);
+  EXPECT_EQ(early[0]["data"]["isCorrect"], 0);
+  EXPECT_EQ(early[0]["data"]["tools"]["life"], 2);  // not counted, not yet a loss
+  // The last millisecond of the window still counts, and scores nothing for speed.
+  clock_.set(last);
+  answer(a_, q, right(q));
+  auto edge = take(a_, "ANSWER");
+  ASSERT_EQ(edge.size(), 1u);
+  EXPECT_EQ(edge[0]["data"]["isCorrect"], 1);
+  EXPECT_EQ(edge[0]["data"]["scoreThisQuestion"], 0.0);
+  // One past it does not, and b, silent, loses a life when the round closes.
+  clock_.set(last + 1);
+  answer(b_, b_question_, right(b_question_));
+  auto late = take(b_, "ANSWER");
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0]["data"]["isCorrect"], 0);
+  game_->tick();
+  json next = run_to_question();
+  EXPECT_EQ(next["currentRound"], 1);
+  EXPECT_EQ(next["tools"]["life"], 2);
+  EXPECT_EQ(b_question_["tools"]["life"], 1);
+}
+
+TEST_F(RulesTest, ScoreFallsWithTimeAndWrongAnswersCostALife) {
+  json q = start_game_and_first_question();
+  const std::int64_t shown = q["nextQuesTime"];
+  clock_.set(shown + 400);
+  answer(a_, q, right(q));
+  answer(b_, b_question_, 1 - right(b_question_));
+  auto ra = take(a_, "ANSWER");
+  auto rb = take(b_, "ANSWER");
+  ASSERT_EQ(ra.size(), 1u);
+  ASSERT_EQ(rb.size(), 1u);
+  EXPECT_EQ(ra[0]["data"]["scoreThisQuestion"], static_cast<double>(settings_.timings.answer_ms - 400));
+  EXPECT_EQ(ra[0]["data"]["score"], static_cast<double>(settings_.timings.answer_ms - 400));
+  EXPECT_EQ(rb[0]["data"]["isCorrect"], 0);
+  EXPECT_EQ(rb[0]["data"]["tools"]["life"], 1);
+  // A second answer to the same question is not counted again.
+  answer(a_, q, right(q));
+  EXPECT_EQ(take(a_, "ANSWER")[0]["data"]["isCorrect"], 0);
+}
+
+TEST_F(RulesTest, ToolsAnswerAsTheClientExpectsAndSpendSlots) {
+  json q = start_game_and_first_question();
+  clock_.set(q["nextQuesTime"].get<std::int64_t>() + 100);
+  tool(a_, q, "FREEZE");
+  auto freeze = take(a_, "VERIFY_TOOL");
+  ASSERT_EQ(freeze.size(), 1u);
+  EXPECT_EQ(freeze[0]["data"]["isCorrect"], right(q));  // the frozen card is judged on the device
+  EXPECT_EQ(freeze[0]["data"]["tools"]["freeze"], 2);
+  // Frozen, a's window is 5 s longer than b's.
+  clock_.set(q["nextQuesTime"].get<std::int64_t>() + settings_.timings.answer_ms + settings_.timings.grace_ms + 4000);
+  answer(a_, q, right(q));
+  EXPECT_EQ(take(a_, "ANSWER")[0]["data"]["isCorrect"], 1);
+  tool(b_, b_question_, "PASS");  // b's window is over: the tool is refused
+  EXPECT_EQ(take(b_, "VERIFY_TOOL")[0]["data"]["tools"]["pass"], 3);
+  // The spent slot cools down in the store.
+  const auto slots = store_.slots(a_);
+  EXPECT_EQ(std::count_if(slots[1].begin(), slots[1].end(), [](auto t) { return t > 0; }), 1);
+
+  game_->tick();
+  json q2 = run_to_question();
+  clock_.set(q2["nextQuesTime"].get<std::int64_t>() + 50);
+  tool(a_, q2, "PASS");
+  auto pass = take(a_, "VERIFY_TOOL");
+  ASSERT_EQ(pass.size(), 1u);
+  EXPECT_EQ(pass[0]["data"]["isCorrect"], 2);
+  EXPECT_EQ(pass[0]["data"]["tools"]["pass"], 2);
+  tool(b_, b_question_, "SHOW");
+  EXPECT_EQ(take(b_, "VERIFY_TOOL")[0]["data"]["tools"]["show"], 2);
+}
+
+TEST_F(RulesTest, MessagesNamingAnotherPlayerAreRefused) {
+  json q = start_game_and_first_question();
+  clock_.set(q["nextQuesTime"].get<std::int64_t>() + 10);
+  // b sends an answer in a's name.
+  json data{{"qusId", q["question1"]["id"]}, {"answer", 1}, {"lobbyId", lobby_}, {"playerId", a_}, {"currentRound", 0}};
+  game_->on_socket_text(b_, json{{"data", data}, {"eventName", "VERIFY_ANSWER"}}.dump());
+  auto err = take(b_, "ERROR");
+  ASSERT_EQ(err.size(), 1u);
+  EXPECT_EQ(err[0]["code"], 403);
+  EXPECT_TRUE(take(a_, "ANSWER").empty());
+  // Malformed text and unknown events get an error, never a crash.
+  for (const char* text : {"{", "[]", R"({"eventName":5})", R"({"eventName":"TOOL","data":"x"})",
+                           R"({"eventName":"NOPE","data":{"playerId":0}})"})
+    game_->on_socket_text(b_, text);
+  EXPECT_EQ(take(b_, "ERROR").size(), 5u);
+  EXPECT_EQ(game_->join(b_, json{{"objectId", 102}, {"memberId", a_}, {"lobbyId", lobby_}}).status, 403);
+}
+
+TEST_F(RulesTest, EliminationRanksPrizesAndGameEnd) {
+  json q = start_game_and_first_question();
+  // b answers wrong twice and is out; a is the last one standing and wins.
+  for (int round = 0; round < 2; ++round) {
+    clock_.set(q["nextQuesTime"].get<std::int64_t>() + 200);
+    answer(a_, q, right(q));
+    answer(b_, b_question_, 1 - right(b_question_));
+    game_->tick();
+    if (round == 0) q = run_to_question();
+  }
+  auto out = take(b_, "ELIMINATED");
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["data"]["rank"], 2);
+  EXPECT_EQ(out[0]["data"]["prize"], 20.0);
+  EXPECT_EQ(out[0]["data"]["roundsCompleted"], 1);
+  auto end = take(a_, "GAME_END");
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0]["data"]["rank"], 1);
+  EXPECT_EQ(end[0]["data"]["prize"], 50.0);
+  EXPECT_EQ(end[0]["data"]["maxStreak"], 2);
+  EXPECT_EQ(end[0]["data"]["playerCount"], 2);
+  EXPECT_EQ(take(a_, "LEADERBOARD").size(), 1u);
+  // Prizes are paid and the game is in the history.
+  EXPECT_DOUBLE_EQ(store_.member(a_)->balance, 50.0);
+  EXPECT_DOUBLE_EQ(store_.member(b_)->balance, 20.0);
+  auto games = store_.recent_games(5);
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_EQ(games[0].results[0].member_id, a_);
+  game_->on_socket_text(b_, R"({"eventName":"GET_LEADERBOARD_HISTORY","data":{"playerId":")" + std::to_string(b_) +
+                                R"(","userName":"B"}})");
+  auto hist = take(b_, "LEADERBOARD_HISTORY");
+  ASSERT_EQ(hist.size(), 1u);
+  EXPECT_EQ(hist[0]["data"]["history"][0]["selfData"]["rank"], 2);
+}
+
+TEST_F(RulesTest, LobbyWithTooFewPlayersMovesThemToTheNext) {
+  const std::string lobby = current_lobby();
+  join(a_, lobby);
+  clock_.advance(settings_.timings.lobby_countdown_ms);
+  game_->tick();
+  EXPECT_TRUE(take(a_, "START_GAME").empty());
+  auto data = take(a_, "LOBBY_DATA");
+  ASSERT_FALSE(data.empty());
+  const auto& next = data.back()["data"]["lobbyData"][0];
+  EXPECT_NE(next["lobbyId"], lobby);
+  EXPECT_EQ(next["playerCount"], 1);
+  EXPECT_EQ(game_->player_state(a_, next["lobbyId"]).data, "INLOBBY");
+}
+
+}  // namespace
+}  // namespace varnelo::server

@@ -1,0 +1,42 @@
+#pragma once
+// A small blocking HTTP and WebSocket client for the server's protocol tests (Beast lives in
+// test_client.cpp only).
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace varnelo::server::testing {
+
+struct HttpResult {
+  int status = 0;
+  std::string body;
+  nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
+};
+
+HttpResult http_request(int port, const std::string& method, const std::string& target, const std::string& token,
+                        const std::string& body = "");
+
+class WsClient {
+public:
+  WsClient();
+  ~WsClient();
+  // Connects with the token in the upgrade's "token" header; false with the HTTP status when refused.
+  bool connect(int port, const std::string& path, const std::string& token, int* refused_status = nullptr);
+  void send(const std::string& text);
+  // The next message whose eventName is the given one (others are kept in order for later).
+  std::optional<nlohmann::json> wait_for(const std::string& event, std::chrono::milliseconds timeout);
+  std::optional<nlohmann::json> next(std::chrono::milliseconds timeout);
+  bool closed() const;
+  // Arrival times (steady clock) are kept with each message.
+  std::chrono::steady_clock::time_point last_arrival() const;
+  void close();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace varnelo::server::testing
