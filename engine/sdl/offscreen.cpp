@@ -10,7 +10,8 @@ namespace engine::sdl {
 
 OffscreenTarget::OffscreenTarget(int width, int height, std::shared_ptr<FontSet> fonts)
     : width_(std::max(1, width)), height_(std::max(1, height)) {
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  // ARGB8888 is the format SDL's software blitters and fills are fastest on.
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface_) {
     error_ = std::string("Could not create an off-screen surface: ") + SDL_GetError();
     return;
@@ -38,16 +39,18 @@ void OffscreenTarget::render(Engine& engine) {
 std::array<std::uint8_t, 4> OffscreenTarget::pixel(int x, int y) const {
   if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
   const auto* p = static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(surface_->pitch) * y + x * 4;
-  return {p[0], p[1], p[2], p[3]};
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  std::array<std::uint8_t, 4> c;
+  SDL_GetRGBA(v, surface_->format, &c[0], &c[1], &c[2], &c[3]);
+  return c;
 }
 
 TexturePtr OffscreenTarget::snapshot() const {
   if (!surface_) return nullptr;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
-  const std::size_t row = static_cast<std::size_t>(width_) * 4;
-  for (int y = 0; y < height_; ++y)
-    std::memcpy(rgba.data() + row * static_cast<std::size_t>(y),
-                static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(surface_->pitch) * y, row);
+  SDL_ConvertPixels(width_, height_, surface_->format->format, surface_->pixels, surface_->pitch,
+                    SDL_PIXELFORMAT_RGBA32, rgba.data(), width_ * 4);
   return Texture::from_rgba(width_, height_, std::move(rgba));
 }
 

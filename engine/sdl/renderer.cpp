@@ -59,20 +59,65 @@ void Renderer::draw(Engine& engine) {
   to_pixels_ = viewport_.canvas_to_pixels();
 
   SDL_RenderSetClipRect(renderer_, nullptr);
-  const SDL_Color bg = to_sdl(clear_color, 1);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  // The letter-box stays black; the canvas gets the clear colour.
   const SDL_Rect content = viewport_.content();
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderFillRect(renderer_, &content);
+  const auto roots = engine.root_nodes();
+  const bool letter_boxed = content.x > 0 || content.y > 0 || content.w < w || content.h < h;
+  // Each full-screen pass costs the software renderer most of a millisecond: the letter-box
+  // is cleared only when there is one, the canvas only when no opaque background covers it.
+  if (letter_boxed) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+  if (roots.empty() || !covers(*roots.front(), content)) {
+    const SDL_Color bg = to_sdl(clear_color, 1);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderFillRect(renderer_, &content);
+  }
   clips_.assign(1, content);
   SDL_RenderSetClipRect(renderer_, &content);
 
-  for (Node* root : engine.root_nodes()) draw_node(*root, Affine{}, 1.0f);
+  for (Node* root : roots) draw_node(*root, Affine{}, 1.0f);
 
   SDL_RenderSetClipRect(renderer_, nullptr);
   evict();
+}
+
+bool Renderer::covers(const Node& root, const SDL_Rect& area) {
+  if (!root.active_in_hierarchy() || root.is_destroyed()) return false;
+  if (root.has_opacity_group() && root.group_opacity() < 1) return false;
+  const Affine full = to_pixels_ * root.local_to_parent();
+  if (!axis_aligned(full)) return false;
+  for (const auto& c : root.components()) {
+    if (c->is_destroyed() || !c->is_active_and_enabled()) continue;
+    if (dynamic_cast<const Mask*>(c.get())) return false;
+    auto* img = dynamic_cast<const Image*>(c.get());
+    if (!img) continue;
+    if (img->color.a < 1 || img->corner_radius > 0 || img->preserve_aspect ||
+        (img->fill_method != FillMethod::None && img->fill_amount < 1))
+      return false;
+    if (img->texture && !upload(img->texture).second) return false;
+    const Rect r = root.rect();
+    const Vec2 top_left = full.apply({r.min.x, r.max().y}), bottom_right = full.apply({r.max().x, r.min.y});
+    return top_left.x <= static_cast<float>(area.x) && top_left.y <= static_cast<float>(area.y) &&
+           bottom_right.x >= static_cast<float>(area.x + area.w) && bottom_right.y >= static_cast<float>(area.y + area.h);
+  }
+  return false;
+}
+
+bool Renderer::visible(const Affine& full, Rect area) const {
+  const Vec2 c[4] = {full.apply(area.min), full.apply({area.max().x, area.min.y}), full.apply(area.max()),
+                     full.apply({area.min.x, area.max().y})};
+  float x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
+  for (const Vec2& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  const SDL_Rect& clip = clips_.back();
+  return x1 > static_cast<float>(clip.x) && x0 < static_cast<float>(clip.x + clip.w) &&
+         y1 > static_cast<float>(clip.y) && y0 < static_cast<float>(clip.y + clip.h);
 }
 
 void Renderer::draw_node(const Node& node, const Affine& parent_world, float parent_alpha) {
@@ -131,10 +176,11 @@ void Renderer::draw_node(const Node& node, const Affine& parent_world, float par
 
 void Renderer::draw_image(const Image& image, const Node& node, const Affine& full, float alpha) {
   Rect r = node.rect();
-  if (r.size.x <= 0 || r.size.y <= 0 || image.color.a * alpha <= 0) return;
+  if (r.size.x <= 0 || r.size.y <= 0 || image.color.a * alpha <= 0 || !visible(full, r)) return;
   SDL_Texture* tex = nullptr;
+  bool opaque = false;
   if (image.texture) {
-    tex = upload(image.texture);
+    std::tie(tex, opaque) = upload(image.texture);
     if (!tex) return;
     if (image.preserve_aspect && image.texture->width > 0 && image.texture->height > 0) {
       const float aspect = static_cast<float>(image.texture->width) / static_cast<float>(image.texture->height);
@@ -175,7 +221,7 @@ void Renderer::draw_image(const Image& image, const Node& node, const Affine& fu
     std::sort(angles.begin(), angles.end(), [&](float x, float y) { return (x - start) / sweep < (y - start) / sweep; });
     std::vector<Vec2> pts{r.center()};
     for (float a : angles) pts.push_back(ray_to_edge(r, a));
-    draw_fan(tex, pts, r, full, color, false);
+    draw_fan(tex, pts, r, full, color, false, (tex ? opaque : true) && color.a == 255);
     return;
   }
 
@@ -193,21 +239,22 @@ void Renderer::draw_image(const Image& image, const Node& node, const Affine& fu
         pts.push_back(centres[corner] + Vec2{std::cos(a), std::sin(a)} * rad);
       }
     }
-    draw_fan(nullptr, pts, r, full, color, true);
+    draw_fan(nullptr, pts, r, full, color, true, color.a == 255);
     return;
   }
-  draw_rect(tex, area, r, full, color);
+  draw_rect(tex, area, r, full, color, tex ? opaque : true);
 }
 
 void Renderer::draw_raw_image(const RawImage& image, const Node& node, const Affine& full, float alpha) {
   const Rect r = node.rect();
-  if (r.size.x <= 0 || r.size.y <= 0 || image.color.a * alpha <= 0) return;
+  if (r.size.x <= 0 || r.size.y <= 0 || image.color.a * alpha <= 0 || !visible(full, r)) return;
   SDL_Texture* tex = nullptr;
+  bool opaque = true;
   if (image.texture) {
-    tex = is_identity(image.material) ? upload(image.texture) : with_material(image.texture, image.material);
+    std::tie(tex, opaque) = is_identity(image.material) ? upload(image.texture) : with_material(image.texture, image.material);
     if (!tex) return;
   }
-  draw_rect(tex, r, r, full, to_sdl(image.color, alpha));
+  draw_rect(tex, r, r, full, to_sdl(image.color, alpha), opaque);
 }
 
 void Renderer::draw_text(const Text& text, const Node& node, const Affine& full, float alpha) {
@@ -233,20 +280,28 @@ void Renderer::draw_text(const Text& text, const Node& node, const Affine& full,
   if (text.valign == VAlign::Top) min.y = r.max().y - lh;
   else if (text.valign == VAlign::Middle) min.y = r.center().y - lh * 0.5f;
   const Rect area{min, {lw, lh}};
+  if (!visible(full, area)) return;
   draw_rect(t->texture, area, area, full, to_sdl(text.color, alpha));
 }
 
-void Renderer::draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color) {
+void Renderer::draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color,
+                         bool opaque) {
+  // Blending costs the software renderer most of a frame; opaque work goes without it.
+  const SDL_BlendMode blend = opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
   if (area.size.x <= 0 || area.size.y <= 0) return;
   ++stats_.draws;
   if (axis_aligned(full)) {
     const Vec2 p0 = full.apply({area.min.x, area.max().y});  // top left on screen
     const Vec2 p1 = full.apply({area.max().x, area.min.y});
-    const SDL_FRect dst{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
+    // Whole pixels: edges that meet leave no seam, and a picture shown at its own size is
+    // copied rather than stretched (a stretched blend is several times slower).
+    const int x0 = static_cast<int>(std::lround(p0.x)), y0 = static_cast<int>(std::lround(p0.y));
+    SDL_Rect dst{x0, y0, static_cast<int>(std::lround(p1.x)) - x0, static_cast<int>(std::lround(p1.y)) - y0};
+    if (dst.w <= 0 || dst.h <= 0) return;
     if (!texture) {
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawBlendMode(renderer_, blend);
       SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-      SDL_RenderFillRectF(renderer_, &dst);
+      SDL_RenderFillRect(renderer_, &dst);
       return;
     }
     int tw = 0, th = 0;
@@ -257,9 +312,14 @@ void Renderer::draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affi
                        static_cast<int>(std::lround(v0 * static_cast<float>(th))),
                        std::max(1, static_cast<int>(std::lround((u1 - u0) * static_cast<float>(tw)))),
                        std::max(1, static_cast<int>(std::lround((v1 - v0) * static_cast<float>(th))))};
+    if (std::abs(dst.w - src.w) <= 1 && std::abs(dst.h - src.h) <= 1) {
+      dst.w = src.w;
+      dst.h = src.h;
+    }
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
-    SDL_RenderCopyF(renderer_, texture, &src, &dst);
+    SDL_SetTextureBlendMode(texture, blend);
+    SDL_RenderCopy(renderer_, texture, &src, &dst);
     return;
   }
   const std::vector<Vec2> pts{area.min, {area.max().x, area.min.y}, area.max(), {area.min.x, area.max().y}};
@@ -272,12 +332,17 @@ void Renderer::draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affi
     vertices_.push_back({{s.x, s.y}, color, {u, v}});
   }
   indices_ = {0, 1, 2, 0, 2, 3};
+  if (texture) SDL_SetTextureBlendMode(texture, blend);
+  else SDL_SetRenderDrawBlendMode(renderer_, blend);
   SDL_RenderGeometry(renderer_, texture, vertices_.data(), 4, indices_.data(), 6);
 }
 
 void Renderer::draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect frame, const Affine& full,
-                        SDL_Color color, bool closed) {
+                        SDL_Color color, bool closed, bool opaque) {
   if (pts.size() < 3) return;
+  const SDL_BlendMode blend = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+  if (texture) SDL_SetTextureBlendMode(texture, blend);
+  else SDL_SetRenderDrawBlendMode(renderer_, blend);
   ++stats_.draws;
   vertices_.clear();
   indices_.clear();
@@ -292,57 +357,70 @@ void Renderer::draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect
   SDL_RenderGeometry(renderer_, texture, vertices_.data(), n, indices_.data(), static_cast<int>(indices_.size()));
 }
 
-SDL_Texture* Renderer::make_texture(int w, int h, const void* rgba) {
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+SDL_Texture* Renderer::make_texture(int w, int h, const std::uint8_t* rgba) {
+  // Textures in the renderer's own layout blit without a per-pixel conversion.
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!t) {
     Console::warning(std::string("Could not create a texture: ") + SDL_GetError());
     return nullptr;
   }
-  SDL_UpdateTexture(t, nullptr, rgba, w * 4);
+  std::vector<std::uint8_t> argb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba, w * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4);
+  SDL_UpdateTexture(t, nullptr, argb.data(), w * 4);
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   return t;
 }
 
-SDL_Texture* Renderer::upload(const TexturePtr& texture) {
+namespace {
+bool all_opaque(const std::vector<std::uint8_t>& rgba) {
+  for (std::size_t i = 3; i < rgba.size(); i += 4)
+    if (rgba[i] != 255) return false;
+  return true;
+}
+}  // namespace
+
+std::pair<SDL_Texture*, bool> Renderer::upload(const TexturePtr& texture) {
   auto it = textures_.find(texture->id);
   if (it != textures_.end() && it->second.source.lock() == texture) {
     it->second.used = frame_;
-    return it->second.texture;
+    return {it->second.texture, it->second.opaque};
   }
   const std::size_t expected = static_cast<std::size_t>(std::max(texture->width, 0)) *
                                static_cast<std::size_t>(std::max(texture->height, 0)) * 4;
   // A picture with no pixels or the wrong number of them is not drawn.
-  if (expected == 0 || texture->rgba.size() != expected) return nullptr;
+  if (expected == 0 || texture->rgba.size() != expected) return {nullptr, false};
   SDL_Texture* t = make_texture(texture->width, texture->height, texture->rgba.data());
-  if (!t) return nullptr;
+  if (!t) return {nullptr, false};
   ++stats_.uploads;
   if (it != textures_.end()) SDL_DestroyTexture(it->second.texture);
-  textures_[texture->id] = {t, texture, frame_};
-  return t;
+  const bool opaque = all_opaque(texture->rgba);
+  textures_[texture->id] = {t, opaque, texture, frame_};
+  return {t, opaque};
 }
 
-SDL_Texture* Renderer::with_material(const TexturePtr& texture, const Material& m) {
+std::pair<SDL_Texture*, bool> Renderer::with_material(const TexturePtr& texture, const Material& m) {
   const MaterialKey key{texture->id,  to_byte(m.saturation), to_byte(m.tint.r), to_byte(m.tint.g),
                         to_byte(m.tint.b), to_byte(m.tint.a), to_byte(m.power)};
   auto it = materials_.find(key);
   if (it != materials_.end() && it->second.source.lock() == texture) {
     it->second.used = frame_;
-    return it->second.texture;
+    return {it->second.texture, it->second.opaque};
   }
   const std::size_t pixels = static_cast<std::size_t>(std::max(texture->width, 0)) *
                              static_cast<std::size_t>(std::max(texture->height, 0));
-  if (pixels == 0 || texture->rgba.size() != pixels * 4) return nullptr;
+  if (pixels == 0 || texture->rgba.size() != pixels * 4) return {nullptr, false};
   Material q = m;  // the quantized values, so that the key says what was drawn
   q.saturation = key.saturation / 255.0f;
   q.power = key.power / 255.0f;
   std::vector<std::uint8_t> out(pixels * 4);
   apply_material(texture->rgba.data(), pixels, q, out.data());
   SDL_Texture* t = make_texture(texture->width, texture->height, out.data());
-  if (!t) return nullptr;
+  if (!t) return {nullptr, false};
   ++stats_.material_renders;
   if (it != materials_.end()) SDL_DestroyTexture(it->second.texture);
-  materials_[key] = {t, texture, frame_};
-  return t;
+  const bool opaque = all_opaque(texture->rgba);
+  materials_[key] = {t, opaque, texture, frame_};
+  return {t, opaque};
 }
 
 const Renderer::CachedText* Renderer::text_texture(const std::string& text, const TextStyle& style) {

@@ -47,6 +47,7 @@ class Renderer {
  private:
   struct CachedTexture {
     SDL_Texture* texture = nullptr;
+    bool opaque = false;  // every pixel fully opaque: drawn without blending when it can be
     std::weak_ptr<const Texture> source;
     std::uint64_t used = 0;
   };
@@ -71,15 +72,21 @@ class Renderer {
 
   // A rectangle of the node, textured or plain, with uv taken from `frame` (the whole picture's
   // place in local units).
-  void draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color);
+  void draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color,
+                 bool opaque = false);
   // A convex polygon (a fan around pts[0]) in local units.
   void draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect frame, const Affine& full, SDL_Color color,
-                bool closed);
+                bool closed, bool opaque);
+  // The root's own picture hides the whole area (so the canvas need not be cleared).
+  bool covers(const Node& root, const SDL_Rect& area);
+  // Some of the area lands inside the current clip.
+  bool visible(const Affine& full, Rect area) const;
 
-  SDL_Texture* upload(const TexturePtr& texture);
-  SDL_Texture* with_material(const TexturePtr& texture, const Material& material);
+  // The texture and whether it is fully opaque.
+  std::pair<SDL_Texture*, bool> upload(const TexturePtr& texture);
+  std::pair<SDL_Texture*, bool> with_material(const TexturePtr& texture, const Material& material);
   const CachedText* text_texture(const std::string& text, const TextStyle& style);
-  SDL_Texture* make_texture(int w, int h, const void* rgba);
+  SDL_Texture* make_texture(int w, int h, const std::uint8_t* rgba);
   void evict();
 
   SDL_Renderer* renderer_;
