@@ -1,0 +1,72 @@
+#pragma once
+// The modal message dialog: an error with one close button, or a question with yes and no.
+// One dialog per scene, made on first request and reused; the handler shows it for the hub's
+// dialog events.
+#include <functional>
+#include <string>
+
+#include "engine/component.hpp"
+#include "engine/tween/handle.hpp"
+#include "session/event.hpp"
+
+namespace engine {
+class Text;
+class Button;
+}  // namespace engine
+
+namespace Varnelo::Utils {
+
+class MessageDialogBox : public engine::Component {
+ public:
+  using Action = std::function<void()>;
+  static constexpr const char* kErrorTitle = "ERROR!";
+
+  engine::Text* TitleText = nullptr;
+  engine::Text* MessageText = nullptr;
+  engine::Node* SingleBTN = nullptr;
+  engine::Node* DoubleBTN = nullptr;
+  engine::Button* CloseBTN = nullptr;  // in SingleBTN
+  engine::Button* YesBTN = nullptr;
+  engine::Button* NoBTN = nullptr;
+  engine::Node* _bgOverlay = nullptr;
+  engine::Node* _mainPanel = nullptr;
+
+  void ShowMessageDialogBox(const std::string& message, const std::string& title);
+  void ShowMessageDialogBox(const std::string& message, const std::string& title, Action onYes, Action onNo);
+  void HideMessageDialogBox();
+
+ protected:
+  void start() override;
+  void on_destroy() override { _anim.kill(); }
+
+ private:
+  void AnimateIn();
+  void WireClose();
+
+  engine::SequenceHandle _anim;
+  bool _closeWired = false;
+};
+
+class MessageDialogHandler : public engine::Component {
+ public:
+  // Makes the dialog under `content`; the shared builder unless replaced.
+  std::function<MessageDialogBox*(engine::Node* content)> DialogBox;
+  engine::Node* content = nullptr;
+
+  MessageDialogBox* Dialog() const { return _instance; }
+  void OnShowMessageDialog(const std::string& message);
+  void OnShowMessageDialogWithYesNoAction(const std::string& message, const std::string& title,
+                                          const MessageDialogBox::Action& onYes,
+                                          const MessageDialogBox::Action& onNo);
+
+ protected:
+  void start() override;
+
+ private:
+  MessageDialogBox* Ensure();
+
+  MessageDialogBox* _instance = nullptr;
+  Subscription _onMessage, _onQuestion;
+};
+
+}  // namespace Varnelo::Utils

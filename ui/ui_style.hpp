@@ -1,0 +1,59 @@
+#pragma once
+// The client's look in one place: colours, corner radii, type sizes and overlay measures that
+// every screen builder reads. Loaded from assets/ui/style.json at start; anything missing or
+// malformed there keeps its built-in value.
+#include <string>
+
+#include "engine/math.hpp"
+
+namespace Varnelo::Utils {
+
+struct UiStyle {
+  // Palette
+  engine::Color background = engine::Color::hex(0x141A33);
+  engine::Color panel = engine::Color::hex(0x232B52);
+  engine::Color panel_outline = engine::Color::hex(0x3A4680);
+  engine::Color primary = engine::Color::hex(0x5B6CFF);
+  engine::Color primary_text = engine::Color::hex(0xFFFFFF);
+  engine::Color secondary = engine::Color::hex(0x39406B);
+  engine::Color secondary_text = engine::Color::hex(0xE4E7FF);
+  engine::Color text = engine::Color::hex(0xF4F5FF);
+  engine::Color muted_text = engine::Color::hex(0xA9AFD6);
+  engine::Color danger = engine::Color::hex(0xFF5A6E);
+  engine::Color success = engine::Color::hex(0x3DDC97);
+  engine::Color shade = engine::Color::hex(0x05070F);
+  engine::Color toast_background = engine::Color::hex(0x0E1228, 0.92f);
+  engine::Color toast_text = engine::Color::hex(0xFFFFFF);
+  // Button tint multipliers over the button's own colour
+  engine::Color button_pressed_tint = engine::Color::hex(0xC9CCE0);
+  engine::Color button_disabled_tint = engine::Color::hex(0x8A8FA8, 0.6f);
+
+  // Shapes and type, in design units
+  float corner_radius = 36;
+  float button_corner_radius = 28;
+  float title_size = 64;
+  float body_size = 44;
+  float button_text_size = 46;
+  float small_size = 34;
+  float dialog_width = 900;
+  float dialog_min_height = 620;
+  float dialog_padding = 56;
+  float button_height = 132;
+  float button_spacing = 36;
+  float toast_width = 860;
+  float toast_height = 150;
+  float spinner_size = 180;
+
+  // The style in use: built-in values until load() succeeds.
+  static UiStyle& Current();
+  // Reads a style file over the built-in values; empty on success, else the reason (the
+  // current style is then left as it was).
+  static std::string Load(const std::string& path);
+  // Reads from JSON text; members not given keep the values of `base`.
+  static UiStyle FromJson(const std::string& json_text, const UiStyle& base, std::string* error);
+};
+
+// "#RRGGBB" or "#RRGGBBAA"; false for anything else.
+bool ParseColor(const std::string& text, engine::Color& out);
+
+}  // namespace Varnelo::Utils
