@@ -60,6 +60,10 @@ std::string Iso8601(std::chrono::system_clock::time_point t) {
   return buf;
 }
 
+// Set while this thread hands a line to monitoring: a line logged by an observer of that hand-off
+// would refill the payload the observer is still reading, and raise again without end.
+thread_local bool t_inHandOff = false;
+
 std::once_flag g_maskOnce;
 void EnsureConsoleMask() {
   std::call_once(g_maskOnce, [] { SecretMask::InstallConsoleFilter(); });
@@ -89,8 +93,12 @@ void Write(const Level& level, std::string_view rawMessage, ErrorTypes errorType
       }
     }
 
-    if (UniversalConstants::SendLogsToServer()) {
+    if (UniversalConstants::SendLogsToServer() && !t_inHandOff) {
       std::lock_guard lock(MonitoringHandOff::Lock());
+      t_inHandOff = true;
+      struct Clear {
+        ~Clear() { t_inHandOff = false; }
+      } clear;
       JsonValue& payload = MyLogger::monitoringDataDict();
       payload = JsonValue::object();
       payload["timeStampUTC"] = Iso8601(UtcNow());

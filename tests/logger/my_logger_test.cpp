@@ -253,6 +253,20 @@ TEST_F(Logger, HandOffFromSeveralThreadsKeepsEachLineWhole) {
   }
 }
 
+TEST_F(Logger, AnObserverThatLogsDoesNotFeedItself) {
+  UniversalConstants::SetUserIdentifier(Switches(1, 0, 1));
+  Subscription chatty = hub->OnRecordLogForUpload.Add([](const std::string&, ErrorTypes, const JsonValue& d) {
+    MyLogger::Log("observer saw " + d.at("LOG").get<std::string>());
+  });
+  MyLogger::Log("outer");
+  // The observer's own line reaches the console only; the record it was reading is intact.
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].payload, R"({"timeStampUTC":"2024-03-01T10:00:05.250Z","LOG":"outer"})");
+  EXPECT_TRUE(ConsoleHas("observer saw outer"));
+  MyLogger::Log("next");
+  EXPECT_EQ(records.size(), 2u);
+}
+
 std::string UniqueToken() {
   std::random_device rd;
   std::ostringstream out;

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "engine/headless.hpp"
@@ -63,14 +64,15 @@ TEST_F(Keeper, UninitializedGivesTheDeviceClock) {
 }
 
 TEST_F(Keeper, LogsTheUpdateLineOnTheConsole) {
+  ::setenv("TZ", "UTC", 1);  // so the local time is known too
+  ::tzset();
   state_test::ConsoleCapture console;
   h.advance(2.5);
   stk->UpdateServerTime(kT + 250);
   ASSERT_EQ(console.lines().size(), 1u);
-  const std::string line = console.lines()[0].text;
-  EXPECT_TRUE(std::regex_match(line, std::regex(R"(\[STK\] Init Time At Update: 2\.5\d*, Since: 0,  Time Received : )"
-                                                R"(2024-03-01 12:00:00\.250, Local: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.250)")))
-      << line;
+  EXPECT_EQ(console.lines()[0].text,
+            "[STK] Init Time At Update: 2.5, Since: 0,  Time Received : 2024-03-01 12:00:00.250, "
+            "Local: 2024-03-01 12:00:00.250");
 }
 
 TEST_F(Keeper, OffThreadClockCarriesTheLastOffset) {
