@@ -54,7 +54,7 @@ void ServerTimeKeeper::UpdateServerTime(std::int64_t serverTimeMs) {
 ServerTimeKeeper::UtcTime ServerTimeKeeper::GetUtc() {
   if (!IsInitialized) return std::chrono::system_clock::now();
   _timeSinceUpdate = RealtimeNow() - _timeAtUpdate;
-  return _serverTime + duration_cast<UtcTime::duration>(std::chrono::duration<double>(_timeSinceUpdate));
+  return _serverTime + std::chrono::round<UtcTime::duration>(std::chrono::duration<double>(_timeSinceUpdate));
 }
 
 ServerTimeKeeper::UtcTime ServerTimeKeeper::GetUtcAnyThread() {
