@@ -145,6 +145,7 @@ MessageDialogBox* BuildMessageDialog(Node* content) {
 
   Node* pair = body->add_child("DoubleBTN");
   pair->place({0, buttons_y}, {inner, s.button_height});
+  dialog->DoubleBTN = pair;
   auto* row = pair->add_component<engine::HorizontalLayoutGroup>();
   row->spacing = s.button_spacing;
   row->child_alignment = engine::Alignment::MiddleCenter;

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/headless.hpp"
+#include "engine/ui/drawables.hpp"
+#include "ui/safe_area.hpp"
+#include "ui/small_widgets.hpp"
+
+namespace Varnelo::Utils {
+namespace {
+
+using engine::Color;
+using engine::Headless;
+using engine::Node;
+using engine::Vec2;
+
+struct SafeAreaFixture : ::testing::Test {
+  void TearDown() override { SafeAreaHelper::DeviceSafeArea = {}; }
+};
+
+TEST_F(SafeAreaFixture, AnchorsFollowTheDeviceSafeArea) {
+  struct Case {
+    SafeAreaInfo info;
+    Vec2 lo, hi;
+    bool bottom_found;
+  };
+  const Case cases[] = {
+      // No notch or rounded corners: the whole screen.
+      {{{{0, 0}, {1080, 2340}}, {1080, 2340}}, {0, 0}, {1, 1}, false},
+      // A notch at the top only.
+      {{{{0, 0}, {1080, 2223}}, {1080, 2340}}, {0, 0}, {1, 0.95f}, false},
+      // A gesture bar below and a notch above.
+      {{{{0, 117}, {1080, 2106}}, {1080, 2340}}, {0, 0.05f}, {1, 0.95f}, true},
+  };
+  for (const auto& c : cases) {
+    SafeAreaHelper::DeviceSafeArea = [info = c.info] { return info; };
+    Headless h;
+    Node* panel = h.engine().create_node("Safe");
+    panel->add_component<SafeAreaHelper>();
+    EXPECT_NEAR(panel->anchor_min().x, c.lo.x, 1e-4);
+    EXPECT_NEAR(panel->anchor_min().y, c.lo.y, 1e-4);
+    EXPECT_NEAR(panel->anchor_max().x, c.hi.x, 1e-4);
+    EXPECT_NEAR(panel->anchor_max().y, c.hi.y, 1e-4);
+    EXPECT_EQ(SafeAreaHelper::IsBottomSafeAreaFound, c.bottom_found);
+    EXPECT_EQ(SafeAreaHelper::ScreenCenterPoint, (Vec2{540, 1170}));
+  }
+}
+
+TEST_F(SafeAreaFixture, WithoutADeviceAreaTheCanvasIsTheScreen) {
+  Headless h;
+  Node* panel = h.engine().create_node("Safe");
+  panel->add_component<SafeAreaHelper>();
+  EXPECT_EQ(panel->anchor_min(), (Vec2{0, 0}));
+  EXPECT_EQ(panel->anchor_max(), (Vec2{1, 1}));
+  EXPECT_FALSE(SafeAreaHelper::IsBottomSafeAreaFound);
+}
+
+TEST_F(SafeAreaFixture, ContinuousUpdateFollowsARotation) {
+  SafeAreaInfo info{{{0, 0}, {1000, 2000}}, {1000, 2000}};
+  SafeAreaHelper::DeviceSafeArea = [&info] { return info; };
+  Headless h;
+  Node* panel = h.engine().create_node("Safe");
+  panel->add_component<SafeAreaHelper>()->UpdateContinuously = true;
+  h.step();
+  info = {{{100, 0}, {800, 2000}}, {1000, 2000}};
+  h.step();
+  EXPECT_NEAR(panel->anchor_min().x, 0.1f, 1e-5);
+  EXPECT_NEAR(panel->anchor_max().x, 0.9f, 1e-5);
+}
+
+TEST_F(SafeAreaFixture, BackgroundSpriteStretchesToTheCamera) {
+  struct Case {
+    bool keep;
+    Vec2 scale;
+  };
+  // Screen 1000 x 2000, orthographic size 4, sprite 2 x 4: d = (8 / 2000 * 1000) / 2 = 2, e = 2.
+  // A 2 x 2 sprite: d = 2, e = 4; keeping the aspect, e > d so d becomes e.
+  SafeAreaHelper::DeviceSafeArea = [] { return SafeAreaInfo{{{0, 0}, {1000, 2000}}, {1000, 2000}}; };
+  const Case cases[] = {{false, {2, 4}}, {true, {4, 4}}};
+  for (const auto& c : cases) {
+    Headless h;
+    auto* cam = h.engine().create_node("Camera")->add_component<MyCamera>();
+    cam->position = {3, 1};
+    Node* bg = h.engine().create_node("Background");
+    auto* sprite = bg->add_component<AutoStretchSprite>();
+    sprite->spriteSize = {2, 2};
+    sprite->Resize(c.keep);
+    EXPECT_EQ(bg->scale(), c.scale) << c.keep;
+    EXPECT_EQ(bg->local_position(), (Vec2{3, 1}));
+    cam->OnSliderValuChange(8);
+    EXPECT_FLOAT_EQ(cam->orthographicSize, 8.0f);
+  }
+}
+
+TEST(MultiImageButtonTest, TintsEveryGraphicUnderTheTarget) {
+  Headless h;
+  Node* root = h.engine().create_node("Button");
+  root->place({0, 0}, {300, 100});
+  auto* bg = root->add_component<engine::Image>();
+  Node* icon = root->add_child("Icon");
+  auto* icon_image = icon->add_component<engine::Image>();
+  auto* label = icon->add_child("Label")->add_component<engine::Text>();
+  auto* button = root->add_component<MultiImageButton>();
+  button->colors.pressed = Color{0.5f, 0.5f, 0.5f, 1};
+  button->colors.color_multiplier = 2;
+  button->colors.fade_duration = 0.1f;
+  h.step();
+  EXPECT_EQ(button->Graphics().size(), 3u);
+  h.press({0, 0});
+  h.step();
+  h.engine().time().time_scale = 0;  // the tint runs on real time
+  h.advance(0.12);
+  for (Color c : {bg->color, icon_image->color, label->color}) EXPECT_EQ(c, (Color{1, 1, 1, 2}));
+}
+
+TEST(MultiImageButtonTest, OtherTransitionsAreRefused) {
+  Headless h;
+  Node* root = h.engine().create_node("Button");
+  auto* image = root->add_component<engine::Image>();
+  auto* button = root->add_component<MultiImageButton>();
+  button->transition = engine::Transition::SpriteSwap;
+  image->color = Color{0.2f, 0.2f, 0.2f, 1};
+  button->set_interactable(false);
+  h.step();
+  EXPECT_EQ(image->color, (Color{0.2f, 0.2f, 0.2f, 1}));
+}
+
+TEST(ClickableLinkTest, OpensOnlyTheLinkUnderThePointer) {
+  Headless h;
+  Node* n = h.engine().create_node("Rules");
+  n->place({0, 0}, {1000, 48});
+  auto* text = n->add_component<engine::Text>();
+  text->font_size = 40;  // 22 units per character
+  text->align = engine::HAlign::Left;
+  text->raycast = true;
+  text->text = "Read <link=\"https://example.org/rules\">the rules</link> first";
+  auto* link = n->add_component<ClickableLink>();
+  std::vector<std::string> opened;
+  link->OpenUrl = [&](const std::string& a) {
+    opened.push_back(a);
+    return true;
+  };
+  EXPECT_EQ(ClickableLink::VisibleText(text->text), "Read the rules first");
+  h.step();
+  // Characters 5..13 are the link: from x = -500 + 5 * 22 to -500 + 14 * 22.
+  h.tap({-500 + 7 * 22, 0});
+  h.tap({-500 + 2 * 22, 0});
+  h.tap({-500 + 17 * 22, 0});
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/rules"}));
+  EXPECT_EQ(link->FindLinkAt({-500 + 5 * 22 + 1, 0}), "https://example.org/rules");
+  EXPECT_EQ(link->FindLinkAt({-500 + 14 * 22 + 1, 0}), "");
+}
+
+TEST(ShowVersionNumberTest, WritesTheVersionAtStart) {
+  Headless h;
+  Node* n = h.engine().create_node("Version");
+  auto* text = n->add_component<engine::Text>();
+  n->add_component<ShowVersionNumber>()->versionNumber = "1.4.2";
+  h.step();
+  EXPECT_EQ(text->text, "Version No 1.4.2");
+}
+
+TEST(RotatorTest, SpinsAndHandsItsAngleToTheNextSpinner) {
+  Rotator::CurrentRotation = {};
+  {
+    Headless h;
+    Node* n = h.engine().create_node("Spinner");
+    auto* r = n->add_component<Rotator>();
+    r->axis = {0, 0, 1};
+    r->speed = 100;
+    h.step(0.0);
+    h.advance(4.0);  // 400 degrees: wraps to 40
+    EXPECT_NEAR(n->rotation(), 40.0f, 0.5f);
+    EXPECT_NEAR(Rotator::CurrentRotation.z, 40.0f, 0.5f);
+  }
+  Headless h;
+  Node* next = h.engine().create_node("Spinner");
+  auto* r = next->add_component<Rotator>();
+  r->axis = {0, 0, 1};
+  r->speed = 100;
+  h.step(0.0);
+  h.step(0.1);
+  EXPECT_NEAR(next->rotation(), 50.0f, 0.5f);
+}
+
+}  // namespace
+}  // namespace Varnelo::Utils
