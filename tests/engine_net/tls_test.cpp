@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "engine/net/http_client.hpp"
+#include "engine/net/websocket_client.hpp"
+#include "engine_net/net_support.hpp"
+#include "engine_net/test_server.hpp"
+
+namespace {
+
+using nettest::Certs;
+
+engine::HttpRequest request_to(std::string url) {
+  engine::HttpRequest r;
+  r.url = std::move(url);
+  r.timeout_seconds = 5;
+  return r;
+}
+
+struct TlsCase {
+  const char* name;
+  std::string Certs::*cert;
+  std::string host;
+  bool trust_local_ca;
+  bool accepted;
+};
+
+const std::vector<TlsCase>& cases() {
+  static const std::vector<TlsCase> all = {
+      {"local CA, by name", &Certs::good, "localhost", true, true},
+      {"local CA, by address", &Certs::good, "127.0.0.1", true, true},
+      {"local CA not trusted", &Certs::good, "localhost", false, false},
+      {"self-signed", &Certs::self_signed, "localhost", true, false},
+      {"wrong host name", &Certs::wrong_host, "localhost", true, false},
+      {"expired", &Certs::expired, "localhost", true, false},
+  };
+  return all;
+}
+
+TEST(Tls, HttpsVerifiesCertificates) {
+  const Certs& certs = Certs::get();
+  for (const TlsCase& c : cases()) {
+    SCOPED_TRACE(c.name);
+    nettest::TestServer server(nettest::TlsFiles{certs.*c.cert, certs.key});
+    engine::Headless h;
+    engine::HttpClientOptions opts;
+    if (c.trust_local_ca) opts.ca_file = certs.ca;
+    engine::HttpClient client(opts);
+    std::optional<engine::HttpResponse> got;
+    client.request(request_to("https://" + c.host + ":" + std::to_string(server.port()) + "/echo"),
+                   [&](engine::HttpResponse r) { got = std::move(r); });
+    ASSERT_TRUE(nettest::pump_until(h, [&] { return got.has_value(); }));
+    if (c.accepted) {
+      EXPECT_EQ(got->result, engine::HttpResult::Success) << got->error;
+      EXPECT_EQ(got->status, 200);
+    } else {
+      EXPECT_EQ(got->result, engine::HttpResult::ConnectionError);
+      EXPECT_TRUE(got->curl_code == 60 || got->curl_code == 35) << got->curl_code << " " << got->error;
+      EXPECT_TRUE(got->body.empty());
+    }
+  }
+}
+
+TEST(Tls, SecureWebSocketsVerifyCertificates) {
+  const Certs& certs = Certs::get();
+  for (const TlsCase& c : cases()) {
+    SCOPED_TRACE(c.name);
+    nettest::TestServer server(nettest::TlsFiles{certs.*c.cert, certs.key});
+    nettest::Waiter w;
+    bool opened = false;
+    std::optional<int> closed;
+    std::string error, echoed;
+    engine::WebSocketHandlers hs;
+    hs.on_open = [&] { w.update([&] { opened = true; }); };
+    hs.on_message = [&](const std::string& m) { w.update([&] { echoed = m; }); };
+    hs.on_error = [&](const std::string& e) { w.update([&] { error = e; }); };
+    hs.on_close = [&](int code, const std::string&) { w.update([&] { closed = code; }); };
+    engine::WebSocketOptions opts;
+    if (c.trust_local_ca) opts.ca_file = certs.ca;
+    engine::WebSocketClient ws(hs, opts);
+    ws.connect("wss://" + c.host + ":" + std::to_string(server.port()) + "/", {{"token", "t"}});
+    if (c.accepted) {
+      ASSERT_TRUE(w.wait([&] { return opened || closed; }));
+      ASSERT_TRUE(opened) << error;
+      ws.send("over tls");
+      ASSERT_TRUE(w.wait([&] { return !echoed.empty(); }));
+      EXPECT_EQ(echoed, "over tls");
+      ws.close();
+      ASSERT_TRUE(w.wait([&] { return closed.has_value(); }));
+      EXPECT_EQ(*closed, 1000);
+    } else {
+      ASSERT_TRUE(w.wait([&] { return closed.has_value(); }));
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(*closed, 1006);
+      EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+    }
+  }
+}
+
+}  // namespace
