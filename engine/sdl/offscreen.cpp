@@ -22,6 +22,7 @@ OffscreenTarget::OffscreenTarget(int width, int height, std::shared_ptr<FontSet>
     return;
   }
   renderer_ = std::make_unique<Renderer>(sdl_renderer_, std::move(fonts));
+  renderer_->set_direct_target(surface_);
 }
 
 OffscreenTarget::~OffscreenTarget() {

@@ -70,9 +70,13 @@ void Renderer::draw(Engine& engine) {
   }
   if (roots.empty() || !covers(*roots.front(), content)) {
     const SDL_Color bg = to_sdl(clear_color, 1);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRect(renderer_, &content);
+    if (direct_) {
+      fill_direct(content, {bg.r, bg.g, bg.b, 255});
+    } else {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+      SDL_RenderFillRect(renderer_, &content);
+    }
   }
   clips_.assign(1, content);
   SDL_RenderSetClipRect(renderer_, &content);
@@ -231,6 +235,22 @@ void Renderer::draw_image(const Image& image, const Node& node, const Affine& fu
     const int steps = std::clamp(static_cast<int>(rad_px / 2), 2, 12);
     const Vec2 centres[4] = {{area.max().x - rad, area.min.y + rad}, {area.max().x - rad, area.max().y - rad},
                              {area.min.x + rad, area.max().y - rad}, {area.min.x + rad, area.min.y + rad}};
+    if (axis_aligned(full)) {
+      // Rectangles fill fast; only the four corners go through the triangle rasterizer.
+      draw_rect(nullptr, {{area.min.x + rad, area.min.y}, {area.size.x - 2 * rad, area.size.y}}, r, full, color, true);
+      draw_rect(nullptr, {{area.min.x, area.min.y + rad}, {rad, area.size.y - 2 * rad}}, r, full, color, true);
+      draw_rect(nullptr, {{area.max().x - rad, area.min.y + rad}, {rad, area.size.y - 2 * rad}}, r, full, color, true);
+      for (int corner = 0; corner < 4; ++corner) {
+        std::vector<Vec2> fan{centres[corner]};
+        const float a0 = -kPi / 2 + static_cast<float>(corner) * kPi / 2;
+        for (int s = 0; s <= steps; ++s) {
+          const float a = a0 + (kPi / 2) * static_cast<float>(s) / static_cast<float>(steps);
+          fan.push_back(centres[corner] + Vec2{std::cos(a), std::sin(a)} * rad);
+        }
+        draw_fan(nullptr, fan, r, full, color, false, color.a == 255);
+      }
+      return;
+    }
     std::vector<Vec2> pts{area.center()};
     for (int corner = 0; corner < 4; ++corner) {
       const float a0 = -kPi / 2 + static_cast<float>(corner) * kPi / 2;
@@ -299,6 +319,10 @@ void Renderer::draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affi
     SDL_Rect dst{x0, y0, static_cast<int>(std::lround(p1.x)) - x0, static_cast<int>(std::lround(p1.y)) - y0};
     if (dst.w <= 0 || dst.h <= 0) return;
     if (!texture) {
+      if (direct_ && blend == SDL_BLENDMODE_NONE) {
+        fill_direct(intersect(dst, clips_.back()), color);
+        return;
+      }
       SDL_SetRenderDrawBlendMode(renderer_, blend);
       SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
       SDL_RenderFillRect(renderer_, &dst);
@@ -355,6 +379,20 @@ void Renderer::draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect
   for (int i = 1; i + 1 < n; ++i) indices_.insert(indices_.end(), {0, i, i + 1});
   if (closed) indices_.insert(indices_.end(), {0, n - 1, 1});
   SDL_RenderGeometry(renderer_, texture, vertices_.data(), n, indices_.data(), static_cast<int>(indices_.size()));
+}
+
+void Renderer::fill_direct(const SDL_Rect& rect, SDL_Color color) {
+  SDL_Rect r;
+  const SDL_Rect whole{0, 0, direct_->w, direct_->h};
+  if (!SDL_IntersectRect(&rect, &whole, &r) || direct_->format->BytesPerPixel != 4) return;
+  // What was queued before must land first.
+  SDL_RenderFlush(renderer_);
+  const std::uint32_t value = SDL_MapRGBA(direct_->format, color.r, color.g, color.b, color.a);
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    auto* row = static_cast<std::uint8_t*>(direct_->pixels) + static_cast<std::ptrdiff_t>(direct_->pitch) * y;
+    std::uint32_t* start = reinterpret_cast<std::uint32_t*>(row) + r.x;
+    std::fill(start, start + r.w, value);
+  }
 }
 
 SDL_Texture* Renderer::make_texture(int w, int h, const std::uint8_t* rgba) {

@@ -36,6 +36,10 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // For a software renderer on a surface: opaque fills are written straight into it, several
+  // times faster than SDL's own fill.
+  void set_direct_target(SDL_Surface* surface) { direct_ = surface; }
+
   // Clears the output and draws the tree fitted into it; does not present.
   void draw(Engine& engine);
 
@@ -89,7 +93,10 @@ class Renderer {
   SDL_Texture* make_texture(int w, int h, const std::uint8_t* rgba);
   void evict();
 
+  void fill_direct(const SDL_Rect& rect, SDL_Color color);
+
   SDL_Renderer* renderer_;
+  SDL_Surface* direct_ = nullptr;
   std::shared_ptr<FontSet> fonts_;
   Viewport viewport_;
   Affine to_pixels_;
