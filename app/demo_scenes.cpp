@@ -6,6 +6,8 @@
 #include "engine/console.hpp"
 #include "engine/singleton.hpp"
 #include "engine/task.hpp"
+#include "engine/tween/tweens.hpp"
+#include "engine/ui/drawables.hpp"
 
 namespace demo {
 namespace {
@@ -50,11 +52,25 @@ class Arena : public engine::Component {
     engine().quit(0);
   }
 
+  // A card slides in from below, is punched when answered, and flies out fading.
   engine::Task deal(engine::Node* card) {
     say(engine(), "dealing " + card->name());
-    co_await engine::seconds(0.5);
+    bool arrived = false, gone = false;
+    card->set_anchored_position({0, -1400});
+    card->set_active(true);
+    engine::tween::anchor_pos(card, {0, 0}, 0.6f)
+        .set_ease(engine::Ease::OutBack)
+        .on_complete([&arrived] { arrived = true; });
+    co_await engine::until([&arrived] { return arrived; });
+    say(engine(), card->name() + " in place; swiped TRUE");
+    engine::tween::sequence()
+        .append(engine::tween::punch_scale(card, {0.15f, 0.15f}, 0.3f))
+        .append(engine::tween::anchor_pos(card, {1400, 200}, 0.4f).set_ease(engine::Ease::InCubic))
+        .join(engine::tween::fade(card, 0, 0.4f))
+        .append_callback([&gone] { gone = true; });
+    co_await engine::until([&gone] { return gone; });
     card->set_active(false);
-    say(engine(), card->name() + " answered");
+    say(engine(), card->name() + " flew out (opacity " + std::to_string(card->effective_opacity()).substr(0, 4) + ")");
   }
 };
 
@@ -69,7 +85,13 @@ void register_scenes(engine::Engine& engine) {
   engine.register_scene("Arena", [](engine::Engine& e) {
     engine::Node* root = e.create_node("Arena");
     root->stretch();
-    for (int i = 1; i <= 3; ++i) root->add_child("card " + std::to_string(i))->place({0, 0}, {600, 800});
+    for (int i = 1; i <= 3; ++i) {
+      engine::Node* card = root->add_child("card " + std::to_string(i));
+      card->place({0, 0}, {600, 800});
+      card->set_group_opacity(1);
+      card->add_component<engine::Image>()->corner_radius = 40;
+      card->set_active(false);
+    }
     root->add_component<Arena>();
   });
 }
