@@ -1,5 +1,7 @@
 #include "ui/overlay_builders.hpp"
 
+#include <cmath>
+
 #include "engine/engine.hpp"
 #include "engine/singleton.hpp"
 #include "engine/ui/drawables.hpp"
@@ -34,30 +36,30 @@ engine::Image* shade(Node* parent, const std::string& name, float alpha) {
   return image;
 }
 
-// A ring spinner: an arc of accent over a circle, with the panel colour punched in the middle.
+// A ring of dots fading round the circle; the whole ring turns.
 Node* spinner(Node* parent, float size) {
   const UiStyle& s = UiStyle::Current();
   Node* n = parent->add_child("Spinner");
   n->place({0, 60}, {size, size});
-  auto* arc = n->add_component<engine::Image>();
-  arc->color = s.primary;
-  arc->corner_radius = size / 2;
-  arc->fill_method = engine::FillMethod::Radial360;
-  arc->fill_amount = 0.72f;
-  arc->raycast = false;
-  Node* hole = n->add_child("Hole");
-  hole->place({0, 0}, {size * 0.7f, size * 0.7f});
-  auto* h = hole->add_component<engine::Image>();
-  h->color = s.panel;
-  h->corner_radius = size * 0.35f;
-  h->raycast = false;
+  constexpr int kDots = 10;
+  const float dot = std::round(size * 0.16f);
+  for (int i = 0; i < kDots; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i) / kDots;
+    Node* d = n->add_child("Dot");
+    d->place({std::round(std::cos(angle) * (size - dot) / 2), std::round(std::sin(angle) * (size - dot) / 2)}, {dot, dot});
+    auto* image = d->add_component<engine::Image>();
+    image->color = s.primary.with_alpha(0.15f + 0.85f * static_cast<float>(i) / (kDots - 1));
+    image->corner_radius = dot / 2;
+    image->raycast = false;
+  }
   n->add_component<Rotator>();
   return n;
 }
 
 Node* loading_card(Node* panel, const std::string& name) {
   const UiStyle& s = UiStyle::Current();
-  Node* card = BuildPanel(panel, name, {s.dialog_width * 0.8f, s.spinner_size + 3 * s.dialog_padding + s.body_size * 2.4f});
+  const float height = std::round(s.spinner_size + 3 * s.dialog_padding + s.body_size * 2.4f);
+  Node* card = BuildPanel(panel, name, {std::round(s.dialog_width * 0.8f), height});
   spinner(card, s.spinner_size);
   return card;
 }
@@ -88,17 +90,17 @@ engine::Button* BuildButton(Node* parent, const std::string& name, const std::st
   const UiStyle& s = UiStyle::Current();
   Node* n = parent->add_child(name);
   n->place({0, 0}, size);
+  const Color base = primary ? s.primary : s.secondary;
   auto* image = n->add_component<engine::Image>();
-  image->color = primary ? s.primary : s.secondary;
   image->corner_radius = s.button_corner_radius;
   auto* button = n->add_component<engine::Button>();
-  const Color base = image->color;
   auto times = [](Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };
   button->colors.normal = base;
   button->colors.highlighted = base;
   button->colors.selected = base;
   button->colors.pressed = times(base, s.button_pressed_tint);
   button->colors.disabled = times(base, s.button_disabled_tint);
+  button->apply_colors_now();
   engine::Text* text = BuildLabel(n, "Label", label, s.button_text_size, primary ? s.primary_text : s.secondary_text);
   text->bold = true;
   text->node().stretch();

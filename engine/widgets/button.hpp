@@ -47,6 +47,8 @@ class Button : public Component,
   SelectionState state() const { return state_; }
   // The click as if the player had tapped (ignored when not interactable).
   void press();
+  // Puts the current state's colour on at once (after changing `colors`).
+  void apply_colors_now() { refresh_state(true); }
 
   void on_pointer_down(const PointerEvent& e) override;
   void on_pointer_up(const PointerEvent& e) override;

@@ -187,3 +187,28 @@ TEST(RotatorTest, SpinsAndHandsItsAngleToTheNextSpinner) {
 
 }  // namespace
 }  // namespace Varnelo::Utils
+
+#include "ui/overlay_builders.hpp"
+#include "ui/ui_style.hpp"
+
+namespace Varnelo::Utils {
+namespace {
+
+TEST(StyledButtonTest, WearsTheStyleColoursAndDimsWhenPressed) {
+  Headless h;
+  Node* root = h.engine().create_node("Root");
+  root->stretch();
+  engine::Button* primary = BuildButton(root, "Yes", "YES", true, {300, 120});
+  engine::Button* secondary = BuildButton(root, "No", "NO", false, {300, 120});
+  h.step();
+  const UiStyle& s = UiStyle::Current();
+  auto* image = primary->node().get_component<engine::Image>();
+  EXPECT_EQ(image->color, s.primary);
+  EXPECT_EQ(secondary->node().get_component<engine::Image>()->color, s.secondary);
+  primary->set_interactable(false);
+  h.advance(0.2);
+  EXPECT_LT(image->color.r + image->color.g + image->color.b, s.primary.r + s.primary.g + s.primary.b);
+}
+
+}  // namespace
+}  // namespace Varnelo::Utils
