@@ -38,6 +38,8 @@ struct Made : Certs {
     run("cd " + dir + " && " + sign + " -days 2 -extfile other.ext -out wrong_host.pem");
     // Valid from now until a day ago: expired on arrival.
     run("cd " + dir + " && " + sign + " -days -1 -extfile local.ext -out expired.pem");
+    ca_folder = dir + "/hashed";
+    run("mkdir " + ca_folder + " && cp " + ca + " " + ca_folder + "/ && openssl rehash " + ca_folder);
     run("cd " + dir + " && openssl req -x509 -key server.key -out self_signed.pem -days 2 -subj /CN=localhost"
         " -addext subjectAltName=DNS:localhost,IP:127.0.0.1");
   }

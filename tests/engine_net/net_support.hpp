@@ -54,6 +54,8 @@ class Waiter {
 struct Certs {
   std::string dir;
   std::string ca;
+  // A hashed certificate folder holding only the local CA, as the system's folder is laid out.
+  std::string ca_folder;
   std::string key;
   std::string good, wrong_host, expired, self_signed;
   static const Certs& get();

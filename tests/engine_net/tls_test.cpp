@@ -18,22 +18,34 @@ engine::HttpRequest request_to(std::string url) {
   return r;
 }
 
+enum class Trust { None, File, Folder };
+
 struct TlsCase {
   const char* name;
   std::string Certs::*cert;
   std::string host;
-  bool trust_local_ca;
+  Trust trust;
   bool accepted;
 };
 
+template <class Options>
+Options trusting(Trust trust, const Certs& certs) {
+  Options o;
+  // The default folder stays in place beside an extra file; a folder replaces it.
+  if (trust == Trust::File) o.ca_file = certs.ca;
+  if (trust == Trust::Folder) o.ca_path = certs.ca_folder;
+  return o;
+}
+
 const std::vector<TlsCase>& cases() {
   static const std::vector<TlsCase> all = {
-      {"local CA, by name", &Certs::good, "localhost", true, true},
-      {"local CA, by address", &Certs::good, "127.0.0.1", true, true},
-      {"local CA not trusted", &Certs::good, "localhost", false, false},
-      {"self-signed", &Certs::self_signed, "localhost", true, false},
-      {"wrong host name", &Certs::wrong_host, "localhost", true, false},
-      {"expired", &Certs::expired, "localhost", true, false},
+      {"local CA, by name", &Certs::good, "localhost", Trust::File, true},
+      {"local CA, by address", &Certs::good, "127.0.0.1", Trust::File, true},
+      {"local CA from a hashed folder", &Certs::good, "localhost", Trust::Folder, true},
+      {"local CA not trusted", &Certs::good, "localhost", Trust::None, false},
+      {"self-signed", &Certs::self_signed, "localhost", Trust::File, false},
+      {"wrong host name", &Certs::wrong_host, "localhost", Trust::File, false},
+      {"expired", &Certs::expired, "localhost", Trust::File, false},
   };
   return all;
 }
@@ -44,9 +56,7 @@ TEST(Tls, HttpsVerifiesCertificates) {
     SCOPED_TRACE(c.name);
     nettest::TestServer server(nettest::TlsFiles{certs.*c.cert, certs.key});
     engine::Headless h;
-    engine::HttpClientOptions opts;
-    if (c.trust_local_ca) opts.ca_file = certs.ca;
-    engine::HttpClient client(opts);
+    engine::HttpClient client(trusting<engine::HttpClientOptions>(c.trust, certs));
     std::optional<engine::HttpResponse> got;
     client.request(request_to("https://" + c.host + ":" + std::to_string(server.port()) + "/echo"),
                    [&](engine::HttpResponse r) { got = std::move(r); });
@@ -76,9 +86,7 @@ TEST(Tls, SecureWebSocketsVerifyCertificates) {
     hs.on_message = [&](const std::string& m) { w.update([&] { echoed = m; }); };
     hs.on_error = [&](const std::string& e) { w.update([&] { error = e; }); };
     hs.on_close = [&](int code, const std::string&) { w.update([&] { closed = code; }); };
-    engine::WebSocketOptions opts;
-    if (c.trust_local_ca) opts.ca_file = certs.ca;
-    engine::WebSocketClient ws(hs, opts);
+    engine::WebSocketClient ws(hs, trusting<engine::WebSocketOptions>(c.trust, certs));
     ws.connect("wss://" + c.host + ":" + std::to_string(server.port()) + "/", {{"token", "t"}});
     if (c.accepted) {
       ASSERT_TRUE(w.wait([&] { return opened || closed; }));
