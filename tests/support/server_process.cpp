@@ -1,0 +1,164 @@
+#include "support/server_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace testing_support {
+namespace {
+
+std::string server_binary() {
+#ifdef VARNELO_SERVER_BIN
+  return VARNELO_SERVER_BIN;
+#else
+  return {};
+#endif
+}
+
+// Runs argv with stdout on a pipe; returns the child and the read end.
+pid_t spawn_with_stdout(const std::vector<std::string>& args, int& out_fd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    throw std::runtime_error("could not start " + args[0]);
+  }
+  out_fd = fds[0];
+  return pid;
+}
+
+// Reads one line, waiting at most `timeout`.
+std::optional<std::string> read_line(int fd, std::chrono::milliseconds timeout) {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (poll(&p, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) continue;
+    char c;
+    const ssize_t n = read(fd, &c, 1);
+    if (n <= 0) return std::nullopt;
+    if (c == '\n') return line;
+    line += c;
+  }
+  return std::nullopt;
+}
+
+// Keeps reading the server's output so that it never blocks on a full pipe.
+void drain_in_background(int fd) {
+  std::thread([fd] {
+    std::array<char, 4096> buf;
+    while (read(fd, buf.data(), buf.size()) > 0) {
+    }
+    close(fd);
+  }).detach();
+}
+
+}  // namespace
+
+TempFolder::TempFolder(const std::string& prefix) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+bool ServerProcess::available() { return !server_binary().empty(); }
+
+ServerProcess::ServerProcess(std::vector<std::string> extra_args) : extra_(std::move(extra_args)) {
+  if (!available()) throw std::runtime_error("this build has no varnelo-server");
+  if (!start(0)) throw std::runtime_error("varnelo-server did not start");
+}
+
+ServerProcess::~ServerProcess() { kill(SIGTERM); }
+
+bool ServerProcess::start(int port) {
+  std::vector<std::string> args{server_binary(), "--port", std::to_string(port), "--data",
+                                data_.path().string(), "--profile", "fast"};
+  args.insert(args.end(), extra_.begin(), extra_.end());
+  int fd = -1;
+  pid_ = spawn_with_stdout(args, fd);
+  const auto line = read_line(fd, std::chrono::seconds(20));
+  const std::string prefix = "listening on http://127.0.0.1:";
+  if (!line || line->rfind(prefix, 0) != 0) {
+    close(fd);
+    kill(SIGKILL);
+    return false;
+  }
+  port_ = std::atoi(line->c_str() + prefix.size());
+  drain_in_background(fd);
+  return port_ > 0;
+}
+
+std::string ServerProcess::session(const std::string& name, const std::vector<std::string>& flags) const {
+  std::vector<std::string> args{server_binary(), "session", "--name", name, "--port", std::to_string(port_),
+                                "--data", data_.path().string(), "--profile", "fast"};
+  args.insert(args.end(), flags.begin(), flags.end());
+  int fd = -1;
+  const pid_t pid = spawn_with_stdout(args, fd);
+  std::string out;
+  std::array<char, 4096> buf;
+  ssize_t n;
+  while ((n = read(fd, buf.data(), buf.size())) > 0) out.append(buf.data(), static_cast<std::size_t>(n));
+  close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("session command failed for " + name);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+void ServerProcess::kill(int signal) {
+  if (pid_ <= 0) return;
+  ::kill(pid_, signal);
+  int status = 0;
+  // A polite stop gets a few seconds, then the hard one.
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+bool ServerProcess::restart() {
+  kill(SIGKILL);
+  // The old socket may linger briefly; try the same port a few times.
+  for (int i = 0; i < 40; ++i) {
+    if (start(port_)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+}  // namespace testing_support
