@@ -235,11 +235,15 @@ void Renderer::draw_image(const Image& image, const Node& node, const Affine& fu
     const int steps = std::clamp(static_cast<int>(rad_px / 2), 2, 12);
     const Vec2 centres[4] = {{area.max().x - rad, area.min.y + rad}, {area.max().x - rad, area.max().y - rad},
                              {area.min.x + rad, area.max().y - rad}, {area.min.x + rad, area.min.y + rad}};
-    if (axis_aligned(full)) {
-      // Rectangles fill fast; only the four corners go through the triangle rasterizer.
-      draw_rect(nullptr, {{area.min.x + rad, area.min.y}, {area.size.x - 2 * rad, area.size.y}}, r, full, color, true);
-      draw_rect(nullptr, {{area.min.x, area.min.y + rad}, {rad, area.size.y - 2 * rad}}, r, full, color, true);
-      draw_rect(nullptr, {{area.max().x - rad, area.min.y + rad}, {rad, area.size.y - 2 * rad}}, r, full, color, true);
+    if (axis_aligned(full) && color.a == 255) {
+      // Rectangles fill fast; only the four corners go through the triangle rasterizer. The
+      // pieces overlap by a pixel so no seam shows (harmless, as nothing shows through).
+      const float px = 1.0f / std::abs(full.a);
+      draw_rect(nullptr, {{area.min.x + rad - px, area.min.y}, {area.size.x - 2 * rad + 2 * px, area.size.y}}, r, full,
+                color, true);
+      draw_rect(nullptr, {{area.min.x, area.min.y + rad - px}, {rad, area.size.y - 2 * rad + 2 * px}}, r, full, color, true);
+      draw_rect(nullptr, {{area.max().x - rad, area.min.y + rad - px}, {rad, area.size.y - 2 * rad + 2 * px}}, r, full,
+                color, true);
       for (int corner = 0; corner < 4; ++corner) {
         std::vector<Vec2> fan{centres[corner]};
         const float a0 = -kPi / 2 + static_cast<float>(corner) * kPi / 2;

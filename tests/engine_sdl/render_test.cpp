@@ -178,6 +178,30 @@ TEST_F(RenderTest, RoundedPanelLeavesItsCornersEmpty) {
   EXPECT_EQ(at({-196, -96}), kBlack);
 }
 
+TEST_F(RenderTest, RoundedPanelHasNoSeamWhereArcsMeetEdges) {
+  // Off the pixel grid: the arcs end between pixels.
+  Image* img = panel({-250, -100}, {400, 250}, Color::white());
+  img->corner_radius = 50;
+  draw();
+  for (int py = 0; py < 960; ++py)
+    for (int px = 0; px < 540; ++px) {
+      const Vec2 c{(static_cast<float>(px) + 0.5f - 270) * 2, (480 - static_cast<float>(py) - 0.5f) * 2};
+      const Vec2 local = c - Vec2{-250, -100};
+      // Inside the rounded outline by a few units: distance to the inner rectangle under the radius.
+      const float dx = std::max(0.0f, std::abs(local.x) - 150), dy = std::max(0.0f, std::abs(local.y) - 75);
+      if (std::hypot(dx, dy) < 46) ASSERT_EQ(target.pixel(px, py), kWhite) << px << "," << py;
+    }
+}
+
+TEST_F(RenderTest, TranslucentRoundedPanelBlendsOnce) {
+  Image* img = panel({0, 0}, {400, 200}, Color{1, 1, 1, 0.5f});
+  img->corner_radius = 80;
+  draw();
+  for (Vec2 p : {Vec2{0, 0}, Vec2{-150, 20}, Vec2{150, -20}, Vec2{0, 90}})
+    EXPECT_TRUE(near(at(p), {128, 128, 128, 255})) << p.x << "," << p.y << " " << str(at(p));
+  EXPECT_EQ(at({196, 96}), kBlack);
+}
+
 TEST_F(RenderTest, LetterBoxKeepsTheCanvasProportions) {
   OffscreenTarget wide(960, 960);  // square window: canvas is 540 wide, bars of 210 each side
   panel({0, 0}, {1080, 1920}, Color::white());
