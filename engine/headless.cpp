@@ -21,29 +21,19 @@ void Headless::advance(double seconds, double frame_dt) {
   }
 }
 
-void Headless::press(Vec2 p, int pointer) {
-  RawInput e;
-  e.kind = RawInput::Kind::PointerDown;
-  e.pointer_id = pointer;
-  e.position = p;
-  engine_->input().push(e);
+namespace {
+void push_pointer(Engine& e, RawInput::Kind kind, Vec2 p, int pointer) {
+  RawInput ev;
+  ev.kind = kind;
+  ev.pointer_id = pointer;
+  ev.position = p;
+  e.input().push(ev);
 }
+}  // namespace
 
-void Headless::move(Vec2 p, int pointer) {
-  RawInput e;
-  e.kind = RawInput::Kind::PointerMove;
-  e.pointer_id = pointer;
-  e.position = p;
-  engine_->input().push(e);
-}
-
-void Headless::release(Vec2 p, int pointer) {
-  RawInput e;
-  e.kind = RawInput::Kind::PointerUp;
-  e.pointer_id = pointer;
-  e.position = p;
-  engine_->input().push(e);
-}
+void Headless::press(Vec2 p, int pointer) { push_pointer(*engine_, RawInput::Kind::PointerDown, p, pointer); }
+void Headless::move(Vec2 p, int pointer) { push_pointer(*engine_, RawInput::Kind::PointerMove, p, pointer); }
+void Headless::release(Vec2 p, int pointer) { push_pointer(*engine_, RawInput::Kind::PointerUp, p, pointer); }
 
 void Headless::tap(Vec2 p, int pointer) {
   press(p, pointer);
