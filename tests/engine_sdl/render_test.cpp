@@ -189,7 +189,9 @@ TEST_F(RenderTest, RoundedPanelHasNoSeamWhereArcsMeetEdges) {
       const Vec2 local = c - Vec2{-250, -100};
       // Inside the rounded outline by a few units: distance to the inner rectangle under the radius.
       const float dx = std::max(0.0f, std::abs(local.x) - 150), dy = std::max(0.0f, std::abs(local.y) - 75);
-      if (std::hypot(dx, dy) < 46) ASSERT_EQ(target.pixel(px, py), kWhite) << px << "," << py;
+      if (std::hypot(dx, dy) < 46) {
+        ASSERT_EQ(target.pixel(px, py), kWhite) << px << "," << py;
+      }
     }
 }
 
