@@ -23,7 +23,9 @@ endfunction()
 # A GoogleTest program registered with CTest, one CTest entry per test case.
 function(varnelo_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # test_env.cpp sets the drivers and folders every test program expects (see there).
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_env.cpp)
+  target_compile_definitions(${name} PRIVATE VARNELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VARNELO_BUILD_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   varnelo_warnings(${name})
@@ -31,9 +33,11 @@ function(varnelo_test name)
     set(T_TIMEOUT 120)
   endif()
   include(GoogleTest)
+  if(NOT T_LABELS)
+    set(T_LABELS ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;MESA_SHADER_CACHE_DISABLE=true;VARNELO_SOURCE_DIR=${CMAKE_SOURCE_DIR};VARNELO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
 # varnelo_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program, never run by the tests.
