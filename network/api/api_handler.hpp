@@ -1,0 +1,149 @@
+#pragma once
+// The client's one door to the game's REST services: one operation per endpoint. Each
+// operation builds its address from a base address of the session identity, writes its body,
+// awaits the REST client and reports through its callback, whose first argument is the success
+// flag. On failure it shows the server's message (when the answer says to) or a fixed message
+// with a numbered code, as a dialog or a toast. Callbacks may be empty unless noted.
+//
+// Operations run as tasks of this component, so they start and finish on the main thread; the
+// returned handle may be ignored. It also keeps the category pictures and parent-tag icons.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/singleton.hpp"
+#include "engine/task.hpp"
+#include "engine/ui/texture.hpp"
+#include "network/api/api_client.hpp"
+#include "network/json/my_serializer.hpp"
+#include "network/json/serialization_option.hpp"
+#include "network/records/rest_records.hpp"
+#include "network/records/socket_records.hpp"
+
+namespace Varnelo::Network {
+
+using Utils::AlltypebalancePOJO;
+using Utils::CategoryFallBackImagesPOJO;
+using Utils::CategoryPOJO;
+using Utils::CountdownImages;
+using Utils::CreditAndToolCooldown;
+using Utils::DeleteUserAccount;
+using Utils::GameplayImagesBufferPOJO;
+using Utils::LobbyDataPOJO;
+using Utils::LogOutUser;
+using Utils::OfficialRulesPOJO;
+
+// The translation table of one language: key -> text.
+using LanguageTable = OrderedMap<std::string, std::string>;
+
+class APIHandler : public engine::SceneSingleton<APIHandler> {
+ public:
+  template <class... A>
+  using Callback = std::function<void(A...)>;
+
+  // Where failures are shown; the defaults raise the hub's dialog and show the scene's toast.
+  struct Notices {
+    std::function<void(const std::string&)> dialog;
+    std::function<void(const std::string&)> toast;
+  };
+  static void SetNotices(Notices notices);
+
+  // Awaitable; waits (200 ms apart) until the session identity is there.
+  engine::Task Init();
+  bool IsInitialized() const { return _isInitialized; }
+
+  engine::TaskHandle JoinLobby(std::int32_t parentTagItemId, std::int32_t subCategoryId, std::uint64_t playerId,
+                               std::string uName, std::string lobbyId, std::string lang,
+                               Callback<bool, std::optional<LobbyDataPOJO>, bool> actionOnResponse);
+  engine::TaskHandle LoadCountdownImage(std::int32_t parentTagId, std::int32_t subCategoryId,
+                                        Callback<bool, std::optional<CountdownImages>> actionOnResponse);
+  engine::TaskHandle ChangeCategory(std::int32_t categoryId, std::string lobbyId, std::uint64_t playerId,
+                                    Callback<bool> actionOnResponse);
+  // remainingTimeInGame: whole seconds the exit may take (the lobby's remaining seconds - 3);
+  // below 1 nothing is sent and the exit fails.
+  engine::TaskHandle ExitLobby(std::string lobbyId, std::uint64_t playerId, Callback<bool> actionOnResponse,
+                               int remainingTimeInGame);
+  // The code is 200 on success, 404 for a failure the server asked to show, else 400.
+  engine::TaskHandle GetCategories(std::string currentLanguage,
+                                   Callback<bool, std::optional<CategoryPOJO>, int> actionOnResponse);
+  engine::TaskHandle GetPlayerState(std::string lobbyId, Callback<bool, std::optional<std::string>> actionOnResponse);
+  engine::TaskHandle UpdateUsername(std::string userName, Callback<bool> actionOnResponse);
+  engine::TaskHandle GetRules(std::string currentLanguage, bool isOnclickGameRuleBTN,
+                              Callback<bool, std::optional<OfficialRulesPOJO>> actinOnResponse);
+  engine::TaskHandle GetGameplayImages(Callback<bool, std::optional<GameplayImagesBufferPOJO>> actionOnResponse);
+  engine::TaskHandle GetAlltypebalance(Callback<bool, std::optional<AlltypebalancePOJO>> actionOnResponse);
+  engine::TaskHandle GetFallBackImage(Callback<bool, std::optional<CategoryFallBackImagesPOJO>> actionResponse);
+  // Posts {"data": [record text, ...]}. No callback at all when no answer came.
+  engine::TaskHandle PushMonitoringData(std::vector<std::string> data, Callback<bool> actionOnResponse);
+  engine::TaskHandle GetLanguageData(std::string langCode, Callback<bool, std::optional<LanguageTable>> actionResponse);
+  // The language list as the server sends it (any JSON value).
+  engine::TaskHandle GetLanguageList(Callback<bool, std::optional<JsonValue>> actionResponse);
+  // The callbacks of the four below are required.
+  engine::TaskHandle GetToolsInfo(Callback<bool, std::optional<CreditAndToolCooldown>, bool> actionOnResponse);
+  engine::TaskHandle RefreshAllTools(Callback<bool, std::optional<CreditAndToolCooldown>, bool> actionOnResponse);
+  engine::TaskHandle LogoutUser(Callback<bool, std::optional<LogOutUser>> actionOnResponse);
+  engine::TaskHandle DeleteUserAccount(Callback<bool, std::optional<Utils::DeleteUserAccount>> actionOnResponse);
+
+  // Pictures looked up by id by the lobby and the leaderboards. The first picture stored for
+  // an id stays.
+  engine::TaskHandle LoadCategoryImages(std::int32_t id, std::string url);
+  engine::TaskHandle LoadSubCatIcons(std::int32_t id, std::string url);
+  void ClearImages();
+  // True once the icon's download has started; *picture stays empty until it arrived.
+  bool TryGetClubIcons(std::int32_t id, engine::TexturePtr* picture) const;
+  engine::TaskHandle GetTextureFromUrl(std::string url, Callback<engine::TexturePtr> textureCallback);
+
+  const std::map<std::int32_t, engine::TexturePtr>& CategoryImages() const { return _categoryImages; }
+  const std::map<std::int32_t, engine::TexturePtr>& SubCatIcons() const { return _subCatIcon; }
+  // None until Init has run with an identity that has a token.
+  std::shared_ptr<ApiClient> Client() const { return _apiClient; }
+
+  // The last in-game leaderboard received (written by the round engine).
+  std::optional<LeaderBoardEndEvent> LeaderBoardEndEventData;
+
+ protected:
+  void singleton_awake() override;
+
+ private:
+  engine::TaskHandle Start(const char* name, engine::Task task);
+  engine::Task EnsureInit();
+  // Clears the reused body map, fills it in order and writes it to text.
+  std::string Body(std::initializer_list<std::pair<const char*, JsonValue>> members);
+  static std::string Base(const std::optional<std::string>& address);
+
+  engine::Task JoinLobbyTask(std::string body, Callback<bool, std::optional<LobbyDataPOJO>, bool> cb);
+  engine::Task LoadCountdownImageTask(std::int32_t parentTagId, std::int32_t subCategoryId,
+                                      Callback<bool, std::optional<CountdownImages>> cb);
+  engine::Task ChangeCategoryTask(std::string body, Callback<bool> cb);
+  engine::Task ExitLobbyTask(std::string body, Callback<bool> cb, int remainingTimeInGame);
+  engine::Task GetCategoriesTask(std::string currentLanguage, Callback<bool, std::optional<CategoryPOJO>, int> cb);
+  engine::Task GetPlayerStateTask(std::string lobbyId, Callback<bool, std::optional<std::string>> cb);
+  engine::Task UpdateUsernameTask(std::string body, Callback<bool> cb);
+  engine::Task GetRulesTask(std::string currentLanguage, bool isOnclickGameRuleBTN,
+                            Callback<bool, std::optional<OfficialRulesPOJO>> cb);
+  engine::Task GetGameplayImagesTask(Callback<bool, std::optional<GameplayImagesBufferPOJO>> cb);
+  engine::Task GetAlltypebalanceTask(Callback<bool, std::optional<AlltypebalancePOJO>> cb);
+  engine::Task GetFallBackImageTask(Callback<bool, std::optional<CategoryFallBackImagesPOJO>> cb);
+  engine::Task PushMonitoringDataTask(std::string body, Callback<bool> cb);
+  engine::Task GetLanguageDataTask(std::string langCode, Callback<bool, std::optional<LanguageTable>> cb);
+  engine::Task GetLanguageListTask(Callback<bool, std::optional<JsonValue>> cb);
+  engine::Task ToolsTask(bool refresh, std::string body, Callback<bool, std::optional<CreditAndToolCooldown>, bool> cb);
+  engine::Task LogoutUserTask(std::string body, Callback<bool, std::optional<LogOutUser>> cb);
+  engine::Task DeleteUserAccountTask(std::string body, Callback<bool, std::optional<Utils::DeleteUserAccount>> cb);
+  engine::Task TextureTask(std::string url, std::function<void(engine::TexturePtr)> done);
+
+  std::shared_ptr<ApiClient> _apiClient;
+  std::shared_ptr<const JsonSerializationOption> _options;
+  bool _isInitialized = false;
+  JsonValue _postDict = JsonValue::object();
+  std::map<std::int32_t, engine::TexturePtr> _categoryImages;
+  std::map<std::int32_t, engine::TexturePtr> _subCatIcon;
+  std::vector<std::int32_t> _parentTagsWhichHaveIcons;
+  std::int32_t _countdownImageLoadAttempt = 0;
+};
+
+}  // namespace Varnelo::Network
