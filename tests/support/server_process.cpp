@@ -105,13 +105,16 @@ bool ServerProcess::start(int port) {
   int fd = -1;
   pid_ = spawn_with_stdout(args, fd);
   const auto line = read_line(fd, std::chrono::seconds(20));
-  const std::string prefix = "listening on http://127.0.0.1:";
-  if (!line || line->rfind(prefix, 0) != 0) {
+  // With --tls-cert and --tls-key the server says https.
+  const std::string plain = "listening on http://127.0.0.1:", secure = "listening on https://127.0.0.1:";
+  const bool is_plain = line && line->rfind(plain, 0) == 0;
+  if (!is_plain && !(line && line->rfind(secure, 0) == 0)) {
     close(fd);
     kill(SIGKILL);
     return false;
   }
-  port_ = std::atoi(line->c_str() + prefix.size());
+  tls_ = !is_plain;
+  port_ = std::atoi(line->c_str() + (is_plain ? plain : secure).size());
   drain_in_background(fd);
   return port_ > 0;
 }

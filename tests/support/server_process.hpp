@@ -35,7 +35,8 @@ class ServerProcess {
   static bool available();  // false when the build has no server
   bool running() const { return pid_ > 0; }
   int port() const { return port_; }
-  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  bool tls() const { return tls_; }
+  std::string base_url() const { return (tls_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_); }
   const std::filesystem::path& data_folder() const { return data_.path(); }
 
   // The session record (JSON text) for a member, from `varnelo-server session`.
@@ -52,6 +53,7 @@ class ServerProcess {
   std::vector<std::string> extra_;
   pid_t pid_ = -1;
   int port_ = 0;
+  bool tls_ = false;
 };
 
 }  // namespace testing_support
