@@ -84,6 +84,9 @@ struct Game::Player {
 struct Game::Lobby {
   enum class State { Open, Running, Done };
   std::string id;
+  std::int64_t seq = 0;
+  std::uint32_t seed = 0;     // the questions are remade from these after a restart
+  int first_question = 1;
   std::int64_t start_ms = 0;
   int min_players = 2;
   int question_count = 1;
@@ -150,24 +153,79 @@ void Game::start() {
   }
   const auto now = clock_.now_ms();
   if (lobbies_.empty()) {
-    open_lobby(now + settings_.timings.lobby_countdown_ms);
+    restore_lobbies(now);
+    if (lobbies_.empty()) open_lobby(now + settings_.timings.lobby_countdown_ms);
     promote(now);
+  }
+}
+
+// Lobbies that had not started when the server last stopped come back with their members.
+void Game::restore_lobbies(std::int64_t now) {
+  for (const auto& row : store_.open_lobbies()) {
+    auto lobby = std::make_unique<Lobby>();
+    lobby->id = row.lobby_id;
+    lobby->seq = row.seq;
+    lobby->seed = row.seed;
+    lobby->first_question = row.first_question;
+    lobby->start_ms = row.start_ms;
+    lobby->min_players = std::max(1, row.min_players);
+    lobby->question_count = std::max(1, row.question_count);
+    make_questions(*lobby);
+    for (const auto& mem : row.members) {
+      const Topic* t = content_.topic(mem.topic);
+      auto m = store_.member(mem.member_id);
+      if (!t || !m || lobby->player(m->id)) continue;
+      Player p;
+      p.m = *m;
+      p.display_name = mem.display_name.empty() ? m->name : mem.display_name;
+      p.bot = mem.bot;
+      p.topic = t->id;
+      p.sub_category = t->sub_category;
+      p.category = t->category;
+      p.joined_at = mem.joined_at;
+      lobby->players.push_back(std::move(p));
+    }
+    lobby_seq_ = std::max(lobby_seq_, row.seq);
+    const std::int64_t after = static_cast<std::int64_t>(row.first_question) +
+                               static_cast<std::int64_t>(content_.topics().size()) * lobby->question_count;
+    if (after < std::numeric_limits<int>::max()) question_seq_ = std::max<int>(question_seq_, static_cast<int>(after));
+    lobbies_.push_back(std::move(lobby));
+  }
+  (void)now;
+}
+
+void Game::make_questions(Lobby& lobby) {
+  std::mt19937 rng(lobby.seed);
+  int id = lobby.first_question;
+  lobby.questions.clear();
+  for (const auto& topic : content_.topics()) {
+    auto& list = lobby.questions[topic.id];
+    for (int r = 0; r < lobby.question_count; ++r) list.push_back(content_.make_question(topic, rng, id++));
   }
 }
 
 Game::Lobby& Game::open_lobby(std::int64_t start_ms) {
   auto lobby = std::make_unique<Lobby>();
-  lobby->id = "L" + std::to_string(start_ms) + "-" + std::to_string(++lobby_seq_);
+  lobby->seq = ++lobby_seq_;
+  lobby->id = "L" + std::to_string(start_ms) + "-" + std::to_string(lobby->seq);
   lobby->start_ms = start_ms;
   lobby->min_players = settings_.timings.min_players;
-  lobby->question_count = settings_.timings.questions_per_game;
-  for (const auto& topic : content_.topics()) {
-    auto& list = lobby->questions[topic.id];
-    for (int r = 0; r < lobby->question_count; ++r) {
-      list.push_back(content_.make_question(topic, rng_, question_seq_));
-      question_seq_ = question_seq_ >= std::numeric_limits<int>::max() - 1 ? 1 : question_seq_ + 1;
-    }
-  }
+  lobby->question_count = std::max(1, settings_.timings.questions_per_game);
+  lobby->seed = static_cast<std::uint32_t>(rng_());
+  const std::int64_t needed = static_cast<std::int64_t>(content_.topics().size()) * lobby->question_count;
+  if (question_seq_ + needed >= std::numeric_limits<int>::max()) question_seq_ = 1;
+  lobby->first_question = question_seq_;
+  question_seq_ += static_cast<int>(needed);
+  make_questions(*lobby);
+  OpenLobbyRow row;
+  row.lobby_id = lobby->id;
+  row.seq = lobby->seq;
+  row.start_ms = lobby->start_ms;
+  row.min_players = lobby->min_players;
+  row.question_count = lobby->question_count;
+  row.seed = lobby->seed;
+  row.first_question = lobby->first_question;
+  store_.save_lobby(row);
   lobbies_.push_back(std::move(lobby));
   return *lobbies_.back();
 }
@@ -193,7 +251,9 @@ void Game::promote(std::int64_t now) {
       if (!lobby_of(bot_pool_[i].id, false)) free.push_back(i);
     }
     std::shuffle(free.begin(), free.end(), rng_);
-    const int count = std::min<int>(settings_.bots.count, static_cast<int>(free.size()));
+    int seated = 0;  // bots already in a lobby restored after a restart
+    for (const auto& p : current.players) seated += p.bot ? 1 : 0;
+    const int count = std::min<int>(std::max(0, settings_.bots.count - seated), static_cast<int>(free.size()));
     const std::int64_t latest = std::max(now, current.start_ms - 100);
     for (int i = 0; i < count; ++i) {
       const std::int64_t at = std::min(latest, now + settings_.bots.join_spread_ms * (i + 1) / std::max(count, 1));
@@ -303,17 +363,21 @@ ojson Game::eliminated_event(const Lobby& lobby, const Player& p) const {
   return e;
 }
 
-bool Game::add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::int64_t now) {
+bool Game::add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::int64_t now,
+                      const std::string& display_name) {
   const Topic* t = content_.topic(topic);
   if (!t || lobby.player(m.id)) return false;
   Player p;
   p.m = m;
-  p.display_name = m.name;
+  p.display_name = display_name.empty() ? m.name : display_name;
   p.bot = bot;
   p.topic = t->id;
   p.sub_category = t->sub_category;
   p.category = t->category;
   p.joined_at = now;
+  // The join is on disk before anyone hears of it, so a confirmed join outlives a crash.
+  if (lobby.state == Lobby::State::Open)
+    store_.add_lobby_member(lobby.id, LobbyMemberRow{p.m.id, p.topic, p.display_name, bot, now});
   lobby.players.push_back(std::move(p));
   // Everyone watching or waiting in the lobby sees the newcomer.
   ojson joined;
@@ -417,11 +481,9 @@ void Game::advance(Lobby& lobby, std::int64_t now) {
             break;
           }
         for (auto& p : lobby.players) {
-          if (next && !p.bot && next->player(p.m.id) == nullptr) {
-            add_player(*next, p.m, p.topic, false, now);
-            next->player(p.m.id)->display_name = p.display_name;
-          }
+          if (next && !p.bot && next->player(p.m.id) == nullptr) add_player(*next, p.m, p.topic, false, now, p.display_name);
         }
+        store_.close_lobby(lobby.id);
         for (auto& p : lobby.players)
           if (!p.bot) {
             send(p.m.id, "END_LOBBY", ojson{{"lobbyId", lobby.id}});
@@ -474,6 +536,8 @@ void Game::advance(Lobby& lobby, std::int64_t now) {
 }
 
 void Game::start_game(Lobby& lobby, std::int64_t now) {
+  // A game under way is not resumed after a restart; only its finished result is kept.
+  store_.close_lobby(lobby.id);
   lobby.state = Lobby::State::Running;
   lobby.bot_schedule.clear();
   lobby.first_question_ms = lobby.start_ms + settings_.timings.first_question_delay_ms;
@@ -832,17 +896,14 @@ RestResult Game::join(std::uint64_t member, const json& body) {
     }
   if (l != current) return {400, "This lobby is not open for joining.", nullptr, true};
   if (lobby_of(member, true)) return {400, "You are playing a game already.", nullptr, true};
-  // Joining one lobby leaves any other open one.
+  auto m = store_.member(member);
+  if (!m) return {401, "Unknown member.", nullptr, true};
+  add_player(*l, *m, t->id, false, now, str_of(body, "uName").substr(0, 40));
+  // Joining one lobby leaves any other open one (the store moved the member already).
   for (auto& x : lobbies_)
     if (x->state == Lobby::State::Open && x.get() != l)
       x->players.erase(std::remove_if(x->players.begin(), x->players.end(), [&](const Player& p) { return p.m.id == member; }),
                        x->players.end());
-  auto m = store_.member(member);
-  if (!m) return {401, "Unknown member.", nullptr, true};
-  add_player(*l, *m, t->id, false, now);
-  Player* p = l->player(member);
-  std::string uname = str_of(body, "uName");
-  if (!uname.empty()) p->display_name = uname.substr(0, 40);
   ojson data;
   data["startTime"] = std::to_string(l->start_ms);
   data["activeUserCount"] = static_cast<int>(l->players.size());
@@ -873,6 +934,7 @@ RestResult Game::rejoin(std::uint64_t member, const json& body) {
   Player* p = l->player(member);
   if (!p) return {400, "You are not in this lobby.", nullptr, true};
   if (l->state != Lobby::State::Open) return {400, "The game has started already.", nullptr, true};
+  store_.set_lobby_member_topic(l->id, member, t->id);
   p->topic = t->id;
   p->sub_category = t->sub_category;
   p->category = t->category;
@@ -888,6 +950,7 @@ RestResult Game::exit(std::uint64_t member, const json& body) {
   if (!l) return {404, "Lobby not found.", nullptr, true};
   if (!l->player(member)) return {400, "You are not in this lobby.", nullptr, true};
   if (l->state != Lobby::State::Open) return {400, "The game has started already.", nullptr, true};
+  store_.remove_lobby_member(l->id, member);
   l->players.erase(std::remove_if(l->players.begin(), l->players.end(), [&](const Player& p) { return p.m.id == member; }),
                    l->players.end());
   return {200, "Left the lobby.", nullptr, false};

@@ -80,7 +80,10 @@ private:
   void handle_answer(std::uint64_t member, const json& data);
   void handle_tool(std::uint64_t member, const json& data);
   void bot_joins(Lobby& lobby, std::int64_t now);
-  bool add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::int64_t now);
+  bool add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::int64_t now,
+                  const std::string& display_name = {});
+  void make_questions(Lobby& lobby);
+  void restore_lobbies(std::int64_t now);
   std::int64_t deadline(const Lobby& lobby, const Player& p) const;
 
   ojson lobby_datum(const Lobby& lobby) const;

@@ -48,7 +48,7 @@ private:
   sqlite3_stmt* st_ = nullptr;
 };
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 const char* kSchemaV1 = R"sql(
 CREATE TABLE IF NOT EXISTS members(
@@ -72,6 +72,17 @@ CREATE TABLE IF NOT EXISTS results(game_no INTEGER NOT NULL, member_id INTEGER N
 CREATE INDEX IF NOT EXISTS results_member ON results(member_id);
 CREATE TABLE IF NOT EXISTS monitoring(id INTEGER PRIMARY KEY AUTOINCREMENT, member_id INTEGER NOT NULL,
   received_at INTEGER NOT NULL, record TEXT NOT NULL);
+)sql";
+
+// Version 2: open lobbies and their members survive a restart.
+const char* kSchemaV2 = R"sql(
+CREATE TABLE IF NOT EXISTS open_lobbies(lobby_id TEXT PRIMARY KEY, seq INTEGER NOT NULL,
+  start_ms INTEGER NOT NULL, min_players INTEGER NOT NULL, question_count INTEGER NOT NULL,
+  seed INTEGER NOT NULL, first_question INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS lobby_members(lobby_id TEXT NOT NULL, member_id INTEGER NOT NULL,
+  topic INTEGER NOT NULL, display_name TEXT NOT NULL, bot INTEGER NOT NULL, joined_at INTEGER NOT NULL,
+  PRIMARY KEY(lobby_id, member_id));
+CREATE INDEX IF NOT EXISTS lobby_members_member ON lobby_members(member_id);
 )sql";
 
 std::int64_t wall_ms() {
@@ -132,6 +143,12 @@ std::string Store::open(const std::string& dir) {
       exec("BEGIN");
       exec(kSchemaV1);
       exec("PRAGMA user_version=1");
+      exec("COMMIT");
+    }
+    if (version < 2) {
+      exec("BEGIN");
+      exec(kSchemaV2);
+      exec("PRAGMA user_version=2");
       exec("COMMIT");
     }
   } catch (const std::exception& e) {
@@ -472,6 +489,97 @@ BoardPage Store::board(const BoardQuery& q, std::uint64_t self) {
     }
   }
   return page;
+}
+
+void Store::save_lobby(const OpenLobbyRow& lobby) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "INSERT OR REPLACE INTO open_lobbies(lobby_id,seq,start_ms,min_players,question_count,seed,first_question) "
+              "VALUES(?,?,?,?,?,?,?)");
+  s.bind(1, lobby.lobby_id).bind(2, lobby.seq).bind(3, lobby.start_ms).bind(4, lobby.min_players)
+      .bind(5, lobby.question_count).bind(6, static_cast<std::int64_t>(lobby.seed)).bind(7, lobby.first_question);
+  s.step();
+}
+
+void Store::add_lobby_member(const std::string& lobby_id, const LobbyMemberRow& member) {
+  std::lock_guard lock(mu_);
+  exec("BEGIN IMMEDIATE");
+  try {
+    Stmt d(db_, "DELETE FROM lobby_members WHERE member_id=?");
+    d.bind(1, member.member_id);
+    d.step();
+    Stmt s(db_, "INSERT INTO lobby_members(lobby_id,member_id,topic,display_name,bot,joined_at) VALUES(?,?,?,?,?,?)");
+    s.bind(1, lobby_id).bind(2, member.member_id).bind(3, member.topic).bind(4, member.display_name)
+        .bind(5, member.bot ? 1 : 0).bind(6, member.joined_at);
+    s.step();
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+}
+
+void Store::remove_lobby_member(const std::string& lobby_id, std::uint64_t member) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "DELETE FROM lobby_members WHERE lobby_id=? AND member_id=?");
+  s.bind(1, lobby_id).bind(2, member);
+  s.step();
+}
+
+void Store::set_lobby_member_topic(const std::string& lobby_id, std::uint64_t member, int topic) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "UPDATE lobby_members SET topic=? WHERE lobby_id=? AND member_id=?");
+  s.bind(1, topic).bind(2, lobby_id).bind(3, member);
+  s.step();
+}
+
+void Store::close_lobby(const std::string& lobby_id) {
+  std::lock_guard lock(mu_);
+  exec("BEGIN IMMEDIATE");
+  try {
+    Stmt m(db_, "DELETE FROM lobby_members WHERE lobby_id=?");
+    m.bind(1, lobby_id);
+    m.step();
+    Stmt l(db_, "DELETE FROM open_lobbies WHERE lobby_id=?");
+    l.bind(1, lobby_id);
+    l.step();
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+}
+
+std::vector<OpenLobbyRow> Store::open_lobbies() {
+  std::lock_guard lock(mu_);
+  std::vector<OpenLobbyRow> out;
+  Stmt l(db_, "SELECT lobby_id,seq,start_ms,min_players,question_count,seed,first_question FROM open_lobbies "
+              "ORDER BY start_ms, seq");
+  while (l.step()) {
+    OpenLobbyRow row;
+    row.lobby_id = l.text(0);
+    row.seq = l.i64(1);
+    row.start_ms = l.i64(2);
+    row.min_players = static_cast<int>(l.i64(3));
+    row.question_count = static_cast<int>(l.i64(4));
+    row.seed = static_cast<std::uint32_t>(l.i64(5));
+    row.first_question = static_cast<int>(l.i64(6));
+    out.push_back(std::move(row));
+  }
+  for (auto& row : out) {
+    Stmt m(db_, "SELECT member_id,topic,display_name,bot,joined_at FROM lobby_members WHERE lobby_id=? "
+                "ORDER BY joined_at, rowid");
+    m.bind(1, row.lobby_id);
+    while (m.step()) {
+      LobbyMemberRow mem;
+      mem.member_id = static_cast<std::uint64_t>(m.i64(0));
+      mem.topic = static_cast<int>(m.i64(1));
+      mem.display_name = m.text(2);
+      mem.bot = m.i64(3) != 0;
+      mem.joined_at = m.i64(4);
+      row.members.push_back(std::move(mem));
+    }
+  }
+  return out;
 }
 
 void Store::add_monitoring(std::uint64_t member, const std::vector<std::string>& records, std::int64_t at_ms) {

@@ -80,6 +80,27 @@ struct BoardPage {
   int total_rows = 0;
 };
 
+// A lobby that has not started yet, kept so that a restart finds its members where they
+// joined. Its questions are remade from the seed and the first question id.
+struct LobbyMemberRow {
+  std::uint64_t member_id = 0;
+  int topic = 0;
+  std::string display_name;
+  bool bot = false;
+  std::int64_t joined_at = 0;
+};
+
+struct OpenLobbyRow {
+  std::string lobby_id;
+  std::int64_t seq = 0;
+  std::int64_t start_ms = 0;
+  int min_players = 2;
+  int question_count = 1;
+  std::uint32_t seed = 0;
+  int first_question = 1;
+  std::vector<LobbyMemberRow> members;  // join order
+};
+
 class Store {
 public:
   Store();
@@ -115,6 +136,16 @@ public:
   std::optional<ResultRow> result_of(const std::string& lobby_id, std::uint64_t member);
   int most_played_club(std::uint64_t member);
   BoardPage board(const BoardQuery& q, std::uint64_t self);
+
+  // Open lobbies: written when one opens, changed on every join, leave or category change,
+  // and dropped once the lobby starts or is called off.
+  void save_lobby(const OpenLobbyRow& lobby);
+  // Puts the member into the lobby, out of any other open lobby, in one transaction.
+  void add_lobby_member(const std::string& lobby_id, const LobbyMemberRow& member);
+  void remove_lobby_member(const std::string& lobby_id, std::uint64_t member);
+  void set_lobby_member_topic(const std::string& lobby_id, std::uint64_t member, int topic);
+  void close_lobby(const std::string& lobby_id);
+  std::vector<OpenLobbyRow> open_lobbies();
 
   void add_monitoring(std::uint64_t member, const std::vector<std::string>& records, std::int64_t at_ms);
   std::int64_t monitoring_count();

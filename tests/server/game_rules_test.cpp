@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <random>
 
 #include "server/clock.hpp"
@@ -266,6 +268,42 @@ TEST_F(RulesTest, LobbyWithTooFewPlayersMovesThemToTheNext) {
   EXPECT_NE(next["lobbyId"], lobby);
   EXPECT_EQ(next["playerCount"], 1);
   EXPECT_EQ(game_->player_state(a_, next["lobbyId"]).data, "INLOBBY");
+}
+
+TEST_F(RulesTest, OpenLobbiesAndTheirMembersOutliveARestart) {
+  const std::string lobby = current_lobby();
+  join(a_, lobby);
+  join(b_, lobby);
+  ASSERT_EQ(game_->exit(b_, json{{"memberId", b_}, {"lobbyId", lobby}}).status, 200);
+  ASSERT_EQ(game_->rejoin(a_, json{{"memeberId", a_}, {"objectId", 101}, {"lobbyId", lobby}}).status, 200);
+  std::map<int, std::string> before;
+  ASSERT_TRUE(game_->gameplay_images(a_, lobby, before).ok());
+  ASSERT_FALSE(before.empty());
+  std::map<int, std::optional<bool>> truths;
+  for (const auto& [id, key] : before) truths[id] = game_->truth_of_question(id);
+
+  // A new game on the same store, as after a killed process.
+  game_ = std::make_unique<Game>(settings_, store_, content_, clock_,
+                                 [this](std::uint64_t m, const std::string& t) { sent_.push_back({m, json::parse(t)}); }, 99);
+  game_->start();
+  EXPECT_EQ(game_->player_state(a_, lobby).data, "INLOBBY");
+  EXPECT_EQ(game_->player_state(b_, lobby).data, "NONE");
+  EXPECT_EQ(current_lobby(), lobby);
+  // The same questions, with the category a changed to, so pictures fetched before still match.
+  std::map<int, std::string> after;
+  ASSERT_TRUE(game_->gameplay_images(a_, lobby, after).ok());
+  EXPECT_EQ(after, before);
+  for (const auto& [id, truth] : truths) EXPECT_EQ(game_->truth_of_question(id), truth) << id;
+  EXPECT_EQ(game_->join(a_, json{{"objectId", 101}, {"memberId", a_}, {"lobbyId", lobby}}).message,
+            "User already joined this lobby.");
+
+  // It starts as it would have: a game with both once b is back.
+  join(b_, lobby);
+  clock_.advance(settings_.timings.lobby_countdown_ms);
+  game_->tick();
+  EXPECT_EQ(take(a_, "START_GAME").size(), 1u);
+  // A started lobby is no longer kept as open.
+  for (const auto& row : store_.open_lobbies()) EXPECT_NE(row.lobby_id, lobby);
 }
 
 }  // namespace

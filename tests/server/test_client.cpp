@@ -3,9 +3,12 @@
 #include "server/test_client.hpp"
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <condition_variable>
 #include <deque>
@@ -18,13 +21,26 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
-HttpResult http_request(int port, const std::string& method, const std::string& target, const std::string& token,
-                        const std::string& body) {
-  asio::io_context ioc;
-  beast::tcp_stream stream(ioc);
-  stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+namespace {
+
+tcp::endpoint loopback(int port) {
+  return tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+}
+
+// Trusts only the test's CA and checks that the certificate names 127.0.0.1.
+std::unique_ptr<ssl::context> client_context(const std::string& ca_file, beast::error_code& ec) {
+  auto ctx = std::make_unique<ssl::context>(ssl::context::tls_client);
+  ctx->set_verify_mode(ssl::verify_peer);
+  ctx->load_verify_file(ca_file, ec);
+  return ctx;
+}
+
+template <class Stream>
+HttpResult exchange(Stream& stream, const std::string& method, const std::string& target, const std::string& token,
+                    const std::string& body) {
   http::request<http::string_body> req{http::string_to_verb(method), target, 11};
   req.set(http::field::host, "127.0.0.1");
   if (!token.empty()) req.set("token", token);
@@ -41,62 +57,137 @@ HttpResult http_request(int port, const std::string& method, const std::string& 
   if (!ec || parser.is_done()) {
     r.status = static_cast<int>(parser.get().result_int());
     r.body = parser.get().body();
+  } else {
+    r.error = ec.message();
   }
+  return r;
+}
+
+}  // namespace
+
+HttpResult http_request(int port, const std::string& method, const std::string& target, const std::string& token,
+                        const std::string& body) {
+  asio::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  beast::error_code ec;
+  stream.socket().connect(loopback(port), ec);
+  if (ec) return {0, {}, ec.message()};
+  HttpResult r = exchange(stream, method, target, token, body);
   stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+  return r;
+}
+
+HttpResult https_request(int port, const std::string& ca_file, const std::string& method, const std::string& target,
+                         const std::string& token, const std::string& body) {
+  asio::io_context ioc;
+  beast::error_code ec;
+  auto ctx = client_context(ca_file, ec);
+  if (ec) return {0, {}, "cannot read " + ca_file + ": " + ec.message()};
+  beast::ssl_stream<beast::tcp_stream> stream(ioc, *ctx);
+  stream.set_verify_callback(ssl::host_name_verification("127.0.0.1"));
+  beast::get_lowest_layer(stream).socket().connect(loopback(port), ec);
+  if (!ec) stream.handshake(ssl::stream_base::client, ec);
+  if (ec) return {0, {}, ec.message()};
+  HttpResult r = exchange(stream, method, target, token, body);
+  stream.shutdown(ec);
   return r;
 }
 
 struct WsClient::Impl {
   asio::io_context ioc;
+  std::unique_ptr<ssl::context> tls;
   std::unique_ptr<websocket::stream<beast::tcp_stream>> ws;
+  std::unique_ptr<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> wss;
   std::thread reader;
   mutable std::mutex mu;
   std::condition_variable cv;
   std::deque<nlohmann::json> inbox;
   bool closed = false;
+  std::string error;
   std::chrono::steady_clock::time_point last;
+
+  tcp::socket& socket() {
+    return ws ? beast::get_lowest_layer(*ws).socket() : beast::get_lowest_layer(*wss).socket();
+  }
+
+  template <class Ws>
+  bool open(Ws& s, int port, const std::string& path, const std::string& token, int* refused_status) {
+    s.set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
+      if (!token.empty()) req.set("token", token);
+    }));
+    websocket::response_type res;
+    beast::error_code ec;
+    s.handshake(res, "127.0.0.1:" + std::to_string(port), path, ec);
+    if (ec) {
+      if (refused_status) *refused_status = static_cast<int>(res.result_int());
+      error = ec.message();
+      return false;
+    }
+    reader = std::thread([this, &s] { read_loop(s); });
+    return true;
+  }
+
+  template <class Ws>
+  void read_loop(Ws& s) {
+    for (;;) {
+      beast::flat_buffer buf;
+      beast::error_code rec;
+      s.read(buf, rec);
+      std::lock_guard lock(mu);
+      if (rec) {
+        closed = true;
+        error = rec.message();
+        cv.notify_all();
+        return;
+      }
+      last = std::chrono::steady_clock::now();
+      inbox.push_back(nlohmann::json::parse(beast::buffers_to_string(buf.data()), nullptr, false));
+      cv.notify_all();
+    }
+  }
 };
 
 WsClient::WsClient() : impl_(std::make_unique<Impl>()) {}
 WsClient::~WsClient() { close(); }
 
-bool WsClient::connect(int port, const std::string& path, const std::string& token, int* refused_status) {
+bool WsClient::connect(int port, const std::string& path, const std::string& token, int* refused_status,
+                       const std::string& ca_file) {
   auto& d = *impl_;
-  d.ws = std::make_unique<websocket::stream<beast::tcp_stream>>(d.ioc);
-  beast::get_lowest_layer(*d.ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
-  d.ws->set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
-    if (!token.empty()) req.set("token", token);
-  }));
-  websocket::response_type res;
   beast::error_code ec;
-  d.ws->handshake(res, "127.0.0.1", path, ec);
+  if (ca_file.empty()) {
+    d.ws = std::make_unique<websocket::stream<beast::tcp_stream>>(d.ioc);
+    beast::get_lowest_layer(*d.ws).socket().connect(loopback(port), ec);
+    if (ec) {
+      d.error = ec.message();
+      return false;
+    }
+    return d.open(*d.ws, port, path, token, refused_status);
+  }
+  d.tls = client_context(ca_file, ec);
   if (ec) {
-    if (refused_status) *refused_status = static_cast<int>(res.result_int());
+    d.error = "cannot read " + ca_file + ": " + ec.message();
     return false;
   }
-  d.reader = std::thread([&d] {
-    for (;;) {
-      beast::flat_buffer buf;
-      beast::error_code rec;
-      d.ws->read(buf, rec);
-      std::lock_guard lock(d.mu);
-      if (rec) {
-        d.closed = true;
-        d.cv.notify_all();
-        return;
-      }
-      d.last = std::chrono::steady_clock::now();
-      d.inbox.push_back(nlohmann::json::parse(beast::buffers_to_string(buf.data()), nullptr, false));
-      d.cv.notify_all();
-    }
-  });
-  return true;
+  d.wss = std::make_unique<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(d.ioc, *d.tls);
+  d.wss->next_layer().set_verify_callback(ssl::host_name_verification("127.0.0.1"));
+  beast::get_lowest_layer(*d.wss).socket().connect(loopback(port), ec);
+  if (!ec) d.wss->next_layer().handshake(ssl::stream_base::client, ec);
+  if (ec) {
+    d.error = ec.message();
+    return false;
+  }
+  return d.open(*d.wss, port, path, token, refused_status);
 }
 
 void WsClient::send(const std::string& text) {
   beast::error_code ec;
-  impl_->ws->text(true);
-  impl_->ws->write(asio::buffer(text), ec);
+  if (impl_->ws) {
+    impl_->ws->text(true);
+    impl_->ws->write(asio::buffer(text), ec);
+  } else if (impl_->wss) {
+    impl_->wss->text(true);
+    impl_->wss->write(asio::buffer(text), ec);
+  }
 }
 
 std::optional<nlohmann::json> WsClient::next(std::chrono::milliseconds timeout) {
@@ -112,23 +203,19 @@ std::optional<nlohmann::json> WsClient::wait_for(const std::string& event, std::
   auto& d = *impl_;
   const auto until = std::chrono::steady_clock::now() + timeout;
   std::unique_lock lock(d.mu);
-  for (;;) {
+  auto take = [&]() -> std::optional<nlohmann::json> {
     for (auto it = d.inbox.begin(); it != d.inbox.end(); ++it)
       if (it->is_object() && it->value("eventName", "") == event) {
         auto j = *it;
         d.inbox.erase(it);
         return j;
       }
+    return std::nullopt;
+  };
+  for (;;) {
+    if (auto j = take()) return j;
     if (d.closed) return std::nullopt;
-    if (d.cv.wait_until(lock, until) == std::cv_status::timeout) {
-      for (auto it = d.inbox.begin(); it != d.inbox.end(); ++it)
-        if (it->is_object() && it->value("eventName", "") == event) {
-          auto j = *it;
-          d.inbox.erase(it);
-          return j;
-        }
-      return std::nullopt;
-    }
+    if (d.cv.wait_until(lock, until) == std::cv_status::timeout) return take();
   }
 }
 
@@ -142,14 +229,20 @@ std::chrono::steady_clock::time_point WsClient::last_arrival() const {
   return impl_->last;
 }
 
+std::string WsClient::error() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->error;
+}
+
 void WsClient::close() {
   auto& d = *impl_;
-  if (!d.ws) return;
+  if (!d.ws && !d.wss) return;
   beast::error_code ec;
-  beast::get_lowest_layer(*d.ws).socket().shutdown(tcp::socket::shutdown_both, ec);
+  d.socket().shutdown(tcp::socket::shutdown_both, ec);
   if (d.reader.joinable()) d.reader.join();
-  beast::get_lowest_layer(*d.ws).close();
+  d.socket().close(ec);
   d.ws.reset();
+  d.wss.reset();
 }
 
 }  // namespace varnelo::server::testing
