@@ -10,12 +10,13 @@ namespace engine {
 namespace {
 
 struct TextInputFixture : ::testing::Test {
+  // Declared before the engine: shutting it down ends the edit, which reports to these.
+  std::vector<std::string> changes, submits, ends;
   Headless h;
   Node* field = nullptr;
   TextInput* input = nullptr;
   Text* label = nullptr;
   Text* placeholder = nullptr;
-  std::vector<std::string> changes, submits, ends;
 
   void SetUp() override {
     field = h.engine().create_node("Field");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "ui/ui_style.hpp"
 
@@ -15,9 +15,7 @@ struct StyleFixture : ::testing::Test {
 };
 
 TEST_F(StyleFixture, ShippedStyleLoadsCleanly) {
-  const char* src = std::getenv("VARNELO_SOURCE_DIR");
-  ASSERT_NE(src, nullptr);
-  EXPECT_EQ(UiStyle::Load(std::string(src) + "/assets/ui/style.json"), "");
+  EXPECT_EQ(UiStyle::Load(std::string(VARNELO_TEST_SOURCE_DIR) + "/assets/ui/style.json"), "");
   EXPECT_EQ(UiStyle::Current().primary, engine::Color::hex(0x5B6CFF));
 }
 
