@@ -1,0 +1,260 @@
+#include "network/socket/socket_wrapper.hpp"
+
+#include <utility>
+
+#include "engine/console.hpp"
+#include "engine/dispatcher.hpp"
+#include "engine/engine.hpp"
+#include "network/logger/my_logger.hpp"
+#include "session/game_events.hpp"
+#include "session/universal_constants.hpp"
+#include "ui/loading_indicator.hpp"
+
+namespace Varnelo::Network {
+
+using Utils::GameEvents;
+using Utils::LoadingIndicatorLogo;
+using Utils::UniversalConstants;
+namespace LoadingReason = Utils::LoadingReason;
+
+namespace {
+
+std::string CurrentSocketUrl() {
+  const auto& identity = UniversalConstants::UserIdentifier();
+  return identity && identity->socketURL ? *identity->socketURL : std::string();
+}
+
+bool UserValuesReady() {
+  const auto* constants = UniversalConstants::Instance();
+  return constants && constants->IsUservaluesUpdated;
+}
+
+}  // namespace
+
+engine::WebSocketOptions& SocketWrapper::TransportOptions() {
+  static engine::WebSocketOptions options = [] {
+    engine::WebSocketOptions o;
+    o.connect_timeout = std::chrono::seconds(10);
+    o.idle_timeout = std::chrono::seconds(30);
+    o.pong_timeout = std::chrono::seconds(10);
+    return o;
+  }();
+  return options;
+}
+
+void SocketWrapper::singleton_awake() {
+  if (is_duplicate()) return;
+  _shared->owner = this;
+}
+
+void SocketWrapper::start() {
+  if (is_duplicate()) return;
+  EnsureClient();
+  Connect();
+}
+
+void SocketWrapper::singleton_destroy() {
+  if (is_duplicate()) return;
+  _shared->owner = nullptr;
+  {
+    std::lock_guard guard(_shared->senderLock);
+    _shared->sender.Reset();
+  }
+  // Joins the transport's thread: no handler runs after this.
+  _wsClient.reset();
+}
+
+double SocketWrapper::Now() const { return engine().time().realtime_since_startup; }
+
+void SocketWrapper::EnsureClient() {
+  std::string url = CurrentSocketUrl();
+  if (_wsClient && _wsClient->Url() == url) return;
+  if (_wsClient && _wsClient->IsAlive()) return;  // keep an open link; the new address is used after it closes
+  _wsClient.reset();
+  _shared->url = url;
+  engine::WebSocketHandlers handlers;
+  // The handlers hold the shared state, never the component.
+  std::weak_ptr<Shared> weak = _shared;
+  handlers.on_open = [weak] {
+    if (auto s = weak.lock()) OnOpen(s);
+  };
+  handlers.on_message = [weak](const std::string& text) {
+    if (auto s = weak.lock()) OnMessage(s, text);
+  };
+  handlers.on_error = [weak](const std::string& error) {
+    if (auto s = weak.lock()) OnError(s, error);
+  };
+  handlers.on_close = [weak](int code, const std::string& reason) {
+    if (auto s = weak.lock()) OnClose(s, code, reason);
+  };
+  _wsClient = std::make_unique<WsClient>(std::move(url), std::move(handlers), TransportOptions());
+}
+
+void SocketWrapper::Connect() {
+  if (_shared->attempting.load()) return;
+  _shared->attempting = true;
+  MyLogger::Log("Attempting Socket Connection", ErrorTypes::SOCKET);
+  _connectionTaskHandle.stop();
+  _connectionTaskHandle = start_task("Connection", ConnectionTask());
+}
+
+engine::Task SocketWrapper::ConnectionTask() {
+  co_await engine::next_frame();
+  while (!UserValuesReady()) {
+    LoadingIndicatorLogo::Show(LoadingMessage, LoadingReason::SocketConnection);
+    co_await engine::next_frame();
+  }
+  LoadingIndicatorLogo::Hide(LoadingReason::SocketConnection);
+  EnsureClient();
+  if (_wsClient->IsAlive()) {
+    LoadingIndicatorLogo::Hide(LoadingReason::SocketConnection);
+    engine::Console::log("No WebSocket Client to Connect");
+    co_return;
+  }
+  engine::Console::log("_wsClient.IsAlive False");
+  LoadingIndicatorLogo::Show(ConnectingMessage, LoadingReason::SocketConnection);
+  // The server ties the connection to a member by the session token of the upgrade request.
+  WsClient::Headers headers;
+  if (std::string token = UniversalConstants::CurrentToken(); !token.empty()) headers.emplace_back("token", std::move(token));
+  if (!_wsClient->Connect(std::move(headers))) {
+    // The previous connection is still closing; its close ends this attempt too.
+    MyLogger::LogWarning("Socket still busy with the previous connection", ErrorTypes::SOCKET);
+  }
+}
+
+void SocketWrapper::update() {
+  if (is_duplicate()) return;
+  if (Now() - _timeAtLastExchange >= _timeBetweenPings) SendPing();
+}
+
+void SocketWrapper::SendPing() {
+  const bool open = _wsClient && _wsClient->IsAlive();
+  if (!open && !_shared->attempting.load()) {
+    // Left as it is, so the check repeats every frame until the attempt starts.
+    if (!_connectLaterHandle) _connectLaterHandle = start_task("ConnectLater", ConnectLater(kReconnectDelay, false));
+    return;
+  }
+  _timeAtLastExchange = Now();
+  if (!_wsClient) return;
+  _wsClient->Ping({}, [](bool pong) {
+    if (!pong) MyLogger::LogWarning("Ping got no answer", ErrorTypes::SOCKET);
+  });
+}
+
+engine::Task SocketWrapper::ConnectLater(double delay, bool reconnecting) {
+  co_await engine::real_seconds(delay);
+  if (reconnecting) {
+    AttemptReconnection();
+  } else {
+    Connect();
+  }
+}
+
+void SocketWrapper::AttemptReconnection() {
+  // Index 0 is not kept among the reasons: the panel stays until a release finds none left.
+  LoadingIndicatorLogo::Show(ReconnectingMessage, LoadingReason::Reconnecting);
+  Connect();
+}
+
+void SocketWrapper::Send(const SocketMessageEvent& message) {
+  if (_wsClient && _wsClient->IsAlive()) {
+    std::string text = MySerializer::Serialize(message);
+    MyLogger::Log("Sending to server: " + text, ErrorTypes::SOCKET_EVENT);
+    _wsClient->Send(std::move(text));
+    _timeAtLastExchange = Now();
+    return;
+  }
+  if (!_shared->attempting.load()) Connect();
+  MyLogger::Log("Unable to send to socket endpoint! Not Connected!", ErrorTypes::SOCKET);
+}
+
+void SocketWrapper::Disconnect() {
+  if (_wsClient && _wsClient->IsAlive()) {
+    _wsClient->Disconnect();
+  } else {
+    engine::Console::log("No WebSocket Client present or Alive");
+  }
+}
+
+// ---- the transport's thread
+
+void SocketWrapper::OnOpen(const std::shared_ptr<Shared>& shared) {
+  shared->attempting = false;
+  engine::Console::log("Connected to " + shared->url);
+  {
+    std::weak_ptr<Shared> weak = shared;
+    std::lock_guard guard(shared->senderLock);
+    shared->sender = SendEvent.Add([weak](const SocketMessageEvent& message) {
+      if (auto s = weak.lock(); s && s->owner) s->owner->Send(message);
+    });
+  }
+  std::weak_ptr<Shared> weak = shared;
+  engine::Dispatcher::RunOnMainThread([weak] {
+    auto s = weak.lock();
+    if (!s || !s->owner) return;
+    if (auto* hub = GameEvents::Current()) hub->SocketConnectionOpen();
+  });
+  // No-delay is switched on by the transport as soon as the TCP link is up.
+}
+
+void SocketWrapper::OnMessage(const std::shared_ptr<Shared>& shared, const std::string& text) {
+  try {
+    MyLogger::Log("Message Received from " + shared->url + ", Data : " + text, ErrorTypes::SOCKET_EVENT);
+    IncomingMessage in = DecodeIncoming(text);
+    switch (in.status) {
+      case IncomingStatus::Raise:
+        break;
+      case IncomingStatus::NotEnvelope:
+        MyLogger::LogError(in.error + " Data: " + text, ErrorTypes::SOCKET_EVENT);
+        return;
+      case IncomingStatus::NoData:
+        MyLogger::LogWarning("Socket message without data dropped: " + text, ErrorTypes::SOCKET_EVENT);
+        return;
+      case IncomingStatus::Dropped:
+        return;
+    }
+    std::weak_ptr<Shared> weak = shared;
+    auto raise = [weak, kind = in.kind, data = std::move(in.data)] {
+      auto s = weak.lock();
+      if (!s || !s->owner) return;
+      if (auto* hub = GameEvents::Current()) hub->SocketEventReceived(kind, data);
+    };
+    if (IsLateFrameEvent(in.kind)) {
+      engine::Dispatcher::RunOnLateUpdate(std::move(raise));
+    } else {
+      engine::Dispatcher::RunOnMainThread(std::move(raise));
+    }
+  } catch (const std::exception& e) {
+    MyLogger::LogError(std::string(e.what()) + " Data: " + text + " | socket message handler", ErrorTypes::SOCKET_EVENT);
+  }
+}
+
+void SocketWrapper::OnError(const std::shared_ptr<Shared>& shared, const std::string& error) {
+  MyLogger::LogWarning("Socket error: " + error, ErrorTypes::SOCKET);
+  std::weak_ptr<Shared> weak = shared;
+  engine::Dispatcher::RunOnMainThread([weak] {
+    if (auto s = weak.lock(); s && s->owner) s->owner->SendPing();
+  });
+}
+
+void SocketWrapper::OnClose(const std::shared_ptr<Shared>& shared, int code, const std::string& reason) {
+  shared->attempting = false;
+  const bool clean = code != engine::WebSocketClient::kAbnormalClosure;
+  engine::Console::log("Closed Connection from " + shared->url + ", Code: " + std::to_string(code) + ", Reason: " +
+                       reason + ", WasClean: " + (clean ? "True" : "False") + ",  EventArgs: " + std::to_string(code));
+  {
+    std::lock_guard guard(shared->senderLock);
+    shared->sender.Reset();
+  }
+  if (code == engine::WebSocketClient::kAbnormalClosure || code == engine::WebSocketClient::kProtocolError) {
+    std::weak_ptr<Shared> weak = shared;
+    engine::Dispatcher::RunOnMainThread([weak] {
+      auto s = weak.lock();
+      if (!s || !s->owner) return;
+      SocketWrapper* self = s->owner;
+      self->start_task("Reconnect", self->ConnectLater(kReconnectDelay, true));
+    });
+  }
+}
+
+}  // namespace Varnelo::Network
