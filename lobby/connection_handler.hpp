@@ -14,6 +14,8 @@ class ConnectionHandler : public engine::Component {
   void SetPlayerDetails();
   // Observer of OnDisconnect.
   void DisconnectSocket();
+  // Asks the server for the player's state in the current lobby and logs the answer.
+  void ReConnect();
 
  protected:
   void start() override;
