@@ -49,6 +49,11 @@ void to_enclosing(engine::Node& self, Fn&& fn) {
 
 }  // namespace
 
+void ScrollRectEx::on_pointer_down(const engine::PointerEvent& e) {
+  to_enclosing<engine::IPointerDownHandler>(node(), [&](auto* h) { h->on_pointer_down(e); });
+  ScrollView::on_pointer_down(e);
+}
+
 void ScrollRectEx::on_begin_drag(const engine::PointerEvent& e) {
   const engine::Vec2 moved = e.position - e.press_position;
   const bool more_x = std::fabs(moved.x) > std::fabs(moved.y);

@@ -35,6 +35,8 @@ class ScrollRectEx : public engine::ScrollView {
  public:
   bool routeToParent = false;
 
+  // A press may become a drag of either owner, so both hear of it.
+  void on_pointer_down(const engine::PointerEvent& e) override;
   void on_begin_drag(const engine::PointerEvent& e) override;
   void on_drag(const engine::PointerEvent& e) override;
   void on_end_drag(const engine::PointerEvent& e) override;

@@ -46,8 +46,8 @@ struct UiStyle {
 
   // The style in use: built-in values until load() succeeds.
   static UiStyle& Current();
-  // Reads a style file over the built-in values; empty on success, else the reason (the
-  // current style is then left as it was).
+  // Reads a style file over the current values; empty on success, else the reason. An
+  // unreadable or malformed file changes nothing; bad members keep their values, the rest apply.
   static std::string Load(const std::string& path);
   // Reads from JSON text; members not given keep the values of `base`.
   static UiStyle FromJson(const std::string& json_text, const UiStyle& base, std::string* error);

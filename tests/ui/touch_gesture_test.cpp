@@ -82,7 +82,13 @@ TEST_F(GestureFixture, RaisingByCodeReachesSubscribersAndEndedHandlesStopHearing
   EXPECT_EQ(seen, (std::vector<G>{G::SWIPE_DOWN}));
 }
 
+struct PressProbe : engine::Component, engine::IPointerDownHandler {
+  int presses = 0;
+  void on_pointer_down(const engine::PointerEvent&) override { ++presses; }
+};
+
 TEST_F(GestureFixture, CrossAxisDragInAVerticalListGoesToTheSwipeDetector) {
+  auto* probe = h.engine().find("Surface")->add_component<PressProbe>();
   Node* view = h.engine().find("Surface")->add_child("List");
   view->place({0, 0}, {600, 600});
   view->add_component<engine::Image>();
@@ -96,6 +102,7 @@ TEST_F(GestureFixture, CrossAxisDragInAVerticalListGoesToTheSwipeDetector) {
 
   h.drag({0, 0}, {250, 30}, 3);  // mostly sideways: the parent's swipe
   EXPECT_EQ(seen, (std::vector<G>{G::SWIPE_RIGHT}));
+  EXPECT_EQ(probe->presses, 1);
   EXPECT_FLOAT_EQ(content->anchored_position().y, 0.0f);
 
   h.advance(1.1);
