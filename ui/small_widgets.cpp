@@ -24,6 +24,11 @@ const std::vector<engine::Component*>& MultiImageButton::Graphics() {
   return m_graphics;
 }
 
+void MultiImageButton::start() {
+  m_started = true;
+  apply_colors_now();
+}
+
 std::vector<engine::Component*> MultiImageButton::tint_targets() { return Graphics(); }
 
 void MultiImageButton::do_state_transition(engine::SelectionState state, bool instant) {
@@ -31,7 +36,7 @@ void MultiImageButton::do_state_transition(engine::SelectionState state, bool in
     MyLogger::LogError("MultiImageButton supports only the colour-tint transition (" + node().path() + ")");
     return;
   }
-  if (!node().active_in_hierarchy()) return;
+  if (!m_started || !node().active_in_hierarchy()) return;
   engine::Button::do_state_transition(state, instant);
 }
 

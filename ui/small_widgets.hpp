@@ -20,12 +20,15 @@ class MultiImageButton : public engine::Button {
   const std::vector<engine::Component*>& Graphics();
 
  protected:
+  // The graphics are gathered once the button's children exist, so tinting waits for start.
+  void start() override;
   std::vector<engine::Component*> tint_targets() override;
   void do_state_transition(engine::SelectionState state, bool instant) override;
 
  private:
   std::vector<engine::Component*> m_graphics;
   bool m_filled = false;
+  bool m_started = false;
 };
 
 // Links are written in the text as <link="address">shown words</link>.

@@ -99,10 +99,11 @@ TEST(MultiImageButtonTest, TintsEveryGraphicUnderTheTarget) {
   Node* root = h.engine().create_node("Button");
   root->place({0, 0}, {300, 100});
   auto* bg = root->add_component<engine::Image>();
+  // Built as scene builders do: the button first, its pieces after.
+  auto* button = root->add_component<MultiImageButton>();
   Node* icon = root->add_child("Icon");
   auto* icon_image = icon->add_component<engine::Image>();
   auto* label = icon->add_child("Label")->add_component<engine::Text>();
-  auto* button = root->add_component<MultiImageButton>();
   button->colors.pressed = Color{0.5f, 0.5f, 0.5f, 1};
   button->colors.color_multiplier = 2;
   button->colors.fade_duration = 0.1f;
