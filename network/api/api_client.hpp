@@ -52,10 +52,14 @@ class Pending {
   }
   std::optional<T> await_resume() { return std::move(state_->value); }
 
+  // Why the result is none: the transport's or the reader's message (empty when none was sent).
+  const std::string& error() const { return state_->error; }
+
   // Completes the request (main thread).
-  void complete(std::optional<T> value) const {
+  void complete(std::optional<T> value, std::string error = {}) const {
     if (state_->done) return;
     state_->done = true;
+    state_->error = std::move(error);
     if (state_->callback) {
       auto cb = std::move(state_->callback);
       cb(std::move(value));
@@ -68,6 +72,7 @@ class Pending {
   struct State {
     bool done = false;
     std::optional<T> value;
+    std::string error;
     Callback callback;
   };
   std::shared_ptr<State> state_;
@@ -129,6 +134,7 @@ class ApiClient {
   template <class T>
   struct Parsed {
     std::optional<T> value;
+    std::string error;
   };
 
   template <class T>
@@ -171,7 +177,7 @@ Pending<T> ApiClient::Patch(std::string url, std::string postData, int timeOut) 
   int seconds = PatchTimeOut(timeOut);
   if (seconds < 0) {
     Pending<T> none;
-    none.complete(std::nullopt);
+    none.complete(std::nullopt, "no time left for the request");
     return none;
   }
   return Send<T>(Verb::Patch, "PATCH", std::move(url), std::move(postData), seconds);
@@ -192,9 +198,12 @@ Pending<T> ApiClient::Send(Verb verb, std::string method, std::string url, std::
     Parsed<T> parsed;
     std::string error;
     parsed.value = MySerializer::Deserialize<T>(response.body, error);
-    if (!parsed.value && !error.empty()) {
-      MySerializer::ReportParseFailure(response.body, error);
-      LogParseError(verb, url, error);
+    if (!parsed.value) {
+      if (!error.empty()) {
+        MySerializer::ReportParseFailure(response.body, error);
+        LogParseError(verb, url, error);
+      }
+      parsed.error = response.ok() ? (error.empty() ? std::string("empty answer") : error) : response.error;
     }
     if (parsed.value && (verb == Verb::PostText || verb == Verb::PostValue))
       LogEcho(verb, MySerializer::Serialize(*parsed.value));
@@ -205,10 +214,10 @@ Pending<T> ApiClient::Send(Verb verb, std::string method, std::string url, std::
     if (!parsed) {
       // The worker parses only answers that arrived; a transport failure is logged here.
       LogOutcome(verb, url, response);
-      pending.complete(std::nullopt);
+      pending.complete(std::nullopt, response.error);
       return;
     }
-    pending.complete(std::move(parsed->value));
+    pending.complete(std::move(parsed->value), std::move(parsed->error));
   });
   return pending;
 }

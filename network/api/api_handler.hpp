@@ -45,13 +45,6 @@ class APIHandler : public engine::SceneSingleton<APIHandler> {
   template <class... A>
   using Callback = std::function<void(A...)>;
 
-  // Where failures are shown; the defaults raise the hub's dialog and show the scene's toast.
-  struct Notices {
-    std::function<void(const std::string&)> dialog;
-    std::function<void(const std::string&)> toast;
-  };
-  static void SetNotices(Notices notices);
-
   // Awaitable; waits (200 ms apart) until the session identity is there.
   engine::Task Init();
   bool IsInitialized() const { return _isInitialized; }
