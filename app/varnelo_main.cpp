@@ -1,35 +1,92 @@
-// The game client's entry point.
+// The game client's entry point, playing the host application's part on a desktop: it hands
+// the session record over (the stored "_USER_DATA_" preference or the "userValues" value),
+// passes host entry-point calls typed on standard input to the client, and ends with success
+// when the client hands control back to a host screen.
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/demo_scenes.hpp"
 #include "engine/console.hpp"
 #include "engine/engine.hpp"
 #include "engine/headless.hpp"
+#include "engine/platform/data_folder.hpp"
+#include "engine/singleton.hpp"
+#include "scenes/network_services.hpp"
+#include "scenes/scenes.hpp"
+#include "session/desktop_host.hpp"
+#include "session/native_call_handler.hpp"
+#include "session/preferences.hpp"
+#include "session/session_keys.hpp"
+
+#ifdef VARNELO_HAS_SDL
+#include "engine/sdl/app.hpp"
+#endif
 
 namespace {
 
+using Varnelo::Utils::DesktopHost;
+
 constexpr const char* kUsage =
     "usage: varnelo [options]\n"
-    "  --headless        run without a window or sound device, printing what happens\n"
-    "  --seconds N       stop after N seconds of game time (default 12)\n"
-    "  --help            show this text\n";
+    "  --session FILE      store the session record in FILE as \"_USER_DATA_\" before the client starts\n"
+    "  --user-values JSON  the host's \"userValues\" value (the record handed over by the host)\n"
+    "  --data DIR          data folder (prefs, logs); default the XDG one (same as VARNELO_DATA_DIR)\n"
+    "  --headless          no window: frames on the steady clock at 60 fps, printing what happens\n"
+    "  --seconds N         stop after N seconds (default: run until a hand-over or the window closes)\n"
+    "  --screenshot DIR    write a PNG of each scene into DIR (drawn off-screen when headless)\n"
+    "  --demo              run the engine demo instead of the game\n"
+    "  --help              show this text\n"
+    "While it runs, lines on standard input call the host entry points:\n"
+    "  SetUserValues | UpdateUserValues [JSON] | UpdateUserValuesFromPrefs\n"
+    "A hand-over prints \"host screen: NAME\" and ends the client with status 0.\n";
 
 struct Options {
+  std::optional<std::string> session_file, user_values, data_dir, screenshot_dir;
   bool headless = false;
-  double seconds = 12;
+  bool demo = false;
+  double seconds = 0;
 };
 
 bool parse(int argc, char** argv, Options& o) {
+  auto value = [&](int& i, const char* name) -> std::optional<std::string> {
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "varnelo: %s needs a value\n", name);
+      return std::nullopt;
+    }
+    return std::string(argv[++i]);
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--headless") {
       o.headless = true;
-    } else if (a == "--seconds" && i + 1 < argc) {
+    } else if (a == "--demo") {
+      o.demo = true;
+    } else if (a == "--session") {
+      if (!(o.session_file = value(i, "--session"))) return false;
+    } else if (a == "--user-values") {
+      if (!(o.user_values = value(i, "--user-values"))) return false;
+    } else if (a == "--data") {
+      if (!(o.data_dir = value(i, "--data"))) return false;
+    } else if (a == "--screenshot") {
+      if (!(o.screenshot_dir = value(i, "--screenshot"))) return false;
+    } else if (a == "--seconds") {
+      auto v = value(i, "--seconds");
+      if (!v) return false;
       char* end = nullptr;
-      o.seconds = std::strtod(argv[++i], &end);
+      o.seconds = std::strtod(v->c_str(), &end);
       if (!end || *end != '\0' || !(o.seconds > 0)) {
         std::fprintf(stderr, "varnelo: --seconds needs a positive number\n");
         return false;
@@ -45,21 +102,197 @@ bool parse(int argc, char** argv, Options& o) {
   return true;
 }
 
-int run_headless(const Options& o) {
-  // The headless run advances its own clock frame by frame at 60 frames a second.
-  engine::Headless h;
-  demo::register_scenes(h.engine());
-  h.engine().load_scene("Intro");
-  const double frame = engine::Headless::kFrame;
-  for (double t = 0; t < o.seconds && !h.engine().quit_requested(); t += frame) h.step(frame);
-  return h.engine().exit_code();
+// Ends the run after the given real seconds.
+class StopAfter : public engine::Component {
+ public:
+  double seconds = 0;
+
+ protected:
+  void update() override {
+    if (engine().time().realtime_since_startup >= seconds) {
+      engine::Console::log("Stopping after " + std::to_string(static_cast<int>(seconds)) + " s");
+      engine().quit(0);
+    }
+  }
+};
+
+// Writes one picture of each scene a moment after it opens.
+class SceneShots : public engine::Component {
+ public:
+  std::function<void(const std::string& name)> save;
+
+ protected:
+  void update() override {
+    const std::string& scene = engine().active_scene_name();
+    if (scene != scene_) {
+      scene_ = scene;
+      since_ = engine().time().realtime_since_startup;
+      taken_ = false;
+    }
+    if (!taken_ && engine().time().realtime_since_startup - since_ >= 1.5) {
+      taken_ = true;
+      if (save) save(scene);
+    }
+  }
+
+ private:
+  std::string scene_;
+  double since_ = 0;
+  bool taken_ = false;
+};
+
+// Reads host calls from standard input until stopped; never blocks the stop for long.
+class StdinReader {
+ public:
+  explicit StdinReader(DesktopHost& host) : host_(host), thread_([this] { run(); }) {}
+  ~StdinReader() {
+    stop_ = true;
+    thread_.join();
+  }
+  StdinReader(const StdinReader&) = delete;
+  StdinReader& operator=(const StdinReader&) = delete;
+
+ private:
+  void run() {
+    std::string partial;
+    char buffer[4096];
+    while (!stop_) {
+      pollfd pfd{STDIN_FILENO, POLLIN, 0};
+      const int ready = ::poll(&pfd, 1, 100);
+      if (ready <= 0) continue;
+      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n <= 0) return;  // end of input: the host has nothing more to say
+      partial.append(buffer, static_cast<std::size_t>(n));
+      for (auto nl = partial.find('\n'); nl != std::string::npos; nl = partial.find('\n')) {
+        host_.Post(partial.substr(0, nl));
+        partial.erase(0, nl + 1);
+      }
+    }
+  }
+
+  DesktopHost& host_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+bool prepare_data(const Options& o) {
+  std::filesystem::path folder;
+  std::string error;
+  try {
+    folder = o.data_dir ? std::filesystem::path(*o.data_dir) : engine::DataFolder::ensure_default();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "varnelo: no data folder: %s\n", e.what());
+    return false;
+  }
+  if (!engine::DataFolder::ensure(folder, &error)) {
+    std::fprintf(stderr, "varnelo: data folder %s: %s\n", folder.c_str(), error.c_str());
+    return false;
+  }
+  // Everything that finds the data folder by itself (logs, device id) agrees with the prefs.
+  ::setenv("VARNELO_DATA_DIR", folder.c_str(), 1);
+  Varnelo::Utils::Preferences::UseFolder(folder);
+  if (o.session_file) {
+    std::ifstream in(*o.session_file, std::ios::binary);
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf())) {
+      std::fprintf(stderr, "varnelo: cannot read the session record %s\n", o.session_file->c_str());
+      return false;
+    }
+    auto& prefs = Varnelo::Utils::Preferences::Get();
+    prefs.set_string(Varnelo::Utils::SessionKeys::UserData, text.str());
+    if (!prefs.save()) {
+      std::fprintf(stderr, "varnelo: cannot store the session record in %s\n", prefs.file().c_str());
+      return false;
+    }
+  }
+  return true;
 }
+
+void print_line(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// The scenes, the host and the run-long helpers on one engine; returns the host.
+std::shared_ptr<DesktopHost> set_up(engine::Engine& engine, const Options& o) {
+  auto host = std::make_shared<DesktopHost>(engine, o.user_values, print_line);
+  Varnelo::Utils::NativeCallHandler::SetHost(host);
+  engine::Node* shell = engine.create_node("DesktopHost");
+  shell->add_component<engine::PersistAcrossScenes>();
+  shell->add_component<Varnelo::Utils::DesktopHostDriver>()->host = host.get();
+  if (o.seconds > 0) shell->add_component<StopAfter>()->seconds = o.seconds;
+  if (o.user_values) host->Post("SetUserValues");
+  if (o.demo) {
+    demo::register_scenes(engine);
+    engine.load_scene("Intro");
+  } else {
+    Varnelo::Scenes::RegisterScenes(engine, {Varnelo::Scenes::NetworkServices()});
+    engine.load_scene(std::string(Varnelo::Scenes::SplashLite));
+  }
+  return host;
+}
+
+int run_headless(const Options& o) {
+  engine::Engine engine;  // the steady clock
+  auto host = set_up(engine, o);
+  StdinReader reader(*host);
+  using clock = std::chrono::steady_clock;
+  const auto frame = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / 60));
+  auto next = clock::now();
+  while (!engine.quit_requested()) {
+    engine.run_frame();
+    next += frame;
+    std::this_thread::sleep_until(next);
+  }
+  return engine.exit_code();
+}
+
+#ifdef VARNELO_HAS_SDL
+bool display_present() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+// nullopt when no window or surface could be made, so the caller runs headless instead.
+std::optional<int> run_sdl(const Options& o, bool offscreen) {
+  engine::sdl::AppOptions options;
+  options.offscreen = offscreen;
+  options.audio = !offscreen;
+  engine::sdl::App app(options);
+  if (!app.ok()) {
+    engine::Console::warning("No window (" + app.error() + "); running headless");
+    return std::nullopt;
+  }
+  auto host = set_up(app.engine(), o);
+  if (o.screenshot_dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(*o.screenshot_dir, ec);
+    auto* shots = app.engine().find("DesktopHost")->add_component<SceneShots>();
+    shots->save = [&app, dir = *o.screenshot_dir](const std::string& scene) {
+      const std::string path = (std::filesystem::path(dir) / (scene + ".png")).string();
+      const std::string error = app.save_screenshot(path);
+      print_line(error.empty() ? "screenshot: " + path : "screenshot failed: " + error);
+    };
+  }
+  StdinReader reader(*host);
+  return app.run();
+}
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return 2;
+  if (!prepare_data(o)) return 1;
+#ifdef VARNELO_HAS_SDL
+  const bool window = !o.headless && display_present();
+  if (window || o.screenshot_dir) {
+    if (auto code = run_sdl(o, !window)) return *code;
+  }
+#else
   if (!o.headless) engine::Console::log("No window backend in this build; running headless.");
+#endif
   return run_headless(o);
 }

@@ -8,6 +8,7 @@
 #include "lobby/connection_handler.hpp"
 #include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
+#include "network/monitoring/monitoring.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "session/startup_services.hpp"
 
@@ -44,6 +45,8 @@ void AddServices(Engine& engine, std::string_view scene) {
   // The translations and the REST endpoints live for the whole run, from the first scene on.
   AddRunLong<Network::APIHandler>(engine, "APIHandler");
   AddRunLong<Localization::LocalizationSystem>(engine, "LocalizationSystem");
+  // Monitoring uploads what the logger records from the lobby on.
+  if (scene == Lobby) AddRunLong<Network::Monitoring>(engine, "Monitoring");
   if (scene == Lobby || scene == BattleRoyalGamePlay) {
     // Each play scene has its own socket session; the handler introduces the player on it.
     engine.create_node("SocketWrapper")->add_component<Network::SocketWrapper>();

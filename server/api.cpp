@@ -424,7 +424,7 @@ HttpResponse Api::affiliate_writer(const HttpRequest& req, const std::string& pa
     if (!b.contains("userName") || !b["userName"].is_string()) return error_response(400, "userName must be text.");
     const std::string name = b["userName"];
     if (name.empty() || name.size() > 32) return error_response(400, "userName must have 1 to 32 characters.");
-    store_.rename(member, name);
+    if (!store_.rename(member, name)) return error_response(409, "This user name is taken.");
     return ok(nullptr, "User name updated.");
   }
   if (path == "user/deleteaccount") {

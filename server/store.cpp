@@ -241,6 +241,10 @@ void Store::set_tier(std::uint64_t id, const std::string& tier) {
 
 bool Store::rename(std::uint64_t id, const std::string& name) {
   std::lock_guard lock(mu_);
+  // Names find members (the session command signs in by name), so one may not take another's.
+  Stmt taken(db_, "SELECT 1 FROM members WHERE name=? AND id<>? AND deleted=0");
+  taken.bind(1, name).bind(2, id);
+  if (taken.step()) return false;
   Stmt s(db_, "UPDATE members SET name=?, is_new=0 WHERE id=? AND deleted=0");
   s.bind(1, name).bind(2, id);
   s.step();

@@ -6,6 +6,7 @@
 #include "engine/engine.hpp"
 #include "engine/node.hpp"
 #include "network/json/my_serializer.hpp"
+#include "network/logger/secret_mask.hpp"
 #include "session/native_call_handler.hpp"
 #include "session/preferences.hpp"
 #include "session/session_keys.hpp"
@@ -55,6 +56,8 @@ void NativeCommucationsHandler::SetUservaluesUpdated(bool value) {
 }
 
 void NativeCommucationsHandler::SetUserValues(const std::string& value) {
+  // The record carries the access token; the console's mask keeps it out of the line.
+  Network::SecretMask::InstallConsoleFilter();
   Console::log("Setting Value from Native " + value);
   try {
     UniversalConstants::SetUserIdentifier(ParseRecord(value));
@@ -79,6 +82,7 @@ void NativeCommucationsHandler::SetUserValues() {
     HostBridge* host = NativeCallHandler::Host();
     std::optional<std::string> value = host ? host->UserValues() : std::nullopt;
     if (!value) throw std::runtime_error("the host gave no userValues");
+    Network::SecretMask::InstallConsoleFilter();
     Console::log("userValues from the host " + *value);
     UniversalConstants::SetUserIdentifier(ParseRecord(*value));
     if (NeedsUserName()) {
@@ -107,6 +111,7 @@ void NativeCommucationsHandler::UpdateUserValues() {
 }
 
 void NativeCommucationsHandler::UpdateUserValues(const std::string& value) {
+  Network::SecretMask::InstallConsoleFilter();
   Console::log("Received Value from Native " + value);
   Preferences::Get().set_string(SessionKeys::NativeData, value);
   engine().load_scene(std::string(kSplash));
@@ -114,6 +119,7 @@ void NativeCommucationsHandler::UpdateUserValues(const std::string& value) {
 
 void NativeCommucationsHandler::UpdateUserValuesFromPrefs() {
   const auto& prefs = Preferences::Get();
+  Network::SecretMask::InstallConsoleFilter();
   Console::log(prefs.has_key(SessionKeys::UserData) ? prefs.get_string(SessionKeys::UserData) : kNoUserData);
 }
 
