@@ -261,3 +261,20 @@ TEST_F(LocalizationTest, DefaultListIsUsedUntilOneIsStored) {
 
 }  // namespace
 }  // namespace loc_test
+
+namespace loc_test {
+namespace {
+
+TEST_F(LocalizationTest, ShippedBuiltInTableIsFoundAndRead) {
+  auto* sys = Create();
+  sys->_localizedTextAsset.clear();  // read from assets/, as the game does
+  h.step();
+  h.step();
+  EXPECT_GT(LS::FallbackCount(), 40u);
+  EXPECT_EQ(LS::GetLocalizedValue("connectingPopup"), "Connecting to Battle Royale!");
+  EXPECT_EQ(LS::GetLocalizedValue("tutorialAnimationShow"), "SHOW");
+  EXPECT_EQ(LS::GetLocalizedValue("january"), "January");
+}
+
+}  // namespace
+}  // namespace loc_test
