@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace varnelo::server {
 
@@ -152,6 +153,7 @@ void Game::start() {
     bot_pool_.push_back(*m);
   }
   const auto now = clock_.now_ms();
+  next_ping_ms_ = now + settings_.ws_ping_ms;
   if (lobbies_.empty()) {
     restore_lobbies(now);
     if (lobbies_.empty()) open_lobby(now + settings_.timings.lobby_countdown_ms);
@@ -433,11 +435,16 @@ void Game::tick() {
   lobbies_.erase(std::remove_if(lobbies_.begin(), lobbies_.end(),
                                 [&](const auto& l) { return l->state == Lobby::State::Done && l->drop_at <= now; }),
                  lobbies_.end());
+  // Keeps quiet connections known to be alive; the client drops it unseen.
+  if (settings_.ws_ping_ms > 0 && now >= next_ping_ms_) {
+    send(kEveryone, "PING", ojson::object());
+    next_ping_ms_ = now + settings_.ws_ping_ms;
+  }
 }
 
 std::int64_t Game::next_due_ms() {
   std::lock_guard lock(mu_);
-  std::int64_t due = kNever;
+  std::int64_t due = settings_.ws_ping_ms > 0 ? next_ping_ms_ : kNever;
   for (const auto& l : lobbies_) {
     switch (l->state) {
       case Lobby::State::Open:
@@ -515,8 +522,15 @@ void Game::advance(Lobby& lobby, std::int64_t now) {
           p.bot_answer = q && (q->truth == right) ? 1 : 0;
         }
       }
-      for (auto& p : lobby.players)
-        if (p.alive && !p.bot) send_question(lobby, p);
+      // Players on the same topic with the same counts get the same text: it is written once,
+      // so a large game's fan-out is not spent building identical messages.
+      std::map<std::tuple<int, int, int, int, int>, std::string> texts;
+      for (auto& p : lobby.players) {
+        if (!p.alive || p.bot) continue;
+        auto [it, fresh] = texts.try_emplace(std::make_tuple(p.topic, p.life, p.pass, p.freeze, p.show));
+        if (fresh) it->second = socket_message("QUESTION", question_event(lobby, p));
+        if (sink_) sink_(p.m.id, it->second);
+      }
     }
     bool all_settled = true;
     std::int64_t last_deadline = 0;
@@ -575,7 +589,7 @@ void Game::start_game(Lobby& lobby, std::int64_t now) {
     if (!lobby.player(id)) send_lobby_data(id);
 }
 
-void Game::send_question(Lobby& lobby, Player& p) { send(p.m.id, "QUESTION", question_event(lobby, p)); }
+void Game::send_question(Lobby& lobby, Player& p, const char* event) { send(p.m.id, event, question_event(lobby, p)); }
 
 void Game::settle_answer(Lobby& lobby, Player& p, int answer, std::int64_t now, bool reply) {
   const Question* q = lobby.question(p);
@@ -683,6 +697,7 @@ void Game::end_game(Lobby& lobby, std::int64_t now) {
     rec.results.push_back(std::move(r));
   }
   store_.record_game(rec);
+  send(kEveryone, "LEADERBOARD_UPDATED", ojson{{"lobbyId", lobby.id}, {"gameNo", rec.game_no}});
   for (auto* p : alive)
     if (!p->bot) send(p->m.id, "GAME_END", eliminated_event(lobby, *p));
   ojson board = ojson::array();
@@ -760,7 +775,7 @@ void Game::on_socket_text(std::uint64_t member, const std::string& text) {
       s["playerCount"] = l->alive_count();
       s["currentServertime"] = now;
       send(member, "START_GAME", s);
-      if (l->round_open) send_question(*l, *p);
+      if (l->round_open) send_question(*l, *p, "NEW_QUESTIONS");
     }
   } else if (name == "GET_ACTIVE_LOBBIES") {
     send_lobby_data(member);
@@ -778,7 +793,8 @@ void Game::on_socket_text(std::uint64_t member, const std::string& text) {
     }
     Lobby* l = lobby_of(member, true);
     if (!l) return refuse(member, 404, "You are not playing a game.");
-    if (l->round_open) send_question(*l, *l->player(member));
+    // A question sent again on request goes as NEW_QUESTIONS; the scheduled one as QUESTION.
+    if (l->round_open) send_question(*l, *l->player(member), "NEW_QUESTIONS");
     // Before the first round opens the question leaves on time by itself.
   } else if (name == "VERIFY_ANSWER") {
     handle_answer(member, data);

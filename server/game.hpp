@@ -34,6 +34,8 @@ struct RestResult {
 class Game {
 public:
   using Sink = std::function<void(std::uint64_t member, const std::string& text)>;
+  // The sink's member for a message to every connected socket.
+  static constexpr std::uint64_t kEveryone = 0;
 
   Game(const Settings& settings, Store& store, const Content& content, const Clock& clock, Sink sink,
        std::uint32_t seed = std::random_device{}());
@@ -73,7 +75,7 @@ private:
   void promote(std::int64_t now);
   void advance(Lobby& lobby, std::int64_t now);
   void start_game(Lobby& lobby, std::int64_t now);
-  void send_question(Lobby& lobby, Player& p);
+  void send_question(Lobby& lobby, Player& p, const char* event = "QUESTION");
   void close_round(Lobby& lobby, std::int64_t now);
   void end_game(Lobby& lobby, std::int64_t now);
   void settle_answer(Lobby& lobby, Player& p, int answer, std::int64_t now, bool reply);
@@ -107,6 +109,7 @@ private:
   std::deque<std::unique_ptr<Lobby>> lobbies_;  // open ones first: [current, next], then running, done
   std::vector<Member> bot_pool_;
   std::int64_t lobby_seq_ = 0;
+  std::int64_t next_ping_ms_ = 0;
   int question_seq_ = 1;
 };
 

@@ -66,6 +66,7 @@ std::string load_settings_file(Settings& s, const std::string& path) {
     take(j, "bodyLimit", s.body_limit);
     take(j, "wsMessageLimit", s.ws_message_limit);
     take(j, "wsMessagesPerSecond", s.ws_messages_per_second);
+    take(j, "wsPingMs", s.ws_ping_ms);
     take(j, "threads", s.threads);
     take(j, "toolSlots", s.tool_slots);
     take(j, "toolCooldownMs", s.tool_cooldown_ms);

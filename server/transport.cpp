@@ -85,6 +85,11 @@ struct Server::Impl {
   void route(std::uint64_t member, const std::string& text) {
     auto shared = std::make_shared<const std::string>(text);
     std::lock_guard lock(registry_mu);
+    if (member == Game::kEveryone) {
+      for (const auto& [id, outlets] : registry)
+        for (const auto& o : outlets) o->deliver(shared);
+      return;
+    }
     auto it = registry.find(member);
     if (it == registry.end()) return;
     for (const auto& o : it->second) o->deliver(shared);

@@ -243,6 +243,10 @@ TEST_F(RulesTest, EliminationRanksPrizesAndGameEnd) {
   EXPECT_EQ(end[0]["data"]["maxStreak"], 2);
   EXPECT_EQ(end[0]["data"]["playerCount"], 2);
   EXPECT_EQ(take(a_, "LEADERBOARD").size(), 1u);
+  // Everyone connected hears that the boards changed.
+  auto updated = take(Game::kEveryone, "LEADERBOARD_UPDATED");
+  ASSERT_EQ(updated.size(), 1u);
+  EXPECT_EQ(updated[0]["data"]["lobbyId"], lobby_);
   // Prizes are paid and the game is in the history.
   EXPECT_DOUBLE_EQ(store_.member(a_)->balance, 50.0);
   EXPECT_DOUBLE_EQ(store_.member(b_)->balance, 20.0);
@@ -262,6 +266,9 @@ TEST_F(RulesTest, LobbyWithTooFewPlayersMovesThemToTheNext) {
   clock_.advance(settings_.timings.lobby_countdown_ms);
   game_->tick();
   EXPECT_TRUE(take(a_, "START_GAME").empty());
+  auto ended = take(a_, "END_LOBBY");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0]["data"]["lobbyId"], lobby);
   auto data = take(a_, "LOBBY_DATA");
   ASSERT_FALSE(data.empty());
   const auto& next = data.back()["data"]["lobbyData"][0];
@@ -304,6 +311,39 @@ TEST_F(RulesTest, OpenLobbiesAndTheirMembersOutliveARestart) {
   EXPECT_EQ(take(a_, "START_GAME").size(), 1u);
   // A started lobby is no longer kept as open.
   for (const auto& row : store_.open_lobbies()) EXPECT_NE(row.lobby_id, lobby);
+}
+
+TEST_F(RulesTest, AskedForQuestionsComeAsNewQuestions) {
+  json q = start_game_and_first_question();
+  clock_.set(q["nextQuesTime"].get<std::int64_t>() + 20);
+  game_->on_socket_text(a_, json{{"eventName", "FIRST_QUESTION"},
+                                 {"data", {{"playerId", std::to_string(a_)}, {"lobbyId", lobby_}}}}.dump());
+  auto again = take(a_, "NEW_QUESTIONS");
+  ASSERT_EQ(again.size(), 1u);
+  // The same question for the same moment, so the client schedules it once.
+  EXPECT_EQ(again[0]["data"]["question1"], q["question1"]);
+  EXPECT_EQ(again[0]["data"]["nextQuesTime"], q["nextQuesTime"]);
+  // Someone not in the game is told so instead.
+  const auto c = store_.create_member("C", "FREE", false, false, false, "IT", 50, 3).id;
+  game_->on_socket_text(c, json{{"eventName", "FIRST_QUESTION"}, {"data", {{"playerId", std::to_string(c)}}}}.dump());
+  EXPECT_TRUE(take(c, "NEW_QUESTIONS").empty());
+  EXPECT_EQ(take(c, "ERROR").size(), 1u);
+}
+
+TEST_F(RulesTest, PingGoesToEveryoneOnItsInterval) {
+  game_->tick();
+  EXPECT_TRUE(take(Game::kEveryone, "PING").empty());
+  EXPECT_LE(game_->next_due_ms(), clock_.now_ms() + settings_.ws_ping_ms);
+  clock_.advance(settings_.ws_ping_ms - 1);
+  game_->tick();
+  EXPECT_TRUE(take(Game::kEveryone, "PING").empty());
+  clock_.advance(1);
+  game_->tick();
+  game_->tick();
+  EXPECT_EQ(take(Game::kEveryone, "PING").size(), 1u);
+  clock_.advance(settings_.ws_ping_ms);
+  game_->tick();
+  EXPECT_EQ(take(Game::kEveryone, "PING").size(), 1u);
 }
 
 }  // namespace
