@@ -697,7 +697,6 @@ void Game::end_game(Lobby& lobby, std::int64_t now) {
     rec.results.push_back(std::move(r));
   }
   store_.record_game(rec);
-  send(kEveryone, "LEADERBOARD_UPDATED", ojson{{"lobbyId", lobby.id}, {"gameNo", rec.game_no}});
   for (auto* p : alive)
     if (!p->bot) send(p->m.id, "GAME_END", eliminated_event(lobby, *p));
   ojson board = ojson::array();
@@ -714,6 +713,8 @@ void Game::end_game(Lobby& lobby, std::int64_t now) {
                  {"score", p->score}, {"roundsCompleted", p->rounds}, {"prize", p->prize}};
     send(p->m.id, "LEADERBOARD", e);
   }
+  // After the players' own ends, everyone connected hears that the boards changed.
+  send(kEveryone, "LEADERBOARD_UPDATED", ojson{{"lobbyId", lobby.id}, {"gameNo", rec.game_no}});
 }
 
 ojson Game::leaderboard_history(std::uint64_t member) {

@@ -43,6 +43,7 @@ protected:
     s.timings.questions_per_game = 4;
     s.timings.question_lead_ms = 0;  // questions arrive at their display time, so an answer at once counts
     s.body_limit = 1u << 20;
+    s.ws_ping_ms = 200;
     server_ = std::make_unique<Server>(s, nullptr, 11);
     ASSERT_EQ(server_->start(), "");
     port_ = server_->port();
@@ -126,8 +127,14 @@ TEST_F(ProtocolTest, BadRequestsGetTheRightStatus) {
 }
 
 TEST_F(ProtocolTest, SocketNeedsATokenAndActsOnlyForItsMember) {
+  int refused = 0;
   WsClient anon;
-  EXPECT_FALSE(anon.connect(port_, "/socket", ""));
+  EXPECT_FALSE(anon.connect(port_, "/socket", "", &refused));
+  EXPECT_EQ(refused, 401);
+  json early = session("Nico");
+  WsClient elsewhere;
+  EXPECT_FALSE(elsewhere.connect(port_, "/not-the-socket", early["token"], &refused));
+  EXPECT_EQ(refused, 404);
   WsClient forged;
   EXPECT_FALSE(forged.connect(port_, "/socket", "0123456789abcdef"));
   json rec = session("Cleo");
@@ -214,6 +221,13 @@ TEST_F(ProtocolTest, WholeGameAgainstBotsThenRestart) {
   auto hist = ws.wait_for("LEADERBOARD_HISTORY", 2s);
   ASSERT_TRUE(hist);
   EXPECT_EQ((*hist)["data"]["history"].size(), 1u);
+  // The finished game told every socket that the boards changed, and idle sockets get pings.
+  auto updated = ws.wait_for("LEADERBOARD_UPDATED", 2s);
+  ASSERT_TRUE(updated);
+  EXPECT_EQ((*updated)["data"]["lobbyId"], lobby_id);
+  auto ping = ws.wait_for("PING", 2s);
+  ASSERT_TRUE(ping);
+  EXPECT_TRUE((*ping)["data"].is_object());
   const double balance = server_->store().member(me)->balance;
   ws.close();
 
@@ -223,6 +237,58 @@ TEST_F(ProtocolTest, WholeGameAgainstBotsThenRestart) {
   EXPECT_EQ(get("/game-reader/api/getGameTools", t)["success"], true);
   EXPECT_DOUBLE_EQ(server_->store().member(me)->balance, balance);
   EXPECT_EQ(server_->store().recent_games(5).size(), 1u);
+}
+
+TEST_F(ProtocolTest, LobbyEndpointsJoinChangeLeaveAndAccountEnd) {
+  json rec = session("Lia");
+  const std::string t = rec["token"];
+  const auto me = rec["member-id"].get<std::uint64_t>();
+  WsClient ws;
+  ASSERT_TRUE(ws.connect(port_, "/socket", t));
+  ws.send(env("GET_ACTIVE_LOBBIES", {{"playerId", me}}));
+  auto lobbies = ws.wait_for("LOBBY_DATA", 2s);
+  ASSERT_TRUE(lobbies);
+  const std::string lobby = (*lobbies)["data"]["lobbyData"][0]["lobbyId"];
+  const std::string next = (*lobbies)["data"]["lobbyData"][1]["lobbyId"];
+  auto status = [&] { return get("/game-writer/api/lobby/status?lobbyId=" + lobby, t)["data"]; };
+  EXPECT_EQ(status(), "NONE");
+  auto join = http_request(port_, "POST", "/game-writer/api/lobby/join", t,
+                           json{{"objectId", 101}, {"subCategoryId", 11}, {"memberId", me}, {"lobbyId", lobby}}.dump());
+  ASSERT_EQ(join.status, 200) << join.body;
+  EXPECT_EQ(join.json()["data"]["lobbyId"], lobby);
+  EXPECT_EQ(join.json()["data"]["activeUserCount"].get<int>(), 1);
+  EXPECT_EQ(status(), "INLOBBY");
+  struct Case { const char* method; const char* path; json body; int status; };
+  const Case cases[] = {
+      // Only the current lobby takes joins, and a category must belong to its sub-category.
+      {"POST", "/game-writer/api/lobby/join", {{"objectId", 101}, {"memberId", me}, {"lobbyId", next}}, 400},
+      {"POST", "/game-writer/api/lobby/join", {{"objectId", 101}, {"subCategoryId", 99}, {"memberId", me}, {"lobbyId", lobby}}, 400},
+      {"POST", "/game-writer/api/lobby/join", {{"objectId", 999999}, {"memberId", me}, {"lobbyId", lobby}}, 404},
+      {"PATCH", "/game-writer/api/lobby/rejoin", {{"memeberId", me}, {"objectId", 102}, {"lobbyId", lobby}}, 200},
+      {"PATCH", "/game-writer/api/lobby/rejoin", {{"memeberId", me}, {"objectId", 102}, {"lobbyId", next}}, 400},
+      {"POST", "/game-writer/api/lobby/rejoin", {{"memeberId", me}, {"objectId", 102}, {"lobbyId", lobby}}, 405},
+      {"PATCH", "/game-writer/api/lobby/exit", {{"memberId", me}, {"lobbyId", lobby}}, 200},
+      {"PATCH", "/game-writer/api/lobby/exit", {{"memberId", me}, {"lobbyId", lobby}}, 400},
+      {"POST", "/game-writer/api/gametools/refershGameTools", {{"refreshTool", "all"}}, 200},
+      {"PATCH", "/affiliate-writer/user/updateUserName", {{"userName", ""}}, 400},
+      {"PATCH", "/affiliate-writer/user/updateUserName", {{"userName", 7}}, 400},
+      {"PATCH", "/affiliate-writer/v3/user/1/logout", json::object(), 403},
+  };
+  for (const auto& c : cases) {
+    auto r = http_request(port_, c.method, c.path, t, c.body.dump());
+    EXPECT_EQ(r.status, c.status) << c.method << " " << c.path << " " << c.body.dump() << " " << r.body;
+    EXPECT_EQ(r.json()["success"], c.status == 200) << c.path;
+  }
+  EXPECT_EQ(status(), "NONE");
+  // Nothing was cooling down, so the refresh cost nothing.
+  EXPECT_EQ(get("/game-reader/api/getGameTools", t)["data"]["credits"], 50);
+  // A deleted account signs in no more.
+  EXPECT_EQ(http_request(port_, "PATCH", "/affiliate-writer/user/deleteaccount", t, "{}").status, 200);
+  EXPECT_EQ(get("/game-reader/api/getGameTools", t, 401)["success"], false);
+  int refused = 0;
+  WsClient after;
+  EXPECT_FALSE(after.connect(port_, "/socket", t, &refused));
+  EXPECT_EQ(refused, 401) << after.error();
 }
 
 }  // namespace

@@ -63,6 +63,28 @@ HttpResult exchange(Stream& stream, const std::string& method, const std::string
   return r;
 }
 
+// Beast leaves the response of a declined handshake empty; the status is read by asking
+// for the same upgrade as plain HTTP.
+int declined_status(int port, const std::string& path, const std::string& token) {
+  asio::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  beast::error_code ec;
+  stream.socket().connect(loopback(port), ec);
+  if (ec) return 0;
+  http::request<http::empty_body> req{http::verb::get, path, 11};
+  req.set(http::field::host, "127.0.0.1");
+  req.set(http::field::connection, "Upgrade");
+  req.set(http::field::upgrade, "websocket");
+  req.set(http::field::sec_websocket_version, "13");
+  req.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+  if (!token.empty()) req.set("token", token);
+  http::write(stream, req, ec);
+  beast::flat_buffer buffer;
+  http::response<http::string_body> res;
+  http::read(stream, buffer, res, ec);
+  return ec ? 0 : static_cast<int>(res.result_int());
+}
+
 }  // namespace
 
 HttpResult http_request(int port, const std::string& method, const std::string& target, const std::string& token,
@@ -161,7 +183,9 @@ bool WsClient::connect(int port, const std::string& path, const std::string& tok
       d.error = ec.message();
       return false;
     }
-    return d.open(*d.ws, port, path, token, refused_status);
+    const bool ok = d.open(*d.ws, port, path, token, refused_status);
+    if (!ok && refused_status) *refused_status = declined_status(port, path, token);
+    return ok;
   }
   d.tls = client_context(ca_file, ec);
   if (ec) {
