@@ -126,7 +126,9 @@ TEST(SocketSession, AnAbnormalCloseReconnectsAfterOneSecond) {
   ExpectNoAttemptBefore(c, SocketWrapper::kReconnectDelay);
   EXPECT_EQ(c.indicator_text(), SocketWrapper::ReconnectingMessage);
   EXPECT_GE(c.lines_containing("Code: 1006"), 1);
-  ASSERT_TRUE(c.pump_until([&] { return c.opens == 2 && c.count(SocketEvents::PLAYER_CONNECTED) == 2; }));
+  ASSERT_TRUE(c.pump_until([&] {
+      return c.opens == 2 && c.count(SocketEvents::PLAYER_CONNECTED) == 2 && c.count(SocketEvents::LOBBY_DATA) >= 2;
+    }));
   EXPECT_EQ(relay.accepted(), 2);
   ASSERT_TRUE(c.pump_until([&] { return c.count(SocketEvents::LOBBY_DATA) >= 2; }));
   ExpectIntroducedOncePerConnection(c);
@@ -171,7 +173,9 @@ TEST(SocketSession, ANormalCloseIsMendedByThePingCheck) {
     EXPECT_NE(c.indicator_text(), SocketWrapper::ReconnectingMessage);
     c.h.advance(2 + SocketWrapper::kReconnectDelay);
     EXPECT_TRUE(c.socket().IsAttemptingConnection() || c.connected());
-    ASSERT_TRUE(c.pump_until([&] { return c.opens == 2 && c.count(SocketEvents::PLAYER_CONNECTED) == 2; }));
+    ASSERT_TRUE(c.pump_until([&] {
+      return c.opens == 2 && c.count(SocketEvents::PLAYER_CONNECTED) == 2 && c.count(SocketEvents::LOBBY_DATA) >= 2;
+    }));
     ExpectIntroducedOncePerConnection(c);
   }
 }
