@@ -79,6 +79,24 @@ Pending<APIResponse<T>> NoClient() {
   return none;
 }
 
+// Plain calls, never a conditional expression under co_await: g++ 12 destroys the temporaries
+// of such an expression twice.
+template <class T>
+Pending<APIResponse<T>> GetVia(const std::shared_ptr<ApiClient>& client, std::string url) {
+  if (!client) return NoClient<T>();
+  return client->Get<APIResponse<T>>(std::move(url));
+}
+template <class T>
+Pending<APIResponse<T>> PostVia(const std::shared_ptr<ApiClient>& client, std::string url, std::string body) {
+  if (!client) return NoClient<T>();
+  return client->Post<APIResponse<T>>(std::move(url), std::move(body));
+}
+template <class T>
+Pending<APIResponse<T>> PatchVia(const std::shared_ptr<ApiClient>& client, std::string url, std::string body, int timeOut) {
+  if (!client) return NoClient<T>();
+  return client->Patch<APIResponse<T>>(std::move(url), std::move(body), timeOut);
+}
+
 const Utils::UserIdentifier& EmptyIdentity() {
   static const Utils::UserIdentifier empty;
   return empty;
@@ -87,10 +105,9 @@ const Utils::UserIdentifier& EmptyIdentity() {
 }  // namespace
 
 #define VARNELO_ID() (_options ? _options->UserIdentifier() : EmptyIdentity())
-#define VARNELO_GET(T, url, ...) (_apiClient ? _apiClient->Get<APIResponse<T>>(url, ##__VA_ARGS__) : NoClient<T>())
-#define VARNELO_POST(T, url, body) (_apiClient ? _apiClient->Post<APIResponse<T>>(url, body) : NoClient<T>())
-#define VARNELO_PATCH(T, url, body, timeOut) \
-  (_apiClient ? _apiClient->Patch<APIResponse<T>>(url, body, timeOut) : NoClient<T>())
+#define VARNELO_GET(T, url) GetVia<T>(_apiClient, url)
+#define VARNELO_POST(T, url, body) PostVia<T>(_apiClient, url, body)
+#define VARNELO_PATCH(T, url, body, timeOut) PatchVia<T>(_apiClient, url, body, timeOut)
 
 // ---- lobby
 
@@ -392,10 +409,13 @@ engine::TaskHandle APIHandler::RefreshAllTools(Callback<bool, std::optional<Cred
 engine::Task APIHandler::ToolsTask(bool refresh, std::string body,
                                    Callback<bool, std::optional<CreditAndToolCooldown>, bool> cb) {
   co_await EnsureInit();
-  auto answer = refresh ? co_await VARNELO_POST(CreditAndToolCooldown,
-                                                Base(VARNELO_ID().gameWriter) + std::string(RestPaths::RefreshAllTools), body)
-                        : co_await VARNELO_GET(CreditAndToolCooldown,
-                                               Base(VARNELO_ID().gameReader) + std::string(RestPaths::ToolsInfo));
+  // Two plain awaits: g++ 12 mishandles a co_await inside a conditional expression.
+  std::optional<APIResponse<CreditAndToolCooldown>> answer;
+  if (refresh)
+    answer = co_await VARNELO_POST(CreditAndToolCooldown,
+                                   Base(VARNELO_ID().gameWriter) + std::string(RestPaths::RefreshAllTools), body);
+  else
+    answer = co_await VARNELO_GET(CreditAndToolCooldown, Base(VARNELO_ID().gameReader) + std::string(RestPaths::ToolsInfo));
   if (answer && answer->success) co_return Call(cb, true, std::optional(std::move(answer->data)), false);
   if (!answer) ShowToast(refresh ? "Unable to refresh tools! Please try again.\n(KRT-011)" : "Something went wrong. \n(KRT-009)");
   else if (answer->display) ShowToast(answer->message);
