@@ -1,6 +1,7 @@
 #pragma once
 // A picture in memory: RGBA pixels, shared by whatever draws it. Backends upload it on first
 // use and keep their copy keyed by the texture's id.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,8 +21,9 @@ struct Texture {
     t->rgba = std::move(pixels);
     return t;
   }
+  // Pictures are decoded on worker threads too.
   static std::uint64_t next_id() {
-    static std::uint64_t counter = 0;
+    static std::atomic<std::uint64_t> counter{0};
     return ++counter;
   }
 };
