@@ -223,7 +223,9 @@ TEST_P(FailureTest, EveryOperationFailsAsItsTableSays) {
                               : answer == Answer::DisplayedError && row.displayShows ? "m" : "";
     const std::string shown = row.channel == Shown::Dialog ? (dialogs.empty() ? "" : dialogs.back()) : lastToast;
     EXPECT_EQ(shown, expectShown);
-    if (row.channel != Shown::Dialog) EXPECT_TRUE(dialogs.empty());
+    if (row.channel != Shown::Dialog) {
+      EXPECT_TRUE(dialogs.empty());
+    }
     if (std::string(row.name) == "ExitLobby") {
       EXPECT_EQ(std::count(logo->indexes.begin(), logo->indexes.end(), 3), 0) << "the exit releases its reason";
     }
@@ -234,8 +236,8 @@ TEST_P(FailureTest, EveryOperationFailsAsItsTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, FailureTest,
                          ::testing::Values(Answer::ServerDown, Answer::NotJson, Answer::DisplayedError, Answer::HiddenError),
-                         [](const auto& info) {
-                           switch (info.param) {
+                         [](const auto& param_info) {
+                           switch (param_info.param) {
                              case Answer::ServerDown: return std::string("ServerDown");
                              case Answer::NotJson: return std::string("NotJson");
                              case Answer::DisplayedError: return std::string("DisplayedError");

@@ -55,7 +55,9 @@ TEST_F(EndToEndTest, ReturningUserReachesLobbyData) {
   Start(server_->session("returning"));
   ASSERT_TRUE(RunUntil([&] { return LobbyDataShown(); }, 30)) << "scene " << scene();
   EXPECT_EQ(UniversalConstants::PlayerName(), "returning");
-  EXPECT_FALSE(View()->LastLobby().lobbyId.empty());
+  auto* view = View();
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->LastLobby().lobbyId.empty());
   EXPECT_EQ(console_.Count("Sending to server: "), 1) << "PLAYER_DETAILS once on the one connection";
   EXPECT_TRUE(console_.Contains("PLAYER_DETAILS"));
   EXPECT_TRUE(console_.Contains("Lobby data: "));
