@@ -2,9 +2,9 @@
 // with the placeholders of the English text.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include "server/translations.hpp"
@@ -12,10 +12,14 @@
 namespace varnelo::server {
 namespace {
 
+// Every "{{name}}" in the text, name made of letters only.
 std::set<std::string> placeholders(const std::string& text) {
-  static const std::regex re(R"(\{\{[A-Za-z]+\}\})");
   std::set<std::string> out;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) out.insert(it->str());
+  for (std::size_t at = text.find("{{"); at != std::string::npos; at = text.find("{{", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+    if (end > at + 2 && text.compare(end, 2, "}}") == 0) out.insert(text.substr(at, end + 2 - at));
+  }
   return out;
 }
 
