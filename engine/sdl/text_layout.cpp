@@ -16,6 +16,8 @@ bool is_cjk(char32_t c) {
 }
 
 bool is_space(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
+// The icon font puts its glyphs in the Basic Multilingual Plane's private-use area.
+bool is_private_use(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 
 struct Piece {
   Face face;
@@ -51,6 +53,7 @@ std::vector<Segment> segment(FontSet& fonts, std::u32string_view text, const Tex
   const Face main = style.bold ? Face::Bold : Face::Regular;
   TTF_Font* main_font = fonts.font(main, style.pixel_size);
   TTF_Font* fallback = fonts.fallback_enabled() ? fonts.font(Face::Fallback, style.pixel_size) : nullptr;
+  TTF_Font* icons = nullptr;
   std::vector<Segment> out;
   Segment current;
   auto close = [&] {
@@ -59,9 +62,13 @@ std::vector<Segment> segment(FontSet& fonts, std::u32string_view text, const Tex
   };
   for (char32_t c : text) {
     Face face = main;
-    if (main_font && !is_space(c) && !TTF_GlyphIsProvided32(main_font, c) && fallback &&
-        TTF_GlyphIsProvided32(fallback, c))
+    if (is_private_use(c)) {
+      if (!icons) icons = fonts.font(Face::Icon, style.pixel_size);
+      if (icons && TTF_GlyphIsProvided32(icons, c)) face = Face::Icon;
+    } else if (main_font && !is_space(c) && !TTF_GlyphIsProvided32(main_font, c) && fallback &&
+               TTF_GlyphIsProvided32(fallback, c)) {
       face = Face::Fallback;
+    }
     if (is_space(c)) {
       if (!current.space) close();
       current.space = true;
@@ -226,7 +233,10 @@ TTF_Font* FontSet::font(Face face, int pixel_size) {
   pixel_size = std::clamp(pixel_size, 1, 1024);
   const auto key = std::make_pair(face, pixel_size);
   if (auto it = open_.find(key); it != open_.end()) return it->second;
-  const std::string& path = face == Face::Regular ? paths_.regular : face == Face::Bold ? paths_.bold : paths_.fallback;
+  const std::string& path = face == Face::Regular ? paths_.regular
+                            : face == Face::Bold  ? paths_.bold
+                            : face == Face::Icon  ? paths_.icon
+                                                  : paths_.fallback;
   TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(path.c_str(), pixel_size) : nullptr;
   if (!f && face == Face::Bold) return font(Face::Regular, pixel_size);
   auto& warned = warned_[static_cast<int>(face)];

@@ -20,7 +20,8 @@ std::string u32_to_utf8(std::u32string_view text);
 // Upper case for Latin, Greek and Cyrillic letters; everything else unchanged.
 std::u32string to_upper(std::u32string text);
 
-enum class Face { Regular, Bold, Fallback };
+// Icon: the icon font, used for private-use code points (the icon font's own code points).
+enum class Face { Regular, Bold, Fallback, Icon };
 
 // The fonts text is drawn with, opened per pixel size on demand.
 class FontSet {
@@ -29,6 +30,7 @@ class FontSet {
     std::string regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     std::string fallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+    std::string icon = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
   };
   FontSet() : FontSet(Paths{}) {}
   explicit FontSet(Paths paths);
@@ -46,7 +48,7 @@ class FontSet {
   Paths paths_;
   std::map<std::pair<Face, int>, TTF_Font*> open_;
   std::vector<std::pair<Face, int>> order_;  // oldest first, to bound the open fonts
-  bool warned_[3] = {false, false, false};
+  bool warned_[4] = {false, false, false, false};
   bool fallback_enabled_ = true;
 };
 

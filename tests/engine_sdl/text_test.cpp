@@ -54,6 +54,17 @@ TEST_F(TextTest, RunsGoToTheFontThatHasTheirGlyphs) {
   EXPECT_EQ(faces(layout_text(fonts, "Ab", style)), std::vector<Face>{Face::Bold});
 }
 
+TEST_F(TextTest, PrivateUseCodePointsAreDrawnWithTheIconFont) {
+  TextStyle style;
+  style.pixel_size = 30;
+  // A heart between two numbers: the icon gets its own run in the icon face.
+  EXPECT_EQ(faces(layout_text(fonts, "3 \uE87D 5", style)),
+            (std::vector<Face>{Face::Regular, Face::Icon, Face::Regular}));
+  label("\uE87D");
+  draw();
+  EXPECT_GT(ink(target).count, 300);
+}
+
 TEST_F(TextTest, CyrillicTextLeavesInk) {
   label("Привет, мир");
   draw();
