@@ -162,6 +162,7 @@ HttpResponse Api::media(const std::string& path) {
   if (kind == "avatars" && number(arg, n)) key = "avatar:" + std::to_string(n);
   else if (kind == "categories" && number(arg, n)) key = "card:" + std::to_string(n * 7919);
   else if (kind == "icons" && number(arg, n)) key = "icon:" + std::to_string(n);
+  else if (kind == "clubs" && number(arg, n)) key = "club:" + std::to_string(n);
   else if (kind == "countdown" && number(arg, n)) key = "countdown:" + std::to_string(n);
   else if (kind == "flags" && arg.size() == 2) key = "flag:" + arg;
   else if (kind == "questions" && number(arg, n)) {

@@ -27,7 +27,7 @@ Image generate_countdown(std::uint32_t seed, int size = 512);
 
 std::string base64_encode(const std::string& bytes);
 
-// WebP bytes by picture key, encoded once. Keys: "flag:de", "card:<seed>", "avatar:<id>",
+// WebP bytes by picture key, encoded once. Keys: "flag:de", "card:<seed>", "avatar:<id>", "club:<id>",
 // "icon:<seed>", "countdown:<seed>". Unknown keys and unreadable files give null.
 class PictureCache {
 public:

@@ -1,0 +1,109 @@
+// Writes a PNG of every screen and panel of the lobby scene, played against a real reference
+// server: lobby_screenshots FOLDER. Each shot is drawn at 540 x 960 (FOLDER/Name.png) and at
+// the 1080 x 1920 design size (FOLDER/1080/Name.png).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/sdl/offscreen.hpp"
+#include "lobby/category_list_item.hpp"
+#include "lobby/category_selection_screen.hpp"
+#include "lobby/joined_players.hpp"
+#include "lobby/lobby_client.hpp"
+#include "lobby/lobby_countdown.hpp"
+#include "network/api/api_handler.hpp"
+#include "results/previous_leaderboards.hpp"
+#include "session/game_status_so.hpp"
+#include "session/universal_constants.hpp"
+
+namespace {
+
+using namespace Varnelo::BattleRoyal;
+
+bool Shot(lobbytest::LobbyClient& c, const std::filesystem::path& folder, const std::string& name) {
+  for (auto [w, h, sub] : {std::tuple{540, 960, ""}, std::tuple{1080, 1920, "1080"}}) {
+    const auto dir = folder / sub;
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / (name + ".png")).string();
+    if (auto error = engine::sdl::render_to_png(c.h.engine(), path, w, h); !error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+      return false;
+    }
+    std::printf("%s\n", path.c_str());
+  }
+  return true;
+}
+
+void Step(const char* what, bool ok) {
+  if (!ok) std::fprintf(stderr, "lobby_screenshots: %s did not happen in time; the shot shows what there is\n", what);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  lobbytest::LobbyClient c(20, 8);
+  if (!c.server) {
+    std::fprintf(stderr, "lobby_screenshots: this build has no reference server\n");
+    return 1;
+  }
+  // Let a few games finish first, so the results list has something in it.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  if (!c.Start("Screenshots")) {
+    std::fprintf(stderr, "lobby_screenshots: the client did not reach the lobby\n");
+    return 1;
+  }
+  auto* handler = c.Handler();
+  auto* api = Varnelo::Network::APIHandler::Instance();
+  Step("category pictures", c.RunUntil([&] { return api && api->CategoryImages().size() >= 6; }, 20));
+  c.Run(1.5);
+  bool ok = Shot(c, folder, "LobbyScreen");
+
+  handler->OpenResultsPanel();
+  Step("lobby histories", c.RunUntil([&] { return handler->_leaderboard && handler->_leaderboard->GamesShown() > 0; }, 20));
+  c.Run(1.5);
+  ok = Shot(c, folder, "LobbyResults") && ok;
+  handler->CloseResultsPanel();
+  c.Run(1);
+
+  handler->ShowWalletScreen();
+  c.Run(1);
+  ok = Shot(c, folder, "WalletScreen") && ok;
+  handler->HideWalletScreen();
+  c.Run(1);
+
+  handler->OnClickOfficialRules(false);
+  Step("rules", c.RunUntil([&] { return handler->IsRulesOpen; }, 10));
+  c.Run(1.5);
+  ok = Shot(c, folder, "OfficialRules") && ok;
+  handler->OnClickCloseOfficialRules();
+  c.Run(1);
+
+  // A fresh lobby, so there is time to pick and join.
+  Step("a fresh lobby", c.RunUntil([&] { return LobbyCountdown::AbsoluteTimeRemainingSeconds > 14; }, 60));
+  c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyScreen/Body/JoinBTN"));
+  c.Run(1.5);
+  auto* categories = c.h.engine().find_object_of_type<CategorySelectionScreen>();
+  Step("cards", c.RunUntil([&] { return categories && !categories->Cards().empty() && categories->Cards()[0]->HasPicture(); }, 10));
+  c.Run(1);
+  ok = Shot(c, folder, "CategorySelectionScreen") && ok;
+  if (categories && !categories->Cards().empty()) c.Tap(&categories->Cards()[0]->node());
+  c.Run(0.5);
+  ok = Shot(c, folder, "CategorySelected") && ok;
+
+  c.Tap(c.Find("LobbySceneCanvas/Screens/CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
+  Step("joining", c.RunUntil([&] { return Varnelo::Utils::UniversalConstants::CurrentScreen == Varnelo::Utils::Screens::LobbyWaitScreen; }, 15));
+  auto* players = LobbyJoinedPlayerHandler::Instance();
+  Step("joined players", c.RunUntil([&] { return players && players->OnScreen().size() >= 2; }, 15));
+  c.Run(2);
+  ok = Shot(c, folder, "LobbyWaitScreen") && ok;
+
+  c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyWaitScreen/LeaveBTN"));
+  c.Run(1);
+  ok = Shot(c, folder, "LeaveLobbyDialog") && ok;
+  return ok ? 0 : 1;
+}
