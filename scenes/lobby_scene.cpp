@@ -331,6 +331,9 @@ CatergoryListItem* CategoryCard(Node* parent) {
   auto* item = card->add_component<CatergoryListItem>();
   auto* button = card->add_component<engine::Button>();
   button->target_graphic = bg;
+  button->colors.normal = button->colors.highlighted = button->colors.selected = s.secondary;
+  button->colors.pressed = Color{s.secondary.r * 0.8f, s.secondary.g * 0.8f, s.secondary.b * 0.8f, 1};
+  button->apply_colors_now();
   button->on_click.add_listener([item] { item->OnClickMe(); });
   Icon(card, "Placeholder", Icons::Quiz, 110, s.panel_outline, {0, 50});
   item->_image = Box(card, "Picture", {0, 50}, {276, 260}, Color::white().with_alpha(0));
@@ -436,14 +439,14 @@ CategorySelectionScreen* BuildCategoryScreen(Node* screens, LobbyHandler* handle
 Node* AvatarItem(Node* parent) {
   const UiStyle& s = S();
   Node* item = parent->add_child("Avatar");
-  item->place({0, 0}, {130, 130});
+  item->place({0, 0}, {116, 116});
   auto* handler = item->add_component<RecentJoinedPlayerHandler>();
-  handler->MemberTypeOutline = Box(item, "Ring", {0, 0}, {130, 130}, s.panel_outline, 65);
-  Box(item, "Back", {0, 0}, {112, 112}, s.secondary, 56);
-  handler->initials = Text(item, "Initials", "", s.small_size, s.text, {0, 0}, {112, 112});
+  handler->MemberTypeOutline = Box(item, "Ring", {0, 0}, {116, 116}, s.panel_outline, 58);
+  Box(item, "Back", {0, 0}, {100, 100}, s.secondary, 50);
+  handler->initials = Text(item, "Initials", "", s.small_size, s.text, {0, 0}, {100, 100});
   handler->initials->bold = true;
   Node* picture = item->add_child("Picture");
-  picture->place({0, 0}, {112, 112});
+  picture->place({0, 0}, {100, 100});
   auto* loader = picture->add_component<LoadImageForRecentJoinedPlayer>();
   loader->picture = picture->add_component<engine::Image>();
   loader->nullTextureColor = Color::white().with_alpha(0);
@@ -493,7 +496,7 @@ LobbyWaitScreen* BuildWaitScreen(Node* screens, LobbyHandler* handler) {
   players->joinedPlayerPrefab = [](Node* p) { return AvatarItem(p)->get_component<RecentJoinedPlayerHandler>(); };
   players->joinedPlayerContent = content;
   players->transitionContainer = transition;
-  players->spacing = 150;
+  players->spacing = 125;
   players->t_pos_left = {-640, 0};
   players->t_pos_right = {640, 0};
   handler->joinedPlayers = players;

@@ -1,5 +1,6 @@
 #include "lobby/lobby_client.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "scenes/network_services.hpp"
@@ -44,9 +45,12 @@ bool LobbyClient::Start(const std::string& member) {
   if (!server) return false;
   Preferences::Get().set_string(SessionKeys::UserData, server->session(member));
   h.engine().load_scene("SplashLite");
+  // Up to lobby data and categories, and until the scene's fade-in no longer covers the screen.
   return RunUntil([&] {
     auto* handler = Handler();
-    return handler && handler->CurrentLobby() && !handler->CategoryLanguage().empty();
+    engine::Node* fader = h.engine().find("Fader/Panel");
+    return handler && handler->CurrentLobby() && !handler->CategoryLanguage().empty() &&
+           !(fader && fader->active_in_hierarchy());
   }, 40);
 }
 
@@ -54,17 +58,24 @@ bool LobbyClient::RunUntil(const std::function<bool()>& done, double realSeconds
   auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
-    h.step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Frame();
   }
   return true;
 }
 
-void LobbyClient::Run(double gameSeconds) {
-  for (double t = 0; t < gameSeconds; t += engine::Headless::kFrame) {
-    h.step();
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
+void LobbyClient::Run(double seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) Frame();
+}
+
+void LobbyClient::Frame() {
+  // The manual clock follows real time here: the server's clock runs on the wall clock, and
+  // the client's server clock must not run ahead of it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  const auto now = std::chrono::steady_clock::now();
+  double dt = std::chrono::duration<double>(now - last_).count();
+  last_ = now;
+  h.step(std::clamp(dt, 0.001, 0.05));
 }
 
 void LobbyClient::Tap(engine::Node* node) {

@@ -24,9 +24,11 @@ class LobbyClient {
 
   // Signs `member` in and runs the client to lobby data; false when that did not happen.
   bool Start(const std::string& member = "lobbyist");
-  // Frames of the manual clock, each given a moment of real time for the network threads.
+  // Frames of the manual clock, advanced by the real time that passed, until done or the time
+  // runs out (RunUntil) or for a while (Run).
   bool RunUntil(const std::function<bool()>& done, double realSeconds = 20);
-  void Run(double gameSeconds);
+  void Run(double seconds);
+  void Frame();
 
   // A tap at the centre of a node, as a person does it.
   void Tap(engine::Node* node);
@@ -39,6 +41,7 @@ class LobbyClient {
 
  private:
   testing_support::TempFolder folder_{"varnelo-lobby-client"};
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace lobbytest

@@ -1,1 +1,183 @@
+// Whole lobby flows of the headless client against the reference server, driven by taps on the
+// widgets and the back key, as a person plays: pick a topic and join, change topic while joined,
+// leave with the confirmation, the countdown's end taking the player into the game, the back
+// key on every screen and panel, and the results panel filled with the games just played.
 #include <gtest/gtest.h>
+
+#include "engine/ui/drawables.hpp"
+#include "lobby/category_list_item.hpp"
+#include "lobby/category_selection_screen.hpp"
+#include "engine/widgets/button.hpp"
+#include "lobby/lobby_client.hpp"
+#include "lobby/lobby_countdown.hpp"
+#include "lobby/lobby_wait_screen.hpp"
+#include "results/previous_leaderboards.hpp"
+#include "session/game_status_so.hpp"
+#include "session/native_call_handler.hpp"
+#include "session/universal_constants.hpp"
+#include "ui/message_dialog.hpp"
+
+namespace {
+
+using namespace Varnelo::BattleRoyal;
+using namespace Varnelo::Utils;
+
+class RecordingHost : public HostBridge {
+ public:
+  void ShowMainActivity(const std::string& screenName) override { shown = screenName; }
+  std::string GetScreenFlag() override { return {}; }
+  std::optional<std::string> UserValues() override { return std::nullopt; }
+  void Unload() override { unloaded = true; }
+  std::string shown;
+  bool unloaded = false;
+};
+
+class LobbyFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!c.server) GTEST_SKIP() << "no reference server in this build";
+    ASSERT_TRUE(c.Start()) << "scene " << c.Scene();
+    handler = c.Handler();
+    ASSERT_NE(handler, nullptr);
+  }
+  engine::Node* Node(const std::string& path) { return c.Find(std::string("LobbySceneCanvas/Screens/") + path); }
+  bool OnScreen(Screens screen, double seconds = 10) {
+    return c.RunUntil([&] { return UniversalConstants::CurrentScreen == screen; }, seconds);
+  }
+  CategorySelectionScreen* Categories() { return c.h.engine().find_object_of_type<CategorySelectionScreen>(); }
+  // Waits for a lobby with time to join, then taps PLAY NOW.
+  void OpenCategories() {
+    ASSERT_TRUE(c.RunUntil([] { return LobbyCountdown::AbsoluteTimeRemainingSeconds >= 9; }, 40));
+    c.Tap(Node("LobbyScreen/Body/JoinBTN"));
+    ASSERT_TRUE(OnScreen(Screens::CategorySelectionScreen));
+    ASSERT_TRUE(c.RunUntil([&] { return Categories() && Categories()->Cards().size() >= 2; }));
+    c.Run(0.6);  // the screen fades in
+  }
+  void PickAndJoin(std::size_t card = 0) {
+    ASSERT_NO_FATAL_FAILURE(OpenCategories());
+    c.Tap(&Categories()->Cards()[card]->node());
+    ASSERT_TRUE(Node("CategorySelectionScreen/ConfirmBar")->active_self()) << "confirm shows once a card is chosen";
+    c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
+    ASSERT_TRUE(OnScreen(Screens::LobbyWaitScreen, 15));
+    ASSERT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY);
+    c.Run(0.6);
+  }
+  engine::Text* WaitText(const std::string& path) {
+    return Node("LobbyWaitScreen/" + path)->get_component<engine::Text>();
+  }
+
+  lobbytest::LobbyClient c{10, 3};
+  LobbyHandler* handler = nullptr;
+};
+
+TEST_F(LobbyFlowTest, PickATopicJoinAndLeaveWithTheConfirmation) {
+  ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  const std::string lobbyId = GameStatusSO::Shared().LobbyId.Get();
+  EXPECT_FALSE(lobbyId.empty());
+  EXPECT_EQ(lobbyId, handler->CurrentLobby()->lobbyId);
+  const std::string topic = CategorySO::Shared().currentCategoryAndParentTagItem.parentTagItemName;
+  EXPECT_FALSE(topic.empty());
+  EXPECT_EQ(WaitText("Topic/Name")->text, topic);
+
+  c.Tap(Node("LobbyWaitScreen/LeaveBTN"));
+  auto* dialog = c.h.engine().find_object_of_type<MessageDialogBox>();
+  ASSERT_TRUE(c.RunUntil([&] { return (dialog = c.h.engine().find_object_of_type<MessageDialogBox>()) != nullptr; }));
+  c.Run(0.6);
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY) << "nothing happens before the answer";
+  c.Tap(&dialog->YesBTN->node());
+  ASSERT_TRUE(OnScreen(Screens::LobbyScreen, 15));
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::NONE);
+  EXPECT_TRUE(GameStatusSO::Shared().LobbyId.empty());
+}
+
+TEST_F(LobbyFlowTest, ChangingTopicWhileJoinedKeepsTheLobby) {
+  ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  const std::string lobbyId = GameStatusSO::Shared().LobbyId.Get();
+  c.Tap(Node("LobbyWaitScreen/ChangeTopicBTN"));
+  ASSERT_TRUE(OnScreen(Screens::CategorySelectionScreen));
+  ASSERT_TRUE(c.RunUntil([&] { return Categories() && Categories()->Cards().size() >= 2; }));
+  c.Run(0.6);
+  CatergoryListItem* other = Categories()->Cards()[1];
+  const std::string newTopic = other->Record().parentTagItemName;
+  c.Tap(&other->node());
+  c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
+  ASSERT_TRUE(OnScreen(Screens::LobbyWaitScreen, 15));
+  c.Run(0.6);
+  EXPECT_EQ(GameStatusSO::Shared().LobbyId.Get(), lobbyId);
+  EXPECT_EQ(WaitText("Topic/Name")->text, newTopic);
+}
+
+TEST_F(LobbyFlowTest, TheCountdownsEndTakesAJoinedPlayerIntoTheGame) {
+  ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  ASSERT_TRUE(c.RunUntil([&] { return c.Scene() == "BattleRoyalGamePlay"; }, 40));
+  ASSERT_TRUE(c.RunUntil([] { return GameStatusSO::Shared().CurrentGameState == GameState::INGAME; }, 10));
+  const auto& status = GameStatusSO::Shared();
+  EXPECT_FALSE(status.NextQuestionTime.empty());
+  EXPECT_GT(status.AnswerTime, 0);
+  EXPECT_GE(status.PlayerCount, 2);
+  EXPECT_FALSE(status.CountdownImageAsBase64.empty()) << "the start countdown's picture came with the join";
+}
+
+TEST_F(LobbyFlowTest, TheBackKeyOnEachScreenAndPanel) {
+  auto host = std::make_shared<RecordingHost>();
+  NativeCallHandler::SetHost(host);
+  auto back = [&] {
+    c.h.key(engine::Key::Escape);
+    c.Run(0.7);
+  };
+  handler->OnClickOfficialRules(false);
+  ASSERT_TRUE(c.RunUntil([&] { return handler->IsRulesOpen; }));
+  c.Run(1);
+  back();
+  EXPECT_FALSE(handler->IsRulesOpen);
+
+  c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyScreen/TopBar/WalletBTN"));
+  c.Run(0.6);
+  ASSERT_TRUE(handler->IsWalletInFront());
+  back();
+  EXPECT_FALSE(handler->IsWalletInFront());
+
+  ASSERT_NO_FATAL_FAILURE(OpenCategories());
+  back();
+  EXPECT_TRUE(OnScreen(Screens::LobbyScreen, 2));
+
+  handler->OpenResultsPanel();
+  c.Run(0.7);
+  back();
+  EXPECT_FALSE(handler->IsResultOpen) << "the first back closes the results";
+  EXPECT_TRUE(host->shown.empty());
+
+  ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  back();
+  EXPECT_EQ(UniversalConstants::CurrentScreen, Screens::LobbyWaitScreen) << "back does nothing while waiting";
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY);
+  NativeCallHandler::SetHost(nullptr);
+}
+
+TEST_F(LobbyFlowTest, BackOnTheLobbyScreenLeavesForTheBackOffice) {
+  auto host = std::make_shared<RecordingHost>();
+  NativeCallHandler::SetHost(host);
+  c.h.key(engine::Key::Escape);
+  c.Run(0.2);
+  EXPECT_EQ(host->shown, "BACKOFFICE");
+  EXPECT_TRUE(host->unloaded);
+  NativeCallHandler::SetHost(nullptr);
+}
+
+TEST_F(LobbyFlowTest, TheResultsPanelListsRecentGames) {
+  // Games of the bots end on the fast server while we wait; the panel lists them.
+  ASSERT_TRUE(c.RunUntil([&] {
+    if (!handler->IsResultOpen) handler->OpenResultsPanel();
+    handler->GetLeaderboard();
+    c.Run(0.5);
+    return handler->_leaderboard->GamesShown() > 0;
+  }, 60));
+  engine::Node* list = c.Find("LobbySceneCanvas/Screens/LobbyResults/Panel/List/Content");
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->child_count(), 2u);
+  EXPECT_EQ(list->child(0)->name(), "GameHeader");
+  EXPECT_NE(list->child(0)->find("Text")->get_component<engine::Text>()->text.find("Game #"), std::string::npos);
+  EXPECT_EQ(list->child(1)->name(), "Row");
+}
+
+}  // namespace
