@@ -137,13 +137,15 @@ std::string Store::open(const std::string& dir) {
   try {
     // A damaged file is found here, with a clear message, rather than by the first query
     // of a running game.
-    {
+    std::string first;
+    try {
       Stmt check(db_, "PRAGMA quick_check");
-      std::string first;
       while (check.step())
         if (first.empty()) first = check.text(0);
-      if (first != "ok") return path + " is damaged (" + first + "); restore it from a backup or move it away";
+    } catch (const std::exception& e) {
+      first = e.what();
     }
+    if (first != "ok") return path + " is damaged (" + first + "); restore it from a backup or move it away";
     exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
     Stmt v(db_, "PRAGMA user_version");
     v.step();
