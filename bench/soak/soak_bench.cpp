@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +296,9 @@ struct Proxy {
   }
 };
 
+volatile std::sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
 struct Sample {
   double at_s = 0;
   long server_rss = 0, server_fds = 0, client_rss = 0, client_fds = 0;
@@ -320,6 +324,8 @@ int main(int argc, char** argv) {
     else if (a == "--threads") threads = std::max(1, std::atoi(argv[i + 1]));
   }
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGINT, on_signal);  // ends the run early, with its figures, and tidies up
+  signal(SIGTERM, on_signal);
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);
   const rlim_t want = static_cast<rlim_t>(players) * 4 + 256;
@@ -397,19 +403,29 @@ int main(int argc, char** argv) {
 
   const auto t0 = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+  // The least of a few readings over two seconds: the players' join requests come in bursts,
+  // and a reading in the middle of one would count their connections as the server's own.
   auto sample = [&] {
-    return Sample{elapsed(), rss_kib(server.pid), open_files(server.pid), rss_kib(client.pid), open_files(client.pid)};
+    Sample s{elapsed(), rss_kib(server.pid), open_files(server.pid), rss_kib(client.pid), open_files(client.pid)};
+    for (int i = 0; i < 10; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      s.server_rss = std::min(s.server_rss, rss_kib(server.pid));
+      s.server_fds = std::min(s.server_fds, open_files(server.pid));
+      s.client_rss = std::min(s.client_rss, rss_kib(client.pid));
+      s.client_fds = std::min(s.client_fds, open_files(client.pid));
+    }
+    return s;
   };
   std::printf("soak: %d players, %d s, the client's socket cut every %d ms\n", players, seconds, cut_ms);
-  while (sh.connected + sh.failures < players && elapsed() < 60) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (sh.connected + sh.failures < players && elapsed() < 60 && !g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const Sample start = sample();
   print("start", start);
   // The first game: every player has finished one.
-  while (sh.games < players && elapsed() < seconds) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (sh.games < players && elapsed() < seconds && !g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const Sample first = sample();
   print("after first game", first);
   double next_cut = elapsed() + cut_ms / 1000.0, next_line = elapsed() + 60;
-  while (elapsed() < seconds) {
+  while (elapsed() < seconds && !g_stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (elapsed() >= next_cut) {
       proxy.cut();
