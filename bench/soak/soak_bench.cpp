@@ -275,21 +275,25 @@ struct Proxy {
     asio::co_spawn(exec, pump(up, down, {}), asio::detached);
     co_await pump(down, up, std::move(first));
   }
-  awaitable<void> listen() {
+  // Both directions of a connection and its cut run on one strand: an Asio socket is not
+  // safe to use from two threads at once.
+  awaitable<void> listen(asio::io_context& ioc) {
     for (;;) {
       beast::error_code ec;
-      auto s = std::make_shared<tcp::socket>(co_await asio::this_coro::executor);
+      auto s = std::make_shared<tcp::socket>(asio::make_strand(ioc));
       co_await acceptor.async_accept(*s, asio::redirect_error(use_awaitable, ec));
       if (ec) co_return;
-      asio::co_spawn(acceptor.get_executor(), serve(s), asio::detached);
+      asio::co_spawn(s->get_executor(), serve(s), asio::detached);
     }
   }
   void cut() {
     std::lock_guard lock(mu);
     for (auto& w : sockets)
       if (auto s = w.lock()) {
-        beast::error_code ec;
-        s->shutdown(tcp::socket::shutdown_both, ec);
+        asio::post(s->get_executor(), [s] {
+          beast::error_code ec;
+          s->shutdown(tcp::socket::shutdown_both, ec);
+        });
         ++cuts;
       }
     sockets.clear();
@@ -385,7 +389,7 @@ int main(int argc, char** argv) {
   proxy.upstream = port;
   Shared sh;
   sh.port = port;
-  asio::co_spawn(ioc, proxy.listen(), asio::detached);
+  asio::co_spawn(ioc, proxy.listen(ioc), asio::detached);
   for (std::size_t i = 0; i < list.size(); ++i)
     asio::co_spawn(asio::make_strand(ioc), play(sh, list[i], static_cast<std::uint32_t>(i + 1)), asio::detached);
   auto guard = asio::make_work_guard(ioc);
