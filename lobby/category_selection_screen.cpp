@@ -19,9 +19,6 @@ namespace Varnelo::BattleRoyal {
 using Utils::GameStatusSO;
 using Utils::UniversalConstants;
 
-// The lobby's change-category request names this constant, not the chosen card.
-constexpr std::int32_t kChangeCategoryId = 17;
-
 void SubCategoryListCompHolder::init(const std::string& name) {
   if (_subCategoryLabel) _subCategoryLabel->text = name;
 }
@@ -79,13 +76,16 @@ void CategorySelectionScreen::OnClickJoinLobby() {
 
 void CategorySelectionScreen::OnChangeCategory() {
   auto* api = Network::APIHandler::Instance();
-  if (!api) return;
+  const auto& chosen = _categorySO->CurrentSelectedRecord();
+  if (!api || !chosen) return;
   std::weak_ptr<engine::Component> alive = weak();
-  api->ChangeCategory(kChangeCategoryId, GameStatusSO::Shared().LobbyId.Get(), UniversalConstants::PlayerId(),
+  // The chosen topic goes to the server: a fixed id would leave the player's questions on the
+  // old topic (or be refused as an unknown category).
+  api->ChangeCategory(chosen->parentTagItemId, GameStatusSO::Shared().LobbyId.Get(), UniversalConstants::PlayerId(),
                       [this, alive](bool ok) {
                         if (!ok || alive.expired()) return;
-                        if (const auto& chosen = _categorySO->CurrentSelectedRecord())
-                          _categorySO->currentCategoryAndParentTagItem = *chosen;
+                        if (const auto& picked = _categorySO->CurrentSelectedRecord())
+                          _categorySO->currentCategoryAndParentTagItem = *picked;
                         if (_lobbyHandler) _lobbyHandler->ShowLobbyWaitScreen();
                       });
 }
