@@ -109,7 +109,7 @@ LobbyItem* LobbyCard(Node* parent, float y) {
   Icon(card, "PlayersIcon", Icons::Players, 56, s.muted_text, {-330, -10});
   item->txt_PlayerCount = Text(card, "PlayerCount", "", s.body_size, s.muted_text, {20, -10}, {640, 70});
   Text(card, "PrizesTitle", "PRIZES", s.small_size, s.muted_text, {0, -110}, {800, 60})->bold = true;
-  const Color medals[3] = {Color::hex(0xFFC94A), Color::hex(0xC9D2E3), Color::hex(0xE0915A)};
+  const Color medals[3] = {s.gold, s.silver, s.bronze};
   for (int i = 0; i < 3; ++i) {
     Node* slot = &Box(card, "Prize" + std::to_string(i), {-300.f + 300.f * static_cast<float>(i), -240}, {260, 150},
                       s.secondary, 28)->node();
@@ -139,8 +139,7 @@ LeaderboardItem* LeaderboardRow(Node* parent) {
   item->_avatarDafaultText = Text(&item->_avatarDefaultImage->node(), "Text", "", s.small_size, s.text, {0, 0}, {90, 90});
   item->_avatarDafaultText->bold = true;
   item->_rawProfileImage = Box(row, "Avatar", {-310, 0}, {90, 90}, Color::white());
-  item->_avatarDefaultcolors = {Color::hex(0x5B6CFF), Color::hex(0x3DDC97), Color::hex(0xFF8A5B), Color::hex(0xB76CFF),
-                                Color::hex(0x39406B)};
+  item->_avatarDefaultcolors = {s.primary, s.success, s.bronze, s.danger, s.secondary};
   item->txt_Name = Text(row, "Name", "", s.body_size * 0.9f, s.text, {-70, 0}, {360, 80}, engine::HAlign::Left);
   item->_textNameDefault = &Text(row, "NameDefault", "", s.small_size, s.muted_text, {-70, -36}, {360, 40},
                                  engine::HAlign::Left)->node();
@@ -186,17 +185,19 @@ Node* ResultsPanel(Node* screens, LobbyHandler* handler) {
   bg->color = s.panel;
   bg->corner_radius = 60;
   Box(panel, "Handle", {0, 920}, {140, 14}, s.panel_outline, 7);
-  Icon(panel, "TrophyIcon", Icons::Trophy, 64, Color::hex(0xFFC94A), {-400, 840});
+  Icon(panel, "TrophyIcon", Icons::Trophy, 64, s.gold, {-400, 840});
   Text(panel, "Title", "Previous games", s.title_size * 0.8f, s.text, {-40, 840}, {640, 90}, engine::HAlign::Left)->bold = true;
   auto* sizer = root->add_component<LeaderboardScreen>();
   sizer->_resultsPanel = panel;
   // A tap on the peek opens the panel; the button sits on a clear strip of its own, so its tint
   // never touches the panel's colour.
   Node* peek = panel->add_child("Peek");
+  peek->set_as_first_sibling();
   peek->place({0, 840}, {1080, 240});
-  peek->add_component<engine::Image>()->color = Color::white().with_alpha(0);
+  auto* peekArea = peek->add_component<engine::Image>();
   sizer->_panelBtn = peek->add_component<engine::Button>();
   sizer->_panelBtn->transition = engine::Transition::None;
+  peekArea->color = Color::white().with_alpha(0);  // after the button, which tints once as it starts
   sizer->_panelBtn->on_click.add_listener([handler] { handler->OpenResultsPanel(); });
 
   Node* view = panel->add_child("List");
@@ -228,8 +229,8 @@ Node* ResultsPanel(Node* screens, LobbyHandler* handler) {
   list->_gameIdPrefab = [](Node* p) { return GameHeader(p); };
   list->leaderboardItemPrefab = [](Node* p) { return LeaderboardRow(p); };
   list->_timePassedPrefab = [](Node* p) { return TimePassed(p); };
-  list->_trophies = {Color::hex(0xFFC94A), Color::hex(0xC9D2E3), Color::hex(0xE0915A)};
-  list->_badgeColors = {Color::hex(0xFFC94A), Color::hex(0xC9D2E3), Color::hex(0xE0915A)};
+  list->_trophies = {s.gold, s.silver, s.bronze};
+  list->_badgeColors = {s.gold, s.silver, s.bronze};
   list->Init([handler] { handler->OpenResultsPanel(); });
   handler->_leaderboard = list;
   handler->_leaderboardPanel = sizer;
@@ -533,13 +534,13 @@ void BuildRulesPanel(Node* canvas, LobbyHandler* handler) {
   const UiStyle& s = S();
   Utils::ScreenTransistions* transition = nullptr;
   Node* root = PanelRoot(canvas, "OfficialRules", &transition);
-  Node* card = Utils::BuildPanel(root, "Card", {960, 1500});
+  Node* card = Utils::BuildPanel(root, "Card", {960, 1000});
   auto* rules = card->add_component<OfficialRulesScreen>();
-  Icon(card, "Icon", Icons::Info, 70, s.primary, {-380, 650});
-  Text(card, "Title", "Official rules", s.title_size, s.text, {0, 650}, {600, 90})->bold = true;
-  IconButton(card, "CloseBTN", Icons::Close, {380, 650}, 100)->on_click.add_listener([rules] { rules->OnClickClose(); });
+  Icon(card, "Icon", Icons::Info, 70, s.primary, {-380, 400});
+  Text(card, "Title", "Official rules", s.title_size, s.text, {0, 400}, {600, 90})->bold = true;
+  IconButton(card, "CloseBTN", Icons::Close, {380, 400}, 100)->on_click.add_listener([rules] { rules->OnClickClose(); });
   Node* column = card->add_child("Texts");
-  column->place({0, -60}, {860, 1260});
+  column->place({0, -60}, {860, 760});
   auto* group = column->add_component<engine::VerticalLayoutGroup>();
   group->spacing = 40;
   group->control_child_width = true;

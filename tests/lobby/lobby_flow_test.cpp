@@ -14,7 +14,9 @@
 #include "results/previous_leaderboards.hpp"
 #include "session/game_status_so.hpp"
 #include "session/native_call_handler.hpp"
+#include "session/scene_handler.hpp"
 #include "session/universal_constants.hpp"
+#include "ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 
 namespace {
@@ -62,6 +64,10 @@ class LobbyFlowTest : public ::testing::Test {
     ASSERT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY);
     c.Run(0.6);
   }
+  std::string CurrentLobbyId() {
+    const auto* lobby = handler->CurrentLobby();
+    return lobby ? lobby->lobbyId : std::string();
+  }
   engine::Text* WaitText(const std::string& path) {
     return Node("LobbyWaitScreen/" + path)->get_component<engine::Text>();
   }
@@ -74,7 +80,7 @@ TEST_F(LobbyFlowTest, PickATopicJoinAndLeaveWithTheConfirmation) {
   ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
   const std::string lobbyId = GameStatusSO::Shared().LobbyId.Get();
   EXPECT_FALSE(lobbyId.empty());
-  EXPECT_EQ(lobbyId, handler->CurrentLobby()->lobbyId);
+  EXPECT_EQ(lobbyId, CurrentLobbyId());
   const std::string topic = CategorySO::Shared().currentCategoryAndParentTagItem.parentTagItemName;
   EXPECT_FALSE(topic.empty());
   EXPECT_EQ(WaitText("Topic/Name")->text, topic);
@@ -183,6 +189,79 @@ TEST_F(LobbyFlowTest, TheResultsPanelListsRecentGames) {
   ASSERT_TRUE(text);
   EXPECT_NE(text->text.find("Game #"), std::string::npos);
   EXPECT_EQ(row->name(), "Row");
+}
+
+TEST_F(LobbyFlowTest, AnExpiredLobbyMovesOnToTheNextOne) {
+  ASSERT_NO_FATAL_FAILURE(OpenCategories());
+  const std::string first = CurrentLobbyId();
+  // Not joined: the countdown's end brings the lobby screen back with the next lobby.
+  ASSERT_TRUE(c.RunUntil([&] { return CurrentLobbyId() != first; }, 40));
+  EXPECT_TRUE(OnScreen(Screens::LobbyScreen, 5));
+  ASSERT_TRUE(c.RunUntil([] { return LobbyCountdown::AbsoluteTimeRemainingSeconds > 3; }, 10))
+      << "the next lobby counts down";
+  EXPECT_FALSE(LoadingIndicatorLogo::IsShowing()) << "the reload indicator went with the new data";
+}
+
+TEST_F(LobbyFlowTest, TheResultsPanelListsTheGameJustPlayedWithThePlayersRow) {
+  ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  const std::string lobbyId = GameStatusSO::Shared().LobbyId.Get();
+  ASSERT_TRUE(c.RunUntil([&] { return c.Scene() == "BattleRoyalGamePlay"; }, 40));
+  // The player answers nothing and is out after the first rounds; back to the lobby as the
+  // reward screen does it.
+  c.Run(8);
+  auto* scenes = c.h.engine().find_object_of_type<SceneHandler>();
+  ASSERT_NE(scenes, nullptr);
+  scenes->GoToLobbyScene();
+  ASSERT_TRUE(c.RunUntil([&] { return (handler = c.Handler()) && handler->CurrentLobby(); }, 30));
+  c.Run(1.2);
+  auto shown = [&] {
+    engine::Node* list = c.Find("LobbySceneCanvas/Screens/LobbyResults/Panel/List/Content");
+    for (std::size_t i = 0; list && i < list->child_count(); ++i) {
+      auto* item = list->child(i)->get_component<LeaderboardItem>();
+      if (item && item->txt_Name && item->txt_Name->text == UniversalConstants::PlayerName()) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(c.RunUntil([&] {
+    if (!handler->IsResultOpen) c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyResults/Panel/Peek"));
+    handler->GetLeaderboard();
+    c.Run(0.5);
+    return shown();
+  }, 60)) << "lobby " << lobbyId;
+  EXPECT_TRUE(handler->IsResultOpen) << "a tap on the panel's peek opened the results";
+}
+
+TEST_F(LobbyFlowTest, AServerDownDuringAJoinShowsTheErrorAndTheLobbyWorksAfterReconnection) {
+  ASSERT_NO_FATAL_FAILURE(OpenCategories());
+  c.Tap(&Categories()->Cards()[0]->node());
+  std::vector<std::string> dialogs;
+  auto sub = GameEvents::Current()->OnShowMessageDialog.Add([&](const std::string& m) { dialogs.push_back(m); });
+  c.server->kill();
+  c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
+  ASSERT_TRUE(c.RunUntil([&] { return !dialogs.empty(); }, 40));
+  EXPECT_NE(dialogs[0].find("(KRT-001)"), std::string::npos) << dialogs[0];
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::NONE);
+
+  ASSERT_TRUE(c.server->restart());
+  // The socket comes back by itself; lobby data brings a current lobby to join.
+  ASSERT_TRUE(c.RunUntil([&] {
+    return GameStatusSO::Shared().CurrentSocketState == SocketState::CONNECTED && handler->CurrentLobby() &&
+           LobbyCountdown::AbsoluteTimeRemainingSeconds >= 9;
+  }, 60));
+  if (auto* dialog = c.h.engine().find_object_of_type<MessageDialogBox>()) {
+    if (dialog->CloseBTN && dialog->CloseBTN->node().active_in_hierarchy()) c.Tap(&dialog->CloseBTN->node());
+  }
+  c.Run(0.6);
+  if (UniversalConstants::CurrentScreen != Screens::CategorySelectionScreen) {
+    c.Tap(Node("LobbyScreen/Body/JoinBTN"));
+    ASSERT_TRUE(OnScreen(Screens::CategorySelectionScreen));
+  }
+  ASSERT_TRUE(c.RunUntil([&] { return Categories() && !Categories()->Cards().empty(); }));
+  c.Run(0.6);
+  c.Tap(&Categories()->Cards()[0]->node());
+  c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
+  EXPECT_TRUE(OnScreen(Screens::LobbyWaitScreen, 15));
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder = argv[1];
-  lobbytest::LobbyClient c(20, 8);
+  lobbytest::LobbyClient c(18, 8);
   if (!c.server) {
     std::fprintf(stderr, "lobby_screenshots: this build has no reference server\n");
     return 1;
@@ -63,8 +63,13 @@ int main(int argc, char** argv) {
   c.Run(1.5);
   bool ok = Shot(c, folder, "LobbyScreen");
 
+  // The fast server's bots finish games while we wait; ask again until some are listed.
   handler->OpenResultsPanel();
-  Step("lobby histories", c.RunUntil([&] { return handler->_leaderboard && handler->_leaderboard->GamesShown() > 0; }, 20));
+  Step("lobby histories", c.RunUntil([&] {
+    handler->GetLeaderboard();
+    c.Run(0.5);
+    return handler->_leaderboard && handler->_leaderboard->GamesShown() > 0;
+  }, 60));
   c.Run(1.5);
   ok = Shot(c, folder, "LobbyResults") && ok;
   handler->CloseResultsPanel();
@@ -97,9 +102,12 @@ int main(int argc, char** argv) {
 
   c.Tap(c.Find("LobbySceneCanvas/Screens/CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
   Step("joining", c.RunUntil([&] { return Varnelo::Utils::UniversalConstants::CurrentScreen == Varnelo::Utils::Screens::LobbyWaitScreen; }, 15));
-  auto* players = LobbyJoinedPlayerHandler::Instance();
-  Step("joined players", c.RunUntil([&] { return players && players->OnScreen().size() >= 2; }, 15));
-  c.Run(2);
+  // Bots keep joining; the row catches up every 5 s.
+  Step("joined players", c.RunUntil([&] {
+    auto* players = c.Scene() == "Lobby" ? LobbyJoinedPlayerHandler::Instance() : nullptr;
+    return players && players->OnScreen().size() >= 4;
+  }, 12));
+  c.Run(0.8);
   ok = Shot(c, folder, "LobbyWaitScreen") && ok;
 
   c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyWaitScreen/LeaveBTN"));
