@@ -112,8 +112,10 @@ void LobbyJoinedPlayerHandler::Render(const PlayerMap& players) {
   const std::size_t n = players.size();
   if (n >= 2 && joinedPlayerContent) {
     std::size_t i = 0;
+    const float gaps = static_cast<float>(n - 1);
+    const float step = maxRowWidth > 0 && spacing * gaps > maxRowWidth ? maxRowWidth / gaps : spacing;
     for (const auto& [id, player] : players) {
-      const float x = spacing * static_cast<float>(i) - spacing / 2 * static_cast<float>(n - 1);
+      const float x = step * static_cast<float>(i) - step / 2 * gaps;
       ++i;
       if (auto it = playerObjInLobby.find(id); it != playerObjInLobby.end()) {
         engine::Node* item = &it->second->node();

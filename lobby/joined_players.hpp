@@ -78,6 +78,8 @@ class LobbyJoinedPlayerHandler : public engine::SceneSingleton<LobbyJoinedPlayer
   engine::Vec2 t_pos_left{-600, 0};
   engine::Vec2 t_pos_right{600, 0};
   float spacing = kSpacing;
+  // A long list packs closer so the row stays this wide (0: no limit).
+  float maxRowWidth = 0;
 
   void HandleRecentlyJoined(const Network::RecentJointPOJO& recentPlayersData);
 

@@ -18,14 +18,6 @@ using Utils::GameEvents;
 using Utils::Screens;
 using Utils::UniversalConstants;
 
-namespace {
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-}  // namespace
-
 void LobbyScreen::OnClickJoinLobby() {
   // An open results body closes before the join action runs.
   if (auto* gestures = Utils::TouchGesture::Instance())
@@ -93,8 +85,8 @@ void LobbyItem::on_disable() {
 
 void LobbyItem::HandleLobbyPlayerCountUpdate(std::int32_t playerCount) {
   if (!txt_PlayerCount) return;
-  txt_PlayerCount->text = ReplaceAll(Localization::LocalizationSystem::GetLocalizedValue("joinfansText"),
-                                     "{{playerCount}}", std::to_string(playerCount));
+  txt_PlayerCount->text = ReplacePlaceholder(Localization::LocalizationSystem::GetLocalizedValue("joinfansText"),
+                                             "playerCount", std::to_string(playerCount));
   txt_PlayerCount->node().set_active(playerCount > 1);
 }
 

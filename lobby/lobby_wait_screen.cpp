@@ -8,6 +8,7 @@
 #include "lobby/lobby_handler.hpp"
 #include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
+#include "results/number_format.hpp"
 #include "session/game_status_so.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/loading_indicator.hpp"
@@ -19,14 +20,6 @@ using Utils::GameEvents;
 using Utils::GameStatusSO;
 using Utils::LoadingIndicatorLogo;
 using Utils::LoadingReason::LeavingLobby;
-
-namespace {
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-}  // namespace
 
 std::string LobbyWaitScreen::FormatCountdown(GameEvents::TimeSpan t) {
   const long long total = t.count() / 1000;
@@ -81,7 +74,7 @@ void LobbyWaitScreen::HandlePlayerCountUpdate(std::int32_t playerCount) {
     return;
   }
   txt_PlayerCount->node().set_active(true);
-  txt_PlayerCount->text = ReplaceAll(LocalizationSystem::GetLocalizedValue("xfanscompetingInlobby"), "{{playerCount}}",
+  txt_PlayerCount->text = ReplacePlaceholder(LocalizationSystem::GetLocalizedValue("xfanscompetingInlobby"), "playerCount",
                                      std::to_string(playerCount));
 }
 

@@ -39,11 +39,6 @@ std::size_t NextCodePoint(const std::string& s, std::size_t i) {
   return i;
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 }  // namespace
 
@@ -156,7 +151,7 @@ void PreviousLeaderboards::UpdateData(const Network::LeaderboardHistoryEvent& ev
         const auto played = std::chrono::system_clock::time_point{} + std::chrono::milliseconds(game.time);
         const auto mins = std::chrono::duration_cast<std::chrono::minutes>(now - played).count();
         if (auto* text = minutes ? minutes->get_component_in_children<engine::Text>(true) : nullptr)
-          text->text = ReplaceAll(LocalizationSystem::GetLocalizedValue("minAgo"), "{{minuteCount}}",
+          text->text = ReplacePlaceholder(LocalizationSystem::GetLocalizedValue("minAgo"), "minuteCount",
                                   ThousandsSeparated(mins));
       } else {
         SetActive(minutes, false);

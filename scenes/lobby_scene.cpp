@@ -101,9 +101,9 @@ LobbyItem* LobbyCard(Node* parent, float y) {
   card->set_anchored_position({0, y});
   Text(card, "NextGame", "NEXT GAME", s.small_size, s.muted_text, {0, 310}, {800, 60})->bold = true;
   auto* item = card->add_component<LobbyItem>();
-  Box(card, "ClockRing", {0, 150}, {420, 200}, s.secondary, 100);
-  Icon(card, "ClockIcon", Icons::Timer, 70, s.primary, {-140, 150});
-  item->txt_Countdown = Text(card, "Countdown", "--:--", 110, s.text, {40, 150}, {320, 150});
+  Box(card, "ClockRing", {0, 150}, {540, 200}, s.secondary, 100);
+  Icon(card, "ClockIcon", Icons::Timer, 70, s.primary, {-185, 150});
+  item->txt_Countdown = Text(card, "Countdown", "--:--", 104, s.text, {50, 150}, {340, 150});
   item->txt_Countdown->bold = true;
   item->txt_Countdown->wrap = false;
   Icon(card, "PlayersIcon", Icons::Players, 56, s.muted_text, {-330, -10});
@@ -113,10 +113,11 @@ LobbyItem* LobbyCard(Node* parent, float y) {
   for (int i = 0; i < 3; ++i) {
     Node* slot = &Box(card, "Prize" + std::to_string(i), {-300.f + 300.f * static_cast<float>(i), -240}, {260, 150},
                       s.secondary, 28)->node();
-    Icon(slot, "Trophy", Icons::Trophy, 56, medals[i], {-70, 0});
+    // The amount is the slot's first text: the lobby card writes the prize there.
     engine::Text* amount = Text(slot, "Amount", "", s.body_size, s.text, {30, 0}, {170, 70});
     amount->bold = true;
     amount->wrap = false;
+    Icon(slot, "Trophy", Icons::Trophy, 56, medals[i], {-70, 0});
     slot->set_active(false);
     item->_prizeItem.push_back(slot);
   }
@@ -471,11 +472,14 @@ LobbyWaitScreen* BuildWaitScreen(Node* screens, LobbyHandler* handler) {
   auto* row = topic->add_component<engine::HorizontalLayoutGroup>();
   row->child_alignment = engine::Alignment::MiddleCenter;
   row->spacing = 20;
+  row->control_child_width = true;
+  row->control_child_height = true;
   screen->txt_Category = Utils::BuildLabel(topic, "Name", "", s.title_size, s.text);
   screen->txt_Category->bold = true;
   screen->txt_Category->wrap = false;
   Node* iconNode = topic->add_child("Icon");
-  iconNode->set_size_delta({80, 80});
+  auto* iconSize = iconNode->add_component<engine::LayoutElement>();
+  iconSize->preferred_width = iconSize->preferred_height = 80;
   screen->clubIcon = iconNode->add_component<engine::Image>();
   iconNode->set_active(false);
   screen->CategoryTxtIconContent = row;
@@ -498,6 +502,7 @@ LobbyWaitScreen* BuildWaitScreen(Node* screens, LobbyHandler* handler) {
   players->joinedPlayerContent = content;
   players->transitionContainer = transition;
   players->spacing = 125;
+  players->maxRowWidth = 960;
   players->t_pos_left = {-640, 0};
   players->t_pos_right = {640, 0};
   handler->joinedPlayers = players;
