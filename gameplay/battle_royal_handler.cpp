@@ -25,11 +25,6 @@ using Network::MyLogger;
 using Utils::GameStatusSO;
 using Utils::UniversalConstants;
 
-CategoryPictures& CategoryPictures::Shared() {
-  static CategoryPictures shared;
-  return shared;
-}
-
 namespace {
 constexpr int kGameLoadingReason = Utils::LoadingReason::JoiningLobby;
 
@@ -438,7 +433,7 @@ void BattleRoyalHandler::HandleEliminateEvent(const Network::EliminatedEvent& el
 void BattleRoyalHandler::HandleGameEndEvent(const Network::EliminatedEvent& eliminatedEvent) {
   GameStatusSO::Shared().CurrentGameState = Utils::GameState::NONE;
   GetActiveLobbies();
-  const int clubId = _categorySO ? _categorySO->CurrentParentTag : 0;
+  const int clubId = _categorySO ? _categorySO->CurrentParentTag() : 0;
   if (_battleRoyalUI) _battleRoyalUI->GameEnd(SocketEvents::GAME_END, eliminatedEvent, clubId);
   if (!UniversalConstants::IsGuest()) {
     if (auto* api = Network::APIHandler::Instance()) {

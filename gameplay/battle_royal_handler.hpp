@@ -15,6 +15,7 @@
 #include "engine/ui/texture.hpp"
 #include "gameplay/card.hpp"
 #include "gameplay/game_mode_handlers.hpp"
+#include "lobby/category_so.hpp"
 #include "network/json/my_serializer.hpp"
 #include "network/records/socket_events.hpp"
 #include "network/records/socket_records.hpp"
@@ -28,15 +29,6 @@ namespace Varnelo {
 
 class BRScoreHandler;
 class GameStartTimer;
-
-// The chosen category's pictures for questions whose own picture is missing. Filled by the
-// lobby's category store when it is there; empty lists fall back to the category picture.
-struct CategoryPictures {
-  engine::TexturePtr CurrentCategoryImage;
-  std::vector<engine::TexturePtr> FallbackImages;
-  std::int32_t CurrentParentTag = 0;
-  static CategoryPictures& Shared();
-};
 
 class BattleRoyalHandler : public engine::SceneSingleton<BattleRoyalHandler>, public IGameModeHandlers {
  public:
@@ -54,7 +46,7 @@ class BattleRoyalHandler : public engine::SceneSingleton<BattleRoyalHandler>, pu
   GameStartTimer* _gameStartTimer = nullptr;
   BattleRoyal::BattleRoyalUI* _battleRoyalUI = nullptr;
   BRScoreHandler* scoreHandler = nullptr;
-  CategoryPictures* _categorySO = &CategoryPictures::Shared();
+  BattleRoyal::CategorySO* _categorySO = &BattleRoyal::CategorySO::Shared();
 
   bool isAnyQuestionReceived = false;
   int count = 0;

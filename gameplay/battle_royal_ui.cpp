@@ -393,7 +393,8 @@ engine::Task BattleRoyalUI::FreezeTransition(float d) {
       PlaySfx(_freezeTickSound);
       ++_freezeTicks;
       if (static_cast<float>(_freezeTicks) >= d - 1) break;
-      co_await engine::real_seconds(1.0);
+      // A tick a second, its 0.4 s move included.
+      co_await engine::real_seconds(0.6);
     }
   }
   co_await engine::real_seconds(1.0);

@@ -91,7 +91,7 @@ class SwipeEffect : public engine::Component,
   bool isPivotInTopHalf = false;
   DraggedDirection currentDragDirection = DraggedDirection::NONE;
 
-  void on_begin_drag(const engine::PointerEvent& e) override { OnBeginDrag(e.position); }
+  void on_begin_drag(const engine::PointerEvent& e) override { OnBeginDrag(e.press_position); }
   void on_drag(const engine::PointerEvent& e) override { OnDrag(e.position, e.delta); }
   void on_end_drag(const engine::PointerEvent& e) override { OnEndDrag(e.position); }
   void OnBeginDrag(engine::Vec2 position);
