@@ -66,17 +66,13 @@ engine::Task GameStartTimer::Countdown(double duration, std::function<void()> on
   }
   const double start = engine().time().time;
   double t = 0;
+  // Already past (the scene came up late): the question is on the server's screen now.
+  if (duration < 0) AskForFirstQuestion();
   while (t <= duration) {
     const double left = duration - t;
     if (timerText) timerText->text = std::to_string(static_cast<long long>(std::llround(left)));
     co_await engine::real_seconds(1.0);
-    if (std::llround(left) < 5) {
-      ++_requests;
-      if (RequestFirstQuestion)
-        RequestFirstQuestion();
-      else if (auto* handler = BattleRoyalHandler::Instance())
-        handler->GetFirstQuestion();
-    }
+    if (std::llround(left) < 5) AskForFirstQuestion();
     t = engine().time().time - start;
   }
   _sequence.kill(false);
@@ -87,6 +83,14 @@ engine::Task GameStartTimer::Countdown(double duration, std::function<void()> on
   }
   if (onComplete) onComplete();
   _isDone = true;
+}
+
+void GameStartTimer::AskForFirstQuestion() {
+  ++_requests;
+  if (RequestFirstQuestion)
+    RequestFirstQuestion();
+  else if (auto* handler = BattleRoyalHandler::Instance())
+    handler->GetFirstQuestion();
 }
 
 void GameStartTimer::Close() {

@@ -47,6 +47,7 @@ class GameStartTimer : public engine::Component {
  private:
   engine::Task Countdown(double duration, std::function<void()> onComplete);
   void Animate();
+  void AskForFirstQuestion();
   void Caption(const char* key1, const char* key2, bool upper = false);
 
   engine::SequenceHandle _sequence;

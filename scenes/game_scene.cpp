@@ -71,7 +71,10 @@ engine::Text* ToolButton(Node* parent, const std::string& name, std::string_view
   n->place({x, -790}, {156, 156});
   Fill(n, s.panel, 78)->raycast = true;
   auto* button = n->add_component<engine::Button>();
-  button->colors.pressed = s.button_pressed_tint;
+  button->colors.normal = button->colors.highlighted = button->colors.selected = s.panel;
+  button->colors.pressed = s.secondary;
+  button->colors.disabled = s.panel.with_alpha(0.5f);
+  button->apply_colors_now();
   button->on_click.add_listener([action] { GameplayKeys::Perform(action); });
   Icon(n, "Icon", icon, 86, {0, 0}, color);
   Node* bubble = n->add_child("CountBadge");
@@ -181,23 +184,20 @@ GameStartTimer* BuildStartTimer(Node* canvas) {
   const UiStyle& s = UiStyle::Current();
   Node* panel = canvas->add_child("StartCountdown");
   panel->stretch();
-  Fill(panel, s.background.with_alpha(0.97f))->raycast = true;
+  Fill(panel, s.background)->raycast = true;
   auto* timer = panel->add_component<GameStartTimer>();
   timer->panel = panel;
   TextAt(panel, "Title", "GET READY", 64, {0, 850}, {900, 90}, s.text, true);
-  Node* pie = panel->add_child("Fill");
-  pie->place({0, 560}, {440, 440});
-  timer->fillImage = Fill(pie, s.primary, 220);
-  timer->fillImage->fill_method = engine::FillMethod::Radial360;
-  timer->fillImage->fill_origin = 2;
   Node* back = panel->add_child("PictureBack");
   back->place({0, 560}, {400, 400});
-  Fill(back, s.panel, 200);
+  Fill(back, s.panel, s.corner_radius);
   Node* picture = panel->add_child("CountdownImage");
   picture->place({0, 560}, {340, 340});
   timer->_image = Fill(picture, Color::white(), 24);
   timer->_image->preserve_aspect = true;
-  timer->timerText = TextAt(panel, "Seconds", "", 150, {0, 240}, {400, 190}, s.text, true);
+  timer->timerText = TextAt(panel, "Seconds", "", 150, {0, 250}, {400, 190}, s.text, true);
+  // Drains once a second.
+  timer->fillImage = Bar(panel, "SecondFill", {0, 130}, {400, 18}, s.primary);
 
   Node* stage = panel->add_child("TutorialStage");
   stage->place({0, -340}, {1000, 1040});
@@ -215,8 +215,8 @@ GameStartTimer* BuildStartTimer(Node* canvas) {
   timer->_arrow = &Icon(stage, "Arrow", Icons::ArrowForward, 170, {0, 80}, s.text)->node();
   timer->_doubleTapIcon = &Icon(stage, "DoubleTap", Icons::Tap, 190, {0, 80}, s.text)->node();
   timer->_doubleTapIcon->set_group_opacity(0);
-  timer->_animatedText1 = TextAt(stage, "Caption1", "", 52, {0, -330}, {900, 70}, s.muted_text);
-  timer->_animatedText2 = TextAt(stage, "Caption2", "", 88, {0, -430}, {900, 110}, s.text, true);
+  timer->_animatedText1 = TextAt(stage, "Caption1", "", 52, {0, -320}, {900, 70}, s.muted_text);
+  timer->_animatedText2 = TextAt(stage, "Caption2", "", 88, {0, -420}, {900, 110}, s.text, true);
   panel->set_active(false);
   return timer;
 }

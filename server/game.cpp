@@ -341,9 +341,12 @@ ojson Game::question_event(const Lobby& lobby, const Player& p) const {
   int left = 0, right = 0;
   for (const auto& other : lobby.players)
     if (other.bot && other.alive && other.topic == p.topic) (other.bot_answer == 1 ? right : left) += 1;
+  // The client shows these as percentages.
+  const int total = left + right;
+  const int leftShare = total > 0 ? (left * 100 + total / 2) / total : 0;
   ojson stats;
-  stats["leftCount"] = left;
-  stats["rightCount"] = right;
+  stats["leftCount"] = leftShare;
+  stats["rightCount"] = total > 0 ? 100 - leftShare : 0;
   e["questionStats"] = stats;
   return e;
 }

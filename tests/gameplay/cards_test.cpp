@@ -186,9 +186,11 @@ TEST(Cards, PooledCardsComeBackResetAndFewAreMade) {
     EXPECT_NEAR(card->node().local_position().y, 0, 1);
     EXPECT_EQ(card->material().power, 0);
     EXPECT_GT(card->material().saturation, 0.99f);
-    EXPECT_TRUE(card->get_component<SwipeEffect>()->IsAlive());
-    EXPECT_FALSE(card->get_component<SecondCard>()->enabled());
-    if (before != card) EXPECT_FALSE(before->node().active_self());
+    EXPECT_TRUE(Part<SwipeEffect>(card).IsAlive());
+    EXPECT_FALSE(Part<SecondCard>(card).enabled());
+    if (before != card) {
+      EXPECT_FALSE(before->node().active_self());
+    }
   }
   EXPECT_LE(s.handler()->GetCardPool()->Pool->count_all(), 3u);
 }

@@ -1,5 +1,9 @@
 #include "gameplay/game_stage.hpp"
 
+#include <fstream>
+
+#include "localization/localization_system.hpp"
+
 #include "engine/dispatcher.hpp"
 #include "engine/engine.hpp"
 #include "gameplay/battle_royal_handler.hpp"
@@ -24,7 +28,12 @@ using Network::MySerializer;
 
 GameStage::GameStage(Options o) {
   Utils::Preferences::UseFolder(_prefs.path());
-  Utils::UniversalConstants::SetUserIdentifier(std::nullopt);
+  Utils::UserIdentifier identity;
+  identity.token = "stage-token";
+  identity.currentLanguage = "en";
+  identity.playerId = 7;
+  identity.userName = "Stage";
+  Utils::UniversalConstants::SetUserIdentifier(identity);
   auto& status = Utils::GameStatusSO::Shared();
   status.NextQuestionTime = std::to_string(kServerT0 + o.firstQuestionInMs);
   status.AnswerTime = o.answerTimeMs;
@@ -43,6 +52,20 @@ GameStage::GameStage(Options o) {
   h.engine().load_scene("BattleRoyalGamePlay");
   h.step();
   h.engine().create_node("Monitoring")->add_component<Network::Monitoring>();
+  // The built-in English table; nothing is fetched.
+  auto* texts = h.engine().create_node("Localization")->add_component<Localization::LocalizationSystem>();
+  Localization::LanguageSource none;
+  none.GetLanguageList = [](Localization::LanguageSource::ListDone done) { done(false, {}); };
+  none.GetLanguageData = [](const std::string&, Localization::LanguageSource::TableDone done) { done(false, {}); };
+  texts->SetLanguageSource(none);
+  std::ifstream table(std::string(VARNELO_STAGE_SOURCE_DIR) + "/assets/localization/fallback_en.json",
+                      std::ios::binary | std::ios::ate);
+  const auto size = table.tellg();
+  if (size > 0) {
+    texts->_localizedTextAsset.resize(static_cast<std::size_t>(size));
+    table.seekg(0);
+    table.read(texts->_localizedTextAsset.data(), size);
+  }
   if (auto* keeper = Utils::ServerTimeKeeper::Instance()) keeper->UpdateServerTime(kServerT0);
   status.LobbyId = "lobby-1";
   if (auto* constants = Utils::UniversalConstants::Instance()) constants->GameplayImagesDict64 = o.images;
@@ -61,6 +84,7 @@ GameStage::GameStage(Options o) {
 
 GameStage::~GameStage() {
   for (auto& c : _cleanup) c();
+  Utils::UniversalConstants::SetUserIdentifier(std::nullopt);
   Utils::UniversalConstants::IsGameStart = false;
   Utils::Preferences::Reset();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ struct Sent {
   std::string event;  // wire name
   std::string data;   // JSON text
 };
+
+// A component of a card that must be there.
+template <class T, class C>
+T& Part(C* card) {
+  T* part = card ? card->template get_component<T>() : nullptr;
+  if (!part) throw std::runtime_error("the card has no such component");
+  return *part;
+}
 
 class GameStage {
  public:

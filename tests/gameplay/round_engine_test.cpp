@@ -127,7 +127,7 @@ TEST(RoundEngine, ATimeOutSendsMinusOneAndDropsTheCard) {
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(Data(answers[0])["answer"], -1);
   EXPECT_LT(s.card()->node().anchored_position().y, startY - 1000) << "dropped off the bottom";
-  EXPECT_FALSE(s.card()->get_component<SwipeEffect>()->IsAlive());
+  EXPECT_FALSE(Part<SwipeEffect>(s.card()).IsAlive());
 }
 
 TEST(RoundEngine, FreezeLeavesFrozenTimeOutAndJudgesTheAnswerOnTheDevice) {
@@ -220,7 +220,7 @@ TEST(RoundEngine, PassIsConfirmedAsPassedWithoutLosingALife) {
   auto tools = s.SentOf("TOOL");
   ASSERT_EQ(tools.size(), 1u);
   EXPECT_EQ(Data(tools[0])["tool"], "PASS");
-  EXPECT_FALSE(s.card()->get_component<SwipeEffect>()->IsAlive());
+  EXPECT_FALSE(Part<SwipeEffect>(s.card()).IsAlive());
   s.Raise(SocketEvents::VERIFY_TOOL, MySerializer::Serialize(GameStage::Reply(41, 2, {2, 1, 2, 3}, 0, 0)));
   s.Frames(4);
   EXPECT_EQ(s.ui()->_answerIndicatorAnimator->State(), "PassAnim");
