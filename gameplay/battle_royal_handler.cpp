@@ -208,8 +208,8 @@ engine::Task BattleRoyalHandler::WaitForTimeAndStartRound(UtcTime displayTime, N
   co_await engine::next_frame();
   MyLogger::Log("CALLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLED " + Utils::ServerTimeKeeper::FormatUtc(displayTime) + "    |   " +
                 Utils::ServerTimeKeeper::FormatUtc(ServerNow()));
-  while (std::chrono::duration_cast<std::chrono::milliseconds>(displayTime - ServerNow()).count() >= 0)
-    co_await engine::next_frame();
+  // Compared at full precision: whole milliseconds would hold a card back a frame.
+  while (displayTime - ServerNow() >= std::chrono::system_clock::duration::zero()) co_await engine::next_frame();
   while (!BRScoreHandler::IsAnimationDone()) {
     MyLogger::Log("BRScoreHandler.IsAnimationDone: false");
     co_await engine::next_frame();
