@@ -105,18 +105,22 @@ void Card::Desaturate(float endValue, float startValue, float durationSeconds, s
       start_task("Desaturate", DesaturateTask(endValue, startValue, durationSeconds, std::move(actionOnDone)));
 }
 
-engine::Task Card::DesaturateTask(float endValue, float startValue, float duration, std::function<void()> done) {
+// One material value from start to end over the duration, frame by frame in game time.
+engine::Task Card::Fade(float& value, float start, float end, float duration) {
   float elapsed = 0;
   while (elapsed < duration) {
     elapsed += engine().time().delta_time;
-    const float t = duration > 0 ? std::clamp(elapsed / duration, 0.0f, 1.0f) : 1.0f;
-    material().saturation = startValue + t * (endValue - startValue);
+    value = start + std::clamp(elapsed / duration, 0.0f, 1.0f) * (end - start);
     NotifyMask();
     if (elapsed >= duration) break;
     co_await engine::next_frame();
   }
-  material().saturation = endValue;
+  value = end;
   NotifyMask();
+}
+
+engine::Task Card::DesaturateTask(float endValue, float startValue, float duration, std::function<void()> done) {
+  co_await Fade(material().saturation, startValue, endValue, duration);
   if (done) done();
 }
 
@@ -134,16 +138,7 @@ engine::Task Card::FreezeTintTask(float endPower, float startPower, float durati
   freezeColorActive = true;
   if (wait > 0) co_await engine::seconds(wait);
   if (freeze) material().tint = freezeColor;
-  float elapsed = 0;
-  while (elapsed < duration) {
-    elapsed += engine().time().delta_time;
-    const float t = std::clamp(elapsed / duration, 0.0f, 1.0f);
-    material().power = startPower + t * (endPower - startPower);
-    NotifyMask();
-    if (elapsed >= duration) break;
-    co_await engine::next_frame();
-  }
-  material().power = endPower;
+  co_await Fade(material().power, startPower, endPower, duration);
   RefreshStamps();
   NotifyMask();
   // The follow-up may start a new tint; the flag is this run's last word only when it does not.

@@ -61,6 +61,7 @@ class Card : public engine::Component {
   void on_enable() override;
 
  private:
+  engine::Task Fade(float& value, float start, float end, float duration);
   engine::Task DesaturateTask(float endValue, float startValue, float duration, std::function<void()> done);
   engine::Task FreezeTintTask(float endPower, float startPower, float duration, float wait, bool freeze,
                               std::function<void()> done);

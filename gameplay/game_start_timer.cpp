@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/engine.hpp"
-#include "engine/image/decode.hpp"
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "gameplay/battle_royal_handler.hpp"
+#include "gameplay/webp_text.hpp"
 #include "localization/localization_system.hpp"
 #include "network/logger/my_logger.hpp"
 #include "session/game_events.hpp"
@@ -19,20 +19,9 @@ using Network::MyLogger;
 
 engine::TexturePtr GameStartTimer::LoadWebp(const std::string& imageAsBase64String) {
   if (imageAsBase64String.empty()) return nullptr;
-  std::string bytes;
-  if (!engine::image::base64_decode(imageAsBase64String, bytes)) {
-    MyLogger::LogError("Webp Load Error : INVALID_BASE64", Network::ErrorTypes::IMAGE_PARSE);
-    return nullptr;
-  }
-  auto result =
-      engine::image::decode_webp({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-  if (!result) {
-    std::string status = result.error;
-    if (auto colon = status.rfind(": "); colon != std::string::npos) status = status.substr(colon + 2);
-    MyLogger::LogError("Webp Load Error : " + status, Network::ErrorTypes::IMAGE_PARSE);
-    return nullptr;
-  }
-  return result.texture;
+  WebpText picture = DecodeWebpText(imageAsBase64String);
+  if (!picture.texture) MyLogger::LogError("Webp Load Error : " + picture.error, Network::ErrorTypes::IMAGE_PARSE);
+  return picture.texture;
 }
 
 void GameStartTimer::StartTimer(UtcTime TimeToStart, std::function<void()> OnComplete) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "engine/image/decode.hpp"
 #include "gameplay/battle_royal_handler.hpp"
+#include "gameplay/webp_text.hpp"
 #include "network/api/api_handler.hpp"
 #include "network/logger/my_logger.hpp"
 #include "network/monitoring/monitoring.hpp"
@@ -50,25 +50,14 @@ engine::Task BattleRoyalHandler::DecodingPass() {
 }
 
 engine::TexturePtr BattleRoyalHandler::LoadWebp(std::int32_t key, const std::string& imageAsBase64String) {
-  std::string bytes;
-  if (!engine::image::base64_decode(imageAsBase64String, bytes)) {
-    const std::string message = "The input is not a valid Base-64 string.";
-    MyLogger::LogError("Error Parsing! " + std::to_string(key) + " : " + message, Network::ErrorTypes::IMAGE_PARSE);
-    _monitoringDataDict = JsonValue::object();
-    _monitoringDataDict["imageString"] = imageAsBase64String;
-    _monitoringDataDict["errorMessage"] = message;
-    RecordMonitoringData("PARSING_ERROR");
-    return GetFallBackImage();
-  }
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  engine::image::DecodeResult result = engine::image::decode_webp({data, bytes.size()});
-  if (result) return result.texture;
-  std::string status = result.error;
-  if (auto colon = status.rfind(": "); colon != std::string::npos) status = status.substr(colon + 2);
-  MyLogger::LogError("Webp Load Error " + std::to_string(key) + ": " + status, Network::ErrorTypes::IMAGE_PARSE);
+  WebpText picture = DecodeWebpText(imageAsBase64String);
+  if (picture.texture) return picture.texture;
+  const std::string line = picture.notBase64 ? "Error Parsing! " + std::to_string(key) + " : "
+                                             : "Webp Load Error " + std::to_string(key) + ": ";
+  MyLogger::LogError(line + picture.error, Network::ErrorTypes::IMAGE_PARSE);
   _monitoringDataDict = JsonValue::object();
   _monitoringDataDict["imageString"] = imageAsBase64String;
-  _monitoringDataDict["errorMessage"] = status;
+  _monitoringDataDict["errorMessage"] = picture.error;
   RecordMonitoringData("PARSING_ERROR");
   return GetFallBackImage();
 }

@@ -111,12 +111,7 @@ TEST(RoundEngine, AnAnswerLeavesOnceAfterTheCardHasFlownOut) {
 }
 
 TEST(RoundEngine, ATimeOutSendsMinusOneAndDropsTheCard) {
-  GameStage::Options o;
-  o.answerTimeMs = 10'000;
-  GameStage s(o);
-  s.RaiseQuestion(GameStage::Question(41, T0 + 1000, 0, kTools));
-  s.RunToServerMs(T0 + 1000);
-  s.Frames(12);
+  Playing s;  // 10 s to answer
   ASSERT_NE(s.card(), nullptr);
   const float startY = s.card()->node().local_position().y;
   // 10 s of answer time and 250 ms of grace: nothing before.
@@ -131,12 +126,7 @@ TEST(RoundEngine, ATimeOutSendsMinusOneAndDropsTheCard) {
 }
 
 TEST(RoundEngine, FreezeLeavesFrozenTimeOutAndJudgesTheAnswerOnTheDevice) {
-  GameStage::Options o;
-  o.answerTimeMs = 10'000;
-  GameStage s(o);
-  s.RaiseQuestion(GameStage::Question(41, T0 + 1000, 0, kTools));
-  s.RunToServerMs(T0 + 1000);
-  s.Frames(12);
+  Playing s;  // 10 s to answer
   s.RunToServerMs(T0 + 5000);
   s.Drag(kOnCard, {0, -500}, 6);
   auto tools = s.SentOf("TOOL");
