@@ -11,7 +11,8 @@ namespace Varnelo {
 using Utils::UniversalConstants;
 
 void GameplayBackHandler::update() {
-  if (engine().input().key_held(engine::Key::Escape)) HandleBackPressed();
+  auto& input = engine().input();
+  if (input.key_down(engine::Key::Escape) || input.key_held(engine::Key::Escape)) HandleBackPressed();
 }
 
 void GameplayBackHandler::HandleBackPressed() {

@@ -10,6 +10,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/ui/drawables.hpp"
+#include "engine/widgets/button.hpp"
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/battle_royal_ui.hpp"
 #include "gameplay/card.hpp"
@@ -214,6 +215,9 @@ TEST_F(GameServerTest, AWholeGamePlayedBySwipesAndKeysAgreesWithTheServer) {
   EXPECT_EQ(end->txt_Title->text, out ? "ELIMINATED" : "GAME OVER");
   EXPECT_EQ(end->txt_Rank->text, "#" + std::to_string(result["rank"].get<int>()));
   EXPECT_EQ(end->txt_Score->text, BattleRoyalUI::FormatThousands(result["score"].get<double>()));
+  // And back to the lobby with a tap.
+  h_.tap(end->_backButton->node().world_position());
+  EXPECT_TRUE(RunUntil([&] { return scene() == "Lobby"; }, 10));
   EXPECT_GE(rounds, 2);
   EXPECT_GT(pictureCards, 0) << "real pictures from the server";
   EXPECT_GE(checks, 2);

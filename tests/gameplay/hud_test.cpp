@@ -8,6 +8,8 @@
 #include "gameplay/battle_royal_ui.hpp"
 #include "gameplay/game_stage.hpp"
 #include "gameplay/game_start_timer.hpp"
+#include "gameplay/gameplay_back_handler.hpp"
+#include "session/universal_constants.hpp"
 #include "session/game_events.hpp"
 
 namespace gameplay_test {
@@ -125,6 +127,29 @@ TEST(StartCountdown, ShortCountdownsAskAtOnceAndCloseRunsItsActionOnce) {
   const auto before = s.SentOf("FIRST_QUESTION").size();
   s.handler()->GetFirstQuestion();
   EXPECT_EQ(s.SentOf("FIRST_QUESTION").size(), before);
+}
+
+TEST(BackKey, ClosesTheRulesOverAClosedMenuAndNothingElse) {
+  GameStage s;
+  auto* back = s.h.engine().find_object_of_type<GameplayBackHandler>();
+  ASSERT_NE(back, nullptr);
+  int closed = 0;
+  back->_burgerMenuCloseOfficialRules = [&] { ++closed; };
+  struct Case {
+    bool burger, rules;
+    int closes;
+  };
+  for (const Case c : {Case{false, true, 1}, Case{true, true, 0}, Case{false, false, 0}}) {
+    closed = 0;
+    Utils::UniversalConstants::IsBurgerActive = c.burger;
+    Utils::UniversalConstants::IsRulesActive = c.rules;
+    s.h.key(engine::Key::Escape);
+    s.h.step();
+    EXPECT_EQ(closed, c.closes) << c.burger << c.rules;
+  }
+  Utils::UniversalConstants::IsBurgerActive = Utils::UniversalConstants::IsRulesActive = false;
+  // The game goes on: no scene change.
+  EXPECT_EQ(s.h.engine().active_scene_name(), "BattleRoyalGamePlay");
 }
 
 }  // namespace
