@@ -1,5 +1,6 @@
 #include "gameplay/battle_royal_handler.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -113,7 +114,10 @@ void BattleRoyalHandler::SetLobbyId(const std::string& id) {
 void BattleRoyalHandler::NextQuestion() { throw std::logic_error("NextQuestion is not supported in battle royale"); }
 
 BattleRoyalHandler::UtcTime BattleRoyalHandler::UnixTimeStampToDateTime(std::int64_t unixTimeStamp) {
-  return UniversalConstants::EpochTime + std::chrono::milliseconds(unixTimeStamp);
+  // Held inside the clock's window, so no server value overflows the conversion.
+  using Keeper = Utils::ServerTimeKeeper;
+  const std::int64_t ms = std::clamp(unixTimeStamp, Keeper::kEarliestServerMs, Keeper::kLatestServerMs);
+  return UniversalConstants::EpochTime + std::chrono::milliseconds(ms);
 }
 
 std::int64_t BattleRoyalHandler::DateTimeToUnix(UtcTime date) {
@@ -189,6 +193,7 @@ void BattleRoyalHandler::HandleQuestion(Network::QuestionEvent questionEventData
     HandleStartGame();
     MyLogger::Log("SAFEKEEPING------");
   }
+  if (!Utils::ServerTimeKeeper::FromServerMs(questionEventData.nextQuesTime, "A question's display time")) return;
   const UtcTime displayTime = UnixTimeStampToDateTime(questionEventData.nextQuesTime);
   if (displayTime == _questionScheduledAt) return;
   MyLogger::Log("Setting up question: " + std::to_string(questionEventData.question1.id));

@@ -2,6 +2,8 @@
 // machine's: when cards show, when answers and tools leave, how replies count.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.hpp"
@@ -267,6 +269,31 @@ TEST(RoundEngine, LaterRoundsTakeTheirLivesFromTheLastVerdict) {
   s.h.advance(0.5);
   ASSERT_EQ(s.handler()->CurrentQuestionId(), 42);
   EXPECT_EQ(s.ui()->txt_Life->text, "2");
+}
+
+TEST(RoundEngine, MalformedMessagesAreDroppedAndThePlayGoesOn) {
+  Playing s;
+  // Not records at all: nothing happens, whatever the kind.
+  for (const char* text : {"", "not json", "[1,2]", "{\"score\":"})
+    for (auto kind : {SocketEvents::QUESTION, SocketEvents::VALIDATE_ANSWER, SocketEvents::VERIFY_TOOL,
+                      SocketEvents::ELIMINATED, SocketEvents::GAME_END, SocketEvents::LOBBY_DATA})
+      s.Raise(kind, text);
+  // Records with members of the wrong kind.
+  for (const char* text : {R"({"question1":"x","nextQuesTime":"soon"})", R"({"qusId":{"a":1},"tools":7})",
+                           R"({"lobbyData":[{}],"currentServertime":-1})"})
+    for (auto kind : {SocketEvents::QUESTION, SocketEvents::VALIDATE_ANSWER, SocketEvents::VERIFY_TOOL,
+                      SocketEvents::LOBBY_DATA})
+      s.Raise(kind, text);
+  // Display times that no clock holds are refused, not overflowed.
+  for (std::int64_t at : {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(), std::int64_t{-1}})
+    s.RaiseQuestion(GameStage::Question(99, at, 1, kTools));
+  s.h.advance(0.5);
+  EXPECT_EQ(s.handler()->CurrentQuestionId(), 41);
+  EXPECT_FALSE(s.endScreen()->IsShown());
+  // The card still answers.
+  s.Drag(kOnCard, {420, 0}, 6);
+  s.h.advance(0.4);
+  EXPECT_EQ(s.SentOf("VERIFY_ANSWER").size(), 1u);
 }
 
 TEST(RoundEngine, LobbyDataCorrectsTheServerClock) {
