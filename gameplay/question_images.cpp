@@ -66,6 +66,12 @@ engine::TexturePtr BattleRoyalHandler::GetNextImage() {
   auto* constants = Constants();
   bool force = false;
   auto* images = constants ? &constants->GameplayImagesDict : nullptr;
+  // Still waiting in the batch (the card came before the pass reached it): decoded now.
+  if (images && !images->count(_currentQuestionId) && constants->GameplayImagesDict64.count(_currentQuestionId)) {
+    auto waiting = constants->GameplayImagesDict64.find(_currentQuestionId);
+    (*images)[_currentQuestionId] = LoadWebp(_currentQuestionId, waiting->second);
+    constants->GameplayImagesDict64.erase(waiting);
+  }
   if (images && images->count(_currentQuestionId)) {
     _cachedCurrentImage = (*images)[_currentQuestionId];
     images->erase(_currentQuestionId);
@@ -95,6 +101,11 @@ void BattleRoyalHandler::CheckAndFetchMoreImages(bool force) {
     if (weak.expired() || !ok || !images) return;
     auto* c = Constants();
     if (!c) return;
+    // An empty batch would only ask again at once; the next card without a picture asks.
+    if (images->empty()) {
+      MyLogger::Log("IMAGE Keys Updated: []");
+      return;
+    }
     c->GameplayImagesDict64.clear();
     c->GameplayImagesDict64 = std::move(*images);
     JsonValue ids = JsonValue::array();

@@ -1010,8 +1010,9 @@ RestResult Game::gameplay_images(std::uint64_t member, const std::string& lobby_
   Player* p = l->player(member);
   if (!p) return {403, "You are not in this lobby.", nullptr, false};
   const auto& list = l->questions[p->topic];
-  int from = std::max(p->image_cursor, l->round_open ? l->round : l->round + 1);
-  from = std::max(from, 0);
+  // From the next question the player has not seen: the client rebuilds its buffer from each
+  // batch, so a batch must cover every question still to come, not only the ones never sent.
+  const int from = std::max(0, l->round + 1);
   const int to = std::min(static_cast<int>(list.size()), from + std::max(1, settings_.image_batch));
   for (int i = from; i < to; ++i) keys[list[static_cast<std::size_t>(i)].id] = list[static_cast<std::size_t>(i)].picture;
   p->image_cursor = to;

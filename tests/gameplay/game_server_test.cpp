@@ -219,7 +219,7 @@ TEST_F(GameServerTest, AWholeGamePlayedBySwipesAndKeysAgreesWithTheServer) {
   h_.tap(end->_backButton->node().world_position());
   EXPECT_TRUE(RunUntil([&] { return scene() == "Lobby"; }, 10));
   EXPECT_GE(rounds, 2);
-  EXPECT_GT(pictureCards, 0) << "real pictures from the server";
+  EXPECT_EQ(pictureCards, rounds) << "every card with its own picture from the server";
   EXPECT_GE(checks, 2);
 }
 

@@ -141,6 +141,28 @@ TEST_F(Pictures, UndecodablePicturesGetFallbacksAndParsingErrorRecords) {
   }
 }
 
+TEST_F(Pictures, ACardBeforeThePassReachedItsPictureDecodesItAtOnce) {
+  GameStage::Options o;
+  o.images = Batch({41, 42, 43, 44, 45, 46, 47, 48});
+  GameStage s(o);
+  // Already due as the scene comes up: the pass has decoded only the first pictures.
+  s.RaiseQuestion(GameStage::Question(48, T0 - 500, 0, {2, 2, 2, 3}));
+  s.Frames(12);
+  ASSERT_NE(s.card(), nullptr);
+  ASSERT_NE(s.card()->rawImage->texture, nullptr);
+  EXPECT_EQ(s.card()->rawImage->texture->width, 32) << "its own picture, not a fallback";
+  EXPECT_TRUE(ImageRecords().empty());
+}
+
+TEST_F(Pictures, AnEmptyBatchDoesNotAskAgainAtOnce) {
+  GameStage::Options o;
+  o.batch = [] { return std::optional(std::map<std::int32_t, std::string>{}); };
+  GameStage s(o);
+  // The scene found no batch and asked once; the empty answer starts no storm of requests.
+  s.Frames(30);
+  EXPECT_EQ(s.batchRequests, 1);
+}
+
 TEST_F(Pictures, FallbacksAlternateAndASingleOneAlwaysReturns) {
   GameStage s;
   auto* h = s.handler();
