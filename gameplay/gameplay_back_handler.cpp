@@ -20,9 +20,7 @@ void GameplayBackHandler::HandleBackPressed() {
     _burgerMenuCloseOfficialRules();
 }
 
-void GameplayBackHandler::OnClickBackOffice() {
-  if (OnClickBackOfficeAction) OnClickBackOfficeAction();
-}
+void GameplayBackHandler::OnClickBackOffice() { Utils::NativeCallHandler::Unload(); }
 
 SwipeActions GameplayKeys::ActionOf(engine::Key key) {
   using engine::Key;

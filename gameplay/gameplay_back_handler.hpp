@@ -13,10 +13,8 @@ class GameplayBackHandler : public engine::Component {
  public:
   // The burger menu's way of closing the rules (none until the menu is in the scene).
   std::function<void()> _burgerMenuCloseOfficialRules;
-  // Leaves the client for the host's back office.
-  std::function<void()> OnClickBackOfficeAction;
-
   void HandleBackPressed();
+  // Unloads the client (the host shows its back office).
   void OnClickBackOffice();
 
  protected:
