@@ -9,6 +9,7 @@
 #include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
 #include "results/number_format.hpp"
+#include "results/picture_shapes.hpp"
 #include "session/game_status_so.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/loading_indicator.hpp"
@@ -58,7 +59,7 @@ engine::Task LobbyWaitScreen::LoadClubIcon(std::int32_t parentTagId) {
     co_await engine::next_frame();
   }
   if (clubIcon) {
-    clubIcon->texture = clubIconTex;
+    clubIcon->texture = RoundedCopy(clubIconTex, 0.5f);
     clubIcon->node().set_active(true);
     clubIcon->color.a = 0;
     engine::tween::fade(clubIcon, 1, 0.5f);

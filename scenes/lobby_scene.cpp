@@ -19,6 +19,8 @@
 #include "lobby/lobby_screen.hpp"
 #include "lobby/lobby_wait_screen.hpp"
 #include "lobby/rules_wallet_screens.hpp"
+#include "localization/localization_system.hpp"
+#include "localization/localized_text_ui.hpp"
 #include "localization/resources.hpp"
 #include "network/api/api_handler.hpp"
 #include "network/json/my_serializer.hpp"
@@ -53,6 +55,18 @@ engine::Text* Text(Node* parent, const std::string& name, const std::string& tex
   return t;
 }
 
+// The text follows the player's language through its key.
+engine::Text* Localize(engine::Text* text, const char* key) {
+  text->text = Localization::LocalizationSystem::GetLocalizedValue(key);
+  text->node().add_component<Localization::LocalizedTextUI>()->key = key;
+  return text;
+}
+
+void LocalizeLabel(engine::Button* button, const char* key) {
+  if (engine::Node* label = button->node().find("Label"))
+    if (auto* text = label->get_component<engine::Text>()) Localize(text, key);
+}
+
 engine::Text* Icon(Node* parent, const std::string& name, std::string_view glyph, float size, Color color, Vec2 at) {
   return Text(parent, name, std::string(glyph), size, color, at, {size * 1.2f, size * 1.2f});
 }
@@ -82,13 +96,16 @@ Node* Stretched(Node* parent, const std::string& name) {
 }
 
 // A bar across the top of a screen: an optional back button, a title, room on the right.
-Node* TopBar(Node* screen, const std::string& title, engine::Button** back) {
+Node* TopBar(Node* screen, const std::string& title, const char* titleKey, engine::Button** back) {
   Node* bar = screen->add_child("TopBar");
   bar->set_anchors({0, 1}, {1, 1});
   bar->set_pivot({0.5f, 1});
   bar->set_anchored_position({0, -40});
   bar->set_size_delta({0, 150});
-  Text(bar, "Title", title, S().title_size, S().text, {0, 0}, {640, 120})->bold = true;
+  engine::Text* t = Text(bar, "Title", "", S().title_size, S().text, {0, 0}, {640, 120});
+  t->bold = true;
+  if (titleKey) Localize(t, titleKey);
+  else t->text = title;
   if (back) *back = IconButton(bar, "BackBTN", Icons::Back, {-450, 0});
   return bar;
 }
@@ -99,7 +116,7 @@ LobbyItem* LobbyCard(Node* parent, float y) {
   const UiStyle& s = S();
   Node* card = Utils::BuildPanel(parent, "LobbyItem", {960, 760});
   card->set_anchored_position({0, y});
-  Text(card, "NextGame", "NEXT GAME", s.small_size, s.muted_text, {0, 310}, {800, 60})->bold = true;
+  Localize(Text(card, "NextGame", "", s.small_size, s.muted_text, {0, 310}, {800, 60}), "lobbyNextGame")->bold = true;
   auto* item = card->add_component<LobbyItem>();
   Box(card, "ClockRing", {0, 150}, {540, 200}, s.secondary, 100);
   Icon(card, "ClockIcon", Icons::Timer, 70, s.primary, {-185, 150});
@@ -108,7 +125,7 @@ LobbyItem* LobbyCard(Node* parent, float y) {
   item->txt_Countdown->wrap = false;
   Icon(card, "PlayersIcon", Icons::Players, 56, s.muted_text, {-330, -10});
   item->txt_PlayerCount = Text(card, "PlayerCount", "", s.body_size, s.muted_text, {20, -10}, {640, 70});
-  Text(card, "PrizesTitle", "PRIZES", s.small_size, s.muted_text, {0, -110}, {800, 60})->bold = true;
+  Localize(Text(card, "PrizesTitle", "", s.small_size, s.muted_text, {0, -110}, {800, 60}), "lobbyPrizes")->bold = true;
   const Color medals[3] = {s.gold, s.silver, s.bronze};
   for (int i = 0; i < 3; ++i) {
     Node* slot = &Box(card, "Prize" + std::to_string(i), {-300.f + 300.f * static_cast<float>(i), -240}, {260, 150},
@@ -145,10 +162,10 @@ LeaderboardItem* LeaderboardRow(Node* parent) {
   item->_textNameDefault = &Text(row, "NameDefault", "", s.small_size, s.muted_text, {-70, -36}, {360, 40},
                                  engine::HAlign::Left)->node();
   item->txt_Score = Text(row, "Score", "", s.body_size * 0.9f, s.text, {170, 14}, {150, 50});
-  Text(row, "ScoreLabel", "pts", s.small_size * 0.8f, s.muted_text, {170, -30}, {150, 36});
+  Localize(Text(row, "ScoreLabel", "", s.small_size * 0.8f, s.muted_text, {170, -30}, {150, 36}), "pointsShort");
   item->_scoreTextDefault = &Text(row, "ScoreDefault", "-", s.body_size, s.muted_text, {170, 0}, {150, 60})->node();
   item->_txt_roundsCompleted = Text(row, "Rounds", "", s.body_size * 0.9f, s.text, {290, 14}, {90, 50});
-  Text(row, "RoundsLabel", "rnd", s.small_size * 0.8f, s.muted_text, {290, -30}, {90, 36});
+  Localize(Text(row, "RoundsLabel", "", s.small_size * 0.8f, s.muted_text, {290, -30}, {90, 36}), "roundsShort");
   item->_roundTextDefault = &Text(row, "RoundsDefault", "-", s.body_size, s.muted_text, {290, 0}, {90, 60})->node();
   item->_img_prizeBadge = Box(row, "PrizeBadge", {405, 0}, {130, 70}, Color::white(), 35);
   item->_txt_prize = Text(&item->_img_prizeBadge->node(), "Prize", "", s.small_size, s.background, {0, 0}, {130, 70});
@@ -171,7 +188,7 @@ Node* TimePassed(Node* parent) {
   n->add_component<engine::LayoutElement>()->preferred_height = 70;
   Icon(n, "Clock", Icons::Clock, 40, S().muted_text, {280, 0});                                             // child 0
   Text(n, "MinutesAgo", "", S().small_size, S().muted_text, {390, 0}, {200, 50}, engine::HAlign::Left);     // child 1
-  Text(n, "Unknown", "earlier", S().small_size, S().muted_text, {390, 0}, {200, 50}, engine::HAlign::Left)  // child 2
+  Localize(Text(n, "Unknown", "", S().small_size, S().muted_text, {390, 0}, {200, 50}, engine::HAlign::Left), "earlier")  // child 2
       ->node().set_active(false);
   return n;
 }
@@ -187,7 +204,7 @@ Node* ResultsPanel(Node* screens, LobbyHandler* handler) {
   bg->corner_radius = 60;
   Box(panel, "Handle", {0, 920}, {140, 14}, s.panel_outline, 7);
   Icon(panel, "TrophyIcon", Icons::Trophy, 64, s.gold, {-400, 840});
-  Text(panel, "Title", "Previous games", s.title_size * 0.8f, s.text, {-40, 840}, {640, 90}, engine::HAlign::Left)->bold = true;
+  Localize(Text(panel, "Title", "", s.title_size * 0.8f, s.text, {-40, 840}, {640, 90}, engine::HAlign::Left), "lobbyPreviousGames")->bold = true;
   auto* sizer = root->add_component<LeaderboardScreen>();
   sizer->_resultsPanel = panel;
   // A tap on the peek opens the panel; the button sits on a clear strip of its own, so its tint
@@ -242,7 +259,7 @@ LobbyScreen* BuildLobbyScreen(Node* screens, LobbyHandler* handler, Node** nav) 
   const UiStyle& s = S();
   Node* root = Stretched(screens, "LobbyScreen");
   auto* screen = root->add_component<LobbyScreen>();
-  Node* bar = TopBar(root, "VARNELO", nullptr);
+  Node* bar = TopBar(root, "VARNELO", nullptr, nullptr);
   bar->find("Title")->get_component<engine::Text>()->color = s.primary;
   IconButton(bar, "RulesBTN", Icons::Info, {330, 0})->on_click.add_listener([handler] { handler->OnClickOfficialRules(true); });
   IconButton(bar, "WalletBTN", Icons::Wallet, {460, 0})->on_click.add_listener([handler] { handler->ShowWalletScreen(); });
@@ -256,12 +273,12 @@ LobbyScreen* BuildLobbyScreen(Node* screens, LobbyHandler* handler, Node** nav) 
   avatar->_image = Box(me, "Avatar", {-400, 0}, {108, 108}, Color::white().with_alpha(0));
   Text(me, "Name", Utils::UniversalConstants::PlayerName(), s.body_size, s.text, {-40, 18}, {600, 60},
        engine::HAlign::Left)->bold = true;
-  Text(me, "Hint", "Pick a topic and beat everyone", s.small_size, s.muted_text, {-40, -32}, {600, 50},
-       engine::HAlign::Left);
+  Localize(Text(me, "Hint", "", s.small_size, s.muted_text, {-40, -32}, {600, 50}, engine::HAlign::Left), "lobbyHint");
   LobbyCard(body, 180);
   // The tools display takes this place once it exists.
   body->add_child("ToolsDisplay")->place({0, -270}, {960, 90});
-  engine::Button* join = Utils::BuildButton(body, "JoinBTN", "PLAY NOW", true, {860, 170});
+  engine::Button* join = Utils::BuildButton(body, "JoinBTN", "", true, {860, 170});
+  LocalizeLabel(join, "lobbyPlayNow");
   join->node().set_anchored_position({0, -380});
   join->on_click.add_listener([screen] { screen->OnClickJoinLobby(); });
   screen->_body = body;
@@ -269,7 +286,7 @@ LobbyScreen* BuildLobbyScreen(Node* screens, LobbyHandler* handler, Node** nav) 
   Node* alt = Stretched(root, "BodyAlt");
   alt->set_group_opacity(0);
   alt->set_active(false);
-  Text(alt, "Swipe", "Swipe down to go back", s.small_size, s.muted_text, {0, 700}, {800, 60});
+  Localize(Text(alt, "Swipe", "", s.small_size, s.muted_text, {0, 700}, {800, 60}), "lobbySwipeBack");
   screen->_bodyAlt = alt;
 
   Node* navBar = root->add_child("NavBar");
@@ -279,12 +296,12 @@ LobbyScreen* BuildLobbyScreen(Node* screens, LobbyHandler* handler, Node** nav) 
   navBar->set_sort_order(1);
   auto* navBg = navBar->add_component<engine::Image>();
   navBg->color = s.background.with_alpha(0.96f);
-  const std::pair<std::string_view, const char*> tabs[3] = {{Icons::Game, "Play"}, {Icons::Trophy, "Ranks"}, {Icons::Menu, "Menu"}};
+  const std::pair<std::string_view, const char*> tabs[3] = {{Icons::Game, "navPlay"}, {Icons::Trophy, "navRanks"}, {Icons::Menu, "navMenu"}};
   for (int i = 0; i < 3; ++i) {
     const float x = -330.f + 330.f * static_cast<float>(i);
     const Color c = i == 0 ? s.primary : s.muted_text;
     Icon(navBar, std::string(tabs[i].second) + "Icon", tabs[i].first, 64, c, {x, 20});
-    Text(navBar, std::string(tabs[i].second) + "Label", tabs[i].second, s.small_size * 0.8f, c, {x, -40}, {220, 40});
+    Localize(Text(navBar, std::string(tabs[i].second) + "Label", "", s.small_size * 0.8f, c, {x, -40}, {220, 40}), tabs[i].second);
   }
   *nav = navBar;
   return screen;
@@ -364,7 +381,7 @@ CategorySelectionScreen* BuildCategoryScreen(Node* screens, LobbyHandler* handle
   root->set_active(false);
   auto* screen = root->add_component<CategorySelectionScreen>();
   engine::Button* back = nullptr;
-  TopBar(root, "Choose a topic", &back);
+  TopBar(root, "", "chooseTopic", &back);
   back->on_click.add_listener([handler] { handler->ShowLobbyScreen(); });
 
   Node* area = root->add_child("Area");
@@ -378,8 +395,7 @@ CategorySelectionScreen* BuildCategoryScreen(Node* screens, LobbyHandler* handle
   Icon(hero, "Icon", Icons::Category, 90, s.primary, {0, 170});
   screen->_categoryLabel = Text(hero, "Category", "", s.title_size, s.text, {0, 60}, {860, 90});
   screen->_categoryLabel->bold = true;
-  Text(hero, "Hint", "Tap a topic, then confirm. Swipe up to see them all.", s.small_size, s.muted_text, {0, -30},
-       {860, 100});
+  Localize(Text(hero, "Hint", "", s.small_size, s.muted_text, {0, -30}, {860, 100}), "chooseTopicHint");
   LobbyItem* mini = nullptr;
   {
     Node* strip = Box(hero, "Lobby", {0, -190}, {860, 130}, s.secondary, 30)->node().add_child("Content");
@@ -428,7 +444,8 @@ CategorySelectionScreen* BuildCategoryScreen(Node* screens, LobbyHandler* handle
   confirmBar->set_size_delta({1080, 288});
   auto* shade = confirmBar->add_component<engine::Image>();
   shade->color = s.background.with_alpha(0.92f);
-  engine::Button* confirm = Utils::BuildButton(confirmBar, "ConfirmBTN", "CONFIRM", true, {860, 150});
+  engine::Button* confirm = Utils::BuildButton(confirmBar, "ConfirmBTN", "", true, {860, 150});
+  LocalizeLabel(confirm, "confirm");
   confirm->on_click.add_listener([screen] { screen->OnClickJoinLobby(); });
   confirmBar->set_active(false);
   screen->_btn_Confirm = confirm;
@@ -462,7 +479,7 @@ LobbyWaitScreen* BuildWaitScreen(Node* screens, LobbyHandler* handler) {
   Node* root = Stretched(screens, "LobbyWaitScreen");
   root->set_active(false);
   auto* screen = root->add_component<LobbyWaitScreen>();
-  TopBar(root, "Lobby", nullptr);
+  TopBar(root, "", "lobbyWaitTitle", nullptr);
 
   Box(root, "ClubRing", {0, 470}, {400, 400}, s.panel_outline, 200);
   Icon(root, "ClubPlaceholder", Icons::Category, 150, s.muted_text, {0, 470});
@@ -486,7 +503,7 @@ LobbyWaitScreen* BuildWaitScreen(Node* screens, LobbyHandler* handler) {
 
   Node* timer = Utils::BuildPanel(root, "Timer", {900, 300});
   timer->set_anchored_position({0, -20});
-  Text(timer, "StartsIn", "GAME STARTS IN", s.small_size, s.muted_text, {0, 90}, {800, 50})->bold = true;
+  Localize(Text(timer, "StartsIn", "", s.small_size, s.muted_text, {0, 90}, {800, 50}), "gameStartsIn")->bold = true;
   Icon(timer, "Clock", Icons::Timer, 90, s.primary, {-190, -30});
   screen->txt_Countdown = Text(timer, "Countdown", "", 120, s.text, {50, -30}, {360, 150});
   screen->txt_Countdown->bold = true;
@@ -502,15 +519,17 @@ LobbyWaitScreen* BuildWaitScreen(Node* screens, LobbyHandler* handler) {
   players->joinedPlayerContent = content;
   players->transitionContainer = transition;
   players->spacing = 125;
-  players->maxRowWidth = 960;
+  players->maxRowWidth = 840;
   players->t_pos_left = {-640, 0};
   players->t_pos_right = {640, 0};
   handler->joinedPlayers = players;
 
-  engine::Button* change = Utils::BuildButton(root, "ChangeTopicBTN", "CHANGE TOPIC", false, {860, 150});
+  engine::Button* change = Utils::BuildButton(root, "ChangeTopicBTN", "", false, {860, 150});
+  LocalizeLabel(change, "changeTopic");
   change->node().set_anchored_position({0, -600});
   change->on_click.add_listener([screen] { screen->OnClickChangeCategory(); });
-  engine::Button* leave = Utils::BuildButton(root, "LeaveBTN", "LEAVE LOBBY", false, {860, 150});
+  engine::Button* leave = Utils::BuildButton(root, "LeaveBTN", "", false, {860, 150});
+  LocalizeLabel(leave, "leaveLobby");
   leave->node().set_anchored_position({0, -780});
   if (auto* img = leave->get_component<engine::Image>()) {
     leave->colors.normal = leave->colors.highlighted = leave->colors.selected = s.danger;
@@ -542,7 +561,7 @@ void BuildRulesPanel(Node* canvas, LobbyHandler* handler) {
   Node* card = Utils::BuildPanel(root, "Card", {960, 1000});
   auto* rules = card->add_component<OfficialRulesScreen>();
   Icon(card, "Icon", Icons::Info, 70, s.primary, {-380, 400});
-  Text(card, "Title", "Official rules", s.title_size, s.text, {0, 400}, {600, 90})->bold = true;
+  Localize(Text(card, "Title", "", s.title_size, s.text, {0, 400}, {600, 90}), "officialRules")->bold = true;
   IconButton(card, "CloseBTN", Icons::Close, {380, 400}, 100)->on_click.add_listener([rules] { rules->OnClickClose(); });
   Node* column = card->add_child("Texts");
   column->place({0, -60}, {860, 760});
@@ -567,7 +586,7 @@ void BuildWalletPanel(Node* canvas, LobbyHandler* handler) {
   Node* root = PanelRoot(canvas, "WalletScreen", &transition);
   Node* card = Utils::BuildPanel(root, "Card", {900, 900});
   auto* wallet = card->add_component<WalletScreen>();
-  Text(card, "Title", "Wallet", s.title_size, s.text, {0, 350}, {600, 90})->bold = true;
+  Localize(Text(card, "Title", "", s.title_size, s.text, {0, 350}, {600, 90}), "wallet")->bold = true;
   IconButton(card, "CloseBTN", Icons::Close, {350, 350}, 100)->on_click.add_listener([handler] { handler->HideWalletScreen(); });
   Box(card, "Ring", {0, 120}, {220, 220}, s.secondary, 110);
   Icon(card, "Icon", Icons::Wallet, 120, s.success, {0, 120});
