@@ -19,6 +19,18 @@ namespace Varnelo::BattleRoyal {
 using Utils::GameStatusSO;
 using Utils::UniversalConstants;
 
+void CategoryListScroll::on_begin_drag(const engine::PointerEvent& e) {
+  const bool scrolling = vertical;
+  ScrollRectEx::on_begin_drag(e);
+  if (auto* gestures = Utils::TouchGesture::Instance(); gestures && scrolling) gestures->on_begin_drag(e);
+}
+
+void CategoryListScroll::on_end_drag(const engine::PointerEvent& e) {
+  const bool scrolling = vertical;
+  ScrollRectEx::on_end_drag(e);
+  if (auto* gestures = Utils::TouchGesture::Instance(); gestures && scrolling) gestures->on_end_drag(e);
+}
+
 void SubCategoryListCompHolder::init(const std::string& name) {
   if (_subCategoryLabel) _subCategoryLabel->text = name;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_device.hpp"
 #include "engine/component.hpp"
+#include "engine/input.hpp"
 #include "engine/tween/handle.hpp"
 #include "lobby/category_so.hpp"
 #include "session/event.hpp"
@@ -30,6 +31,13 @@ class LobbyHandler;
 
 enum class CategoryUiPos { TOP = 0, BOTTOM = 1 };
 
+// The list's scroll view: while it scrolls vertically it keeps the drags, so it tells the swipe
+// detector of them too (a swipe down at the top brings the large header back).
+class CategoryListScroll : public Utils::ScrollRectEx {
+ public:
+  void on_begin_drag(const engine::PointerEvent& e) override;
+  void on_end_drag(const engine::PointerEvent& e) override;
+};
 class SubCategoryListCompHolder : public engine::Component {
  public:
   engine::Text* _subCategoryLabel = nullptr;

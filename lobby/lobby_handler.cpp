@@ -205,6 +205,11 @@ void LobbyHandler::LobbyDataUpdate(const std::vector<Network::LobbyDatum>& lobbi
   if (!fromRecentJoin) {
     if (hub) hub->EnableLobby();
     WatchCurrentLobby();
+    // A new current lobby means a game has ended: the results panel gets the fresh boards.
+    if (current.lobbyId != _historyLobbyId) {
+      _historyLobbyId = current.lobbyId;
+      GetLeaderboard();
+    }
   }
 }
 

@@ -65,8 +65,9 @@ class LobbyHandler : public engine::Component {
   LeaderboardScreen* _leaderboardPanel = nullptr;
   FallbackImageDownloader* _fallbackImageDownloader = nullptr;
   engine::Node* navContainer = nullptr;
-  // Keeps the display awake while waiting in a lobby (the platform's setting; none headless).
-  std::function<void(bool)> KeepScreenOn;
+  // Keeps the display awake while waiting in a lobby: the platform's setting, given by the
+  // program that has a display (none headless).
+  static inline std::function<void(bool)> KeepScreenOn;
 
   bool IsResultOpen = false;
   bool IsRulesOpen = false;
@@ -124,6 +125,7 @@ class LobbyHandler : public engine::Component {
   bool _isGettingCategories = false;
   bool _startDone = false;
   std::string _categoryLanguage;
+  std::string _historyLobbyId;
   engine::TaskHandle CategoryTextureCoroutineHandle;
   engine::SequenceHandle _categoryRetry;
   Utils::Subscription _onGesture, _onSocket, _onExpired, _onLanguage;

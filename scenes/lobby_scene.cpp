@@ -241,7 +241,8 @@ Node* ResultsPanel(Node* screens, LobbyHandler* handler) {
   scroll->on_value_changed.add_listener([handler](Vec2 v) { handler->ScrollValueForLeaderboard(v); });
   sizer->_scrollRect = scroll;
 
-  auto* list = content->add_component<PreviousLeaderboards>();
+  // Beside the scroll view, so that both hear the drags: an upward one opens the results.
+  auto* list = view->add_component<PreviousLeaderboards>();
   list->parent = content;
   list->_resultsPanel = panel;
   list->_gameIdPrefab = [](Node* p) { return GameHeader(p); };
@@ -419,7 +420,7 @@ CategorySelectionScreen* BuildCategoryScreen(Node* screens, LobbyHandler* handle
   Node* list = area->add_child("List");
   list->stretch();
   list->add_component<engine::Mask>();
-  auto* scroll = list->add_component<Utils::ScrollRectEx>();
+  auto* scroll = list->add_component<CategoryListScroll>();
   scroll->horizontal = false;
   Node* content = list->add_child("Content");
   content->set_anchors({0, 1}, {1, 1});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/drawables.hpp"
+#include "engine/widgets/scroll_view.hpp"
 #include "lobby/category_list_item.hpp"
 #include "lobby/category_selection_screen.hpp"
 #include "engine/widgets/button.hpp"
@@ -157,6 +158,27 @@ TEST_F(LobbyFlowTest, TheBackKeyOnEachScreenAndPanel) {
   EXPECT_EQ(UniversalConstants::CurrentScreen, Screens::LobbyWaitScreen) << "back does nothing while waiting";
   EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY);
   NativeCallHandler::SetHost(nullptr);
+}
+
+TEST_F(LobbyFlowTest, SwipesOpenAndCloseTheResultsAndSwitchTheCategoryLayout) {
+  auto swipe = [&](engine::Vec2 from, engine::Vec2 to) {
+    c.h.drag(from, to, 8);
+    c.Run(1.1);  // gestures are heard a second apart
+  };
+  swipe({0, -150}, {0, 450});
+  EXPECT_TRUE(handler->IsResultOpen) << "a swipe up opens the results";
+  swipe({0, 300}, {0, -300});
+  EXPECT_FALSE(handler->IsResultOpen) << "a swipe down closes them";
+  swipe({-300, 0}, {300, 0});
+  EXPECT_FALSE(handler->IsResultOpen) << "sideways does nothing";
+
+  ASSERT_NO_FATAL_FAILURE(OpenCategories());
+  swipe({0, -700}, {0, 100});
+  EXPECT_EQ(Categories()->categoryUiPos, CategoryUiPos::TOP) << "the list takes the whole screen";
+  EXPECT_TRUE(Categories()->_scrollBody->vertical);
+  swipe({0, 100}, {0, -700});
+  EXPECT_EQ(Categories()->categoryUiPos, CategoryUiPos::BOTTOM) << "at its top, a swipe down brings the header back";
+  EXPECT_FALSE(handler->IsResultOpen) << "the results follow swipes only on the lobby screen";
 }
 
 TEST_F(LobbyFlowTest, BackOnTheLobbyScreenLeavesForTheBackOffice) {
