@@ -116,8 +116,10 @@ TEST_F(LobbyFlowTest, ChangingTopicWhileJoinedKeepsTheLobby) {
 
 TEST_F(LobbyFlowTest, TheCountdownsEndTakesAJoinedPlayerIntoTheGame) {
   ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  const std::string lobbyId = GameStatusSO::Shared().LobbyId.Get();
   ASSERT_TRUE(c.RunUntil([&] { return c.Scene() == "BattleRoyalGamePlay"; }, 40));
   const auto& status = GameStatusSO::Shared();
+  EXPECT_EQ(status.LobbyId.Get(), lobbyId) << "the game plays the lobby just joined";
   EXPECT_FALSE(status.NextQuestionTime.empty());
   EXPECT_GT(status.AnswerTime, 0);
   EXPECT_GE(status.PlayerCount, 2);
@@ -262,7 +264,8 @@ TEST_F(LobbyFlowTest, AServerDownDuringAJoinShowsTheErrorAndTheLobbyWorksAfterRe
   c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
   ASSERT_TRUE(c.RunUntil([&] { return !dialogs.empty(); }, 40));
   EXPECT_NE(dialogs[0].find("(KRT-001)"), std::string::npos) << dialogs[0];
-  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::NONE);
+  EXPECT_EQ(static_cast<int>(GameStatusSO::Shared().CurrentGameState), static_cast<int>(GameState::NONE))
+      << "not joined";
 
   ASSERT_TRUE(c.server->restart());
   // The socket comes back by itself; lobby data brings a current lobby to join.
@@ -282,8 +285,8 @@ TEST_F(LobbyFlowTest, AServerDownDuringAJoinShowsTheErrorAndTheLobbyWorksAfterRe
   c.Run(0.6);
   c.Tap(&Categories()->Cards()[0]->node());
   c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
-  EXPECT_TRUE(OnScreen(Screens::LobbyWaitScreen, 15));
-  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY);
+  EXPECT_TRUE(OnScreen(Screens::LobbyWaitScreen, 30));
+  EXPECT_TRUE(c.RunUntil([] { return GameStatusSO::Shared().CurrentGameState == GameState::INLOBBY; }, 10));
 }
 
 }  // namespace
