@@ -6,6 +6,31 @@ function(varnelo_warnings target)
     -Werror=return-type)
 endfunction()
 
+# varnelo_layer(NAME DEPENDS LAYER... [LIBS TARGET...])
+# The library varnelo_NAME from every .cpp under NAME/. A layer links only layers declared
+# before it (DEPENDS names them without the prefix), so the order of the calls is the order of
+# the layers, and a layer that calls into one above it fails to link. LIBS adds other targets
+# (an engine sub-library, a system library).
+function(varnelo_layer name)
+  cmake_parse_arguments(L "" "" "DEPENDS;LIBS" ${ARGN})
+  if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${name})
+    message(FATAL_ERROR "varnelo_layer(${name}): there is no folder ${name}/")
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  add_library(varnelo_${name} STATIC ${sources})
+  target_include_directories(varnelo_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  get_property(below GLOBAL PROPERTY VARNELO_LAYERS)
+  foreach(dep ${L_DEPENDS})
+    if(NOT dep IN_LIST below)
+      message(FATAL_ERROR "varnelo_layer(${name}): ${dep} is not a layer below it (declare ${dep} first)")
+    endif()
+    target_link_libraries(varnelo_${name} PUBLIC varnelo_${dep})
+  endforeach()
+  target_link_libraries(varnelo_${name} PUBLIC ${L_LIBS})
+  varnelo_warnings(varnelo_${name})
+  set_property(GLOBAL APPEND PROPERTY VARNELO_LAYERS ${name})
+endfunction()
+
 # varnelo_module(NAME [SOURCES ...] [DEPS ...] [PUBLIC_DEPS ...])
 # A static library from the given sources, or from every .cpp under the current folder.
 function(varnelo_module name)

@@ -11,8 +11,8 @@
 
 #include "engine/headless.hpp"
 #include "network/api/api_client.hpp"
-#include "network/records/api_response.hpp"
-#include "network/records/rest_records.hpp"
+#include "core/records/api_response.hpp"
+#include "core/records/rest_records.hpp"
 #include "rest/fake_http.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "localization/resources.hpp"
 #include "localization_fixture.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 
 namespace loc_test {
 namespace {

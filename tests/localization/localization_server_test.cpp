@@ -9,7 +9,7 @@
 #include "localization/resources.hpp"
 #include "localization_fixture.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "support/server_process.hpp"
 
 namespace loc_test {

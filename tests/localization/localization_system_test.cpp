@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "localization_fixture.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "network/socket/socket_wrapper.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace loc_test {
 namespace {

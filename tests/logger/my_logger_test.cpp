@@ -14,10 +14,10 @@
 #include <sys/stat.h>
 
 #include "engine/headless.hpp"
-#include "network/json/my_serializer.hpp"
-#include "network/logger/log_recorder.hpp"
-#include "network/logger/my_logger.hpp"
-#include "network/logger/secret_mask.hpp"
+#include "core/json/my_serializer.hpp"
+#include "core/logger/log_recorder.hpp"
+#include "core/logger/my_logger.hpp"
+#include "core/logger/secret_mask.hpp"
 #include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
 #include "session/server_time_keeper.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "network/logger/secret_mask.hpp"
+#include "core/logger/secret_mask.hpp"
 #include "session/state_test_support.hpp"
 
 using Varnelo::Network::SecretMask;

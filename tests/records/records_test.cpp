@@ -4,12 +4,12 @@
 #include <functional>
 #include <string>
 
-#include "network/records/api_response.hpp"
-#include "network/records/global_leaderboard_records.hpp"
-#include "network/records/language_records.hpp"
-#include "network/records/monitoring_records.hpp"
-#include "network/records/rest_records.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/records/api_response.hpp"
+#include "core/records/global_leaderboard_records.hpp"
+#include "core/records/language_records.hpp"
+#include "core/records/monitoring_records.hpp"
+#include "core/records/rest_records.hpp"
+#include "core/records/socket_records.hpp"
 #include "session/user_identifier.hpp"
 
 namespace {

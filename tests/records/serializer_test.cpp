@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "network/json/my_serializer.hpp"
-#include "network/records/api_response.hpp"
-#include "network/records/rest_records.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/json/my_serializer.hpp"
+#include "core/records/api_response.hpp"
+#include "core/records/rest_records.hpp"
+#include "core/records/socket_records.hpp"
 #include "session/user_identifier.hpp"
 
 namespace {

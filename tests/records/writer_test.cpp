@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 
 namespace {
 

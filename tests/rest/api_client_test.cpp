@@ -9,7 +9,7 @@
 #include "engine/platform/data_folder.hpp"
 #include "engine/platform/device.hpp"
 #include "network/api/api_client.hpp"
-#include "network/records/api_response.hpp"
+#include "core/records/api_response.hpp"
 #include "rest/fake_http.hpp"
 #include "rest/rest_fixture.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "rest/fake_http.hpp"
 #include "rest/rest_fixture.hpp"
 #include "session/game_status_so.hpp"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/console.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "network/monitoring/monitoring.hpp"
 #include "rest/fake_http.hpp"
 #include "rest/rest_fixture.hpp"

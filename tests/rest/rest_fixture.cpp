@@ -7,7 +7,7 @@
 
 #include "engine/net/websocket_client.hpp"
 #include "engine/ui/drawables.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "session/preferences.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/overlay_builders.hpp"

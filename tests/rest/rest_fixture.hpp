@@ -11,12 +11,12 @@
 #include "engine/headless.hpp"
 #include "engine_net/net_support.hpp"
 #include "network/api/api_handler.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 #include "session/game_events.hpp"
 #include "session/user_identifier.hpp"
 #include "support/server_process.hpp"
-#include "ui/loading_indicator.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "core/ui/toast.hpp"
 
 namespace resttest {
 

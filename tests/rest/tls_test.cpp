@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rest/rest_fixture.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 
 namespace resttest {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/headless.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "session/member_type.hpp"
 #include "session/session_keys.hpp"
 #include "session/state_test_support.hpp"

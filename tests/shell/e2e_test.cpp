@@ -13,7 +13,7 @@
 #include "session/native_communications_handler.hpp"
 #include "session/session_keys.hpp"
 #include "shell/shell_fixture.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace {
 

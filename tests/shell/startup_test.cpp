@@ -14,7 +14,7 @@
 #include "session/scene_handler.hpp"
 #include "session/session_keys.hpp"
 #include "shell/shell_fixture.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "engine/headless.hpp"
-#include "network/records/socket_events.hpp"
+#include "core/records/socket_events.hpp"
 #include "network/socket/socket_wrapper.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 #include "support/server_process.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace sockettest {
 

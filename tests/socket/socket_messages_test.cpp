@@ -7,7 +7,7 @@
 #include "session/game_events.hpp"
 #include "session/universal_constants.hpp"
 #include "socket/client_scene.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <functional>
 
-#include "network/json/my_serializer.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/json/my_serializer.hpp"
+#include "core/records/socket_records.hpp"
 #include "session/game_events.hpp"
 #include "session/universal_constants.hpp"
 #include "socket/client_scene.hpp"

@@ -5,7 +5,7 @@
 
 #include "engine/headless.hpp"
 #include "engine/ui/drawables.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/overlay_builders.hpp"
 
 namespace Varnelo::Utils {

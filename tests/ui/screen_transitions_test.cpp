@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/headless.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/screen_transitions.hpp"
 
 namespace Varnelo::Utils {
 namespace {

@@ -3,7 +3,7 @@
 #include "engine/headless.hpp"
 #include "engine/ui/drawables.hpp"
 #include "ui/overlay_builders.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/toast.hpp"
 
 namespace Varnelo::Utils {
 namespace {

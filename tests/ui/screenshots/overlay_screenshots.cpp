@@ -8,10 +8,10 @@
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/layout.hpp"
 #include "session/game_events.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 #include "ui/overlay_builders.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/toast.hpp"
 #include "ui/ui_style.hpp"
 
 namespace ui {

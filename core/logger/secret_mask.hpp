@@ -18,6 +18,8 @@ struct SecretMask {
   static std::string MaskTokenMembers(std::string_view text);
   // Both of the above, with the session's current token.
   static std::string Apply(std::string_view text);
+  // The token Apply masks; the session sets it whenever the identity changes. Empty: none.
+  static void SetCurrentToken(std::string token);
 
   // Installs Apply as the engine console's filter. Idempotent.
   static void InstallConsoleFilter();

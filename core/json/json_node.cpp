@@ -1,4 +1,4 @@
-#include "network/json/json_node.hpp"
+#include "core/json/json_node.hpp"
 
 #include <tuple>
 

@@ -1,4 +1,4 @@
-#include "ui/toast.hpp"
+#include "core/ui/toast.hpp"
 
 #include "engine/engine.hpp"
 #include "engine/tween/tweens.hpp"

@@ -36,9 +36,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "network/json/json_node.hpp"
-#include "network/json/json_writer.hpp"
-#include "network/json/ordered_map.hpp"
+#include "core/json/json_node.hpp"
+#include "core/json/json_writer.hpp"
+#include "core/json/ordered_map.hpp"
 
 namespace Varnelo::Network {
 

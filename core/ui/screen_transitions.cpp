@@ -1,4 +1,4 @@
-#include "ui/screen_transitions.hpp"
+#include "core/ui/screen_transitions.hpp"
 
 #include "engine/engine.hpp"
 #include "engine/tween/tweens.hpp"

@@ -1,4 +1,4 @@
-#include "network/logger/log_recorder.hpp"
+#include "core/logger/log_recorder.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,9 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/logger/my_logger.hpp"
+#include "core/time_format.hpp"
 #include "engine/platform/data_folder.hpp"
 #include "engine/platform/url_opener.hpp"
-#include "network/logger/my_logger.hpp"
 
 namespace Varnelo::Network {
 namespace {
@@ -25,13 +26,6 @@ LogRecorder::Opener g_opener;
 std::filesystem::path Folder() {
   std::lock_guard lock(g_mutex);
   return g_folder ? *g_folder : engine::DataFolder::default_path();
-}
-
-std::tm Local(std::chrono::system_clock::time_point t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  ::localtime_r(&secs, &tm);
-  return tm;
 }
 
 std::string ErrnoText(int err) {
@@ -57,18 +51,11 @@ std::chrono::system_clock::time_point LogRecorder::LocalNow() {
 }
 
 std::string LogRecorder::LocalDate(std::chrono::system_clock::time_point t) {
-  const std::tm tm = Local(t);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  return buf;
+  return Core::FormatTime(t, Core::TimeStyle::Date, Core::TimeZone::Local);
 }
 
 std::string LogRecorder::LocalDateTime(std::chrono::system_clock::time_point t) {
-  const std::tm tm = Local(t);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
+  return Core::FormatTime(t, Core::TimeStyle::DateTime, Core::TimeZone::Local);
 }
 
 std::filesystem::path LogRecorder::path() { return Folder() / ("logsData_" + LocalDate(LocalNow()) + ".txt"); }

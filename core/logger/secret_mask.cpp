@@ -1,13 +1,21 @@
-#include "network/logger/secret_mask.hpp"
+#include "core/logger/secret_mask.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 #include "engine/console.hpp"
-#include "session/universal_constants.hpp"
 
 namespace Varnelo::Network {
 namespace {
+
+std::mutex g_tokenMutex;
+std::string g_token;
+
+std::string CurrentToken() {
+  std::lock_guard lock(g_tokenMutex);
+  return g_token;
+}
 
 // End of the JSON string literal that opens at `open` (the index of its closing quote), or npos.
 std::size_t LiteralEnd(std::string_view text, std::size_t open) {
@@ -92,7 +100,12 @@ std::string SecretMask::MaskTokenMembers(std::string_view text) {
 }
 
 std::string SecretMask::Apply(std::string_view text) {
-  return MaskTokenMembers(MaskSecret(text, Utils::UniversalConstants::CurrentToken()));
+  return MaskTokenMembers(MaskSecret(text, CurrentToken()));
+}
+
+void SecretMask::SetCurrentToken(std::string token) {
+  std::lock_guard lock(g_tokenMutex);
+  g_token = std::move(token);
 }
 
 void SecretMask::InstallConsoleFilter() {

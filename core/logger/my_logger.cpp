@@ -1,24 +1,18 @@
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 
-#include <cstdio>
-#include <ctime>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <string>
 
+#include "core/logger/log_recorder.hpp"
+#include "core/logger/monitoring_handoff.hpp"
+#include "core/logger/secret_mask.hpp"
+#include "core/time_format.hpp"
 #include "engine/console.hpp"
-#include "network/logger/log_recorder.hpp"
-#include "network/logger/monitoring_handoff.hpp"
-#include "network/logger/secret_mask.hpp"
-#include "session/game_events.hpp"
-#include "session/game_status_so.hpp"
-#include "session/server_time_keeper.hpp"
-#include "session/universal_constants.hpp"
 
 namespace Varnelo::Network {
 namespace {
-
-using Utils::UniversalConstants;
 
 struct Level {
   engine::ConsoleLevel console;
@@ -31,33 +25,27 @@ constexpr Level kLog{engine::ConsoleLevel::Info, "LOG", "LOG", "LoggerHandel LOG
 constexpr Level kError{engine::ConsoleLevel::Error, "ERROR", "LOGERROR", "LoggerHandel ERROR Exception "};
 constexpr Level kWarning{engine::ConsoleLevel::Warning, "WARNING", "LOGWARNING", "LoggerHandel WARNING Exception"};
 
-std::mutex g_clockMutex;
+std::mutex g_hooksMutex;  // the clock and the upload hook
 MyLogger::Clock g_utcClock;
+MyLogger::UploadHook g_upload;
+
+// Atomics: every line reads them, from any thread.
+std::atomic<bool> g_logging{false};
+std::atomic<bool> g_saveToFile{false};
+std::atomic<bool> g_sendToServer{false};
 
 std::chrono::system_clock::time_point UtcNow() {
   MyLogger::Clock clock;
   {
-    std::lock_guard lock(g_clockMutex);
+    std::lock_guard lock(g_hooksMutex);
     clock = g_utcClock;
   }
-  return clock ? clock() : Utils::ServerTimeKeeper::GetUtcAnyThread();
+  return clock ? clock() : std::chrono::system_clock::now();
 }
 
-std::string Iso8601(std::chrono::system_clock::time_point t) {
-  using namespace std::chrono;
-  const auto ms = duration_cast<milliseconds>(t.time_since_epoch()).count();
-  std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  long frac = static_cast<long>(ms % 1000);
-  if (frac < 0) {
-    frac += 1000;
-    --secs;
-  }
-  std::tm tm{};
-  ::gmtime_r(&secs, &tm);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, frac);
-  return buf;
+MyLogger::UploadHook Upload() {
+  std::lock_guard lock(g_hooksMutex);
+  return g_upload;
 }
 
 // Set while this thread hands a line to monitoring: a line logged by an observer of that hand-off
@@ -70,13 +58,13 @@ void EnsureConsoleMask() {
 }
 
 void Write(const Level& level, std::string_view rawMessage, ErrorTypes errorType) {
-  if (!UniversalConstants::IsLoggingEnabled()) return;
+  if (!g_logging.load()) return;
   try {
     EnsureConsoleMask();
     const std::string message = SecretMask::Apply(rawMessage);
     engine::Console::write(level.console, message);
 
-    if (UniversalConstants::SaveLogsToFile()) {
+    if (g_saveToFile.load()) {
       std::string line = LogRecorder::LocalDateTime(LogRecorder::LocalNow());
       line += " || ";
       line += level.fileWord;
@@ -93,7 +81,9 @@ void Write(const Level& level, std::string_view rawMessage, ErrorTypes errorType
       }
     }
 
-    if (UniversalConstants::SendLogsToServer() && !t_inHandOff) {
+    if (g_sendToServer.load() && !t_inHandOff) {
+      const MyLogger::UploadHook upload = Upload();
+      if (!upload) return;
       std::lock_guard lock(MonitoringHandOff::Lock());
       t_inHandOff = true;
       struct Clear {
@@ -101,11 +91,9 @@ void Write(const Level& level, std::string_view rawMessage, ErrorTypes errorType
       } clear;
       JsonValue& payload = MyLogger::monitoringDataDict();
       payload = JsonValue::object();
-      payload["timeStampUTC"] = Iso8601(UtcNow());
+      payload["timeStampUTC"] = Core::FormatTime(UtcNow(), Core::TimeStyle::Iso8601Millis, Core::TimeZone::Utc);
       payload[std::string(level.uploadKey)] = message;
-      const std::string lobbyId = Utils::GameStatusSO::Shared().LobbyId.Get();
-      Utils::GameEvents::WithCurrent(
-          [&](Utils::GameEvents& hub) { hub.RecordLogForUpload(lobbyId, errorType, payload); });
+      upload(errorType, payload);
     }
   } catch (const std::exception& ex) {
     engine::Console::error(SecretMask::Apply(ex.what()) + " " + std::string(level.failureText));
@@ -125,16 +113,29 @@ JsonValue& MyLogger::monitoringDataDict() {
   return payload;
 }
 
+void MyLogger::SetSwitches(LogSwitches switches) {
+  g_logging = switches.logging;
+  g_saveToFile = switches.saveToFile;
+  g_sendToServer = switches.sendToServer;
+}
+
+LogSwitches MyLogger::Switches() { return {g_logging.load(), g_saveToFile.load(), g_sendToServer.load()}; }
+
 void MyLogger::SetUtcClock(Clock clock) {
-  std::lock_guard lock(g_clockMutex);
+  std::lock_guard lock(g_hooksMutex);
   g_utcClock = std::move(clock);
+}
+
+void MyLogger::SetUploadHook(UploadHook hook) {
+  std::lock_guard lock(g_hooksMutex);
+  g_upload = std::move(hook);
 }
 
 void MyLogger::Init() {
   EnsureConsoleMask();
-  const bool logging = UniversalConstants::IsLoggingEnabled();
-  const bool toFile = UniversalConstants::SaveLogsToFile();
-  const bool upload = UniversalConstants::SendLogsToServer();
+  const bool logging = g_logging.load();
+  const bool toFile = g_saveToFile.load();
+  const bool upload = g_sendToServer.load();
   if (logging && toFile) {
     std::string error;
     const std::string banner =

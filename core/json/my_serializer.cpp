@@ -1,4 +1,4 @@
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 
 #include <memory>
 #include <mutex>

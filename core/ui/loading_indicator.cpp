@@ -1,9 +1,9 @@
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 #include <algorithm>
 
 #include "engine/ui/drawables.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 
 namespace Varnelo::Utils {
 

@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
 

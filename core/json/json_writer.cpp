@@ -1,4 +1,4 @@
-#include "network/json/json_writer.hpp"
+#include "core/json/json_writer.hpp"
 
 #include <charconv>
 #include <cmath>

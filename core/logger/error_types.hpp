@@ -1,7 +1,10 @@
 #pragma once
 // The kind of a log line or monitoring record.
+#include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "core/enum_names.hpp"
 
 namespace Varnelo::Network {
 
@@ -16,15 +19,15 @@ enum class ErrorTypes : std::int32_t {
 
 // The member's own name ("API_CALL"), as log lines and records carry it; "UNKNOWN" outside the table.
 constexpr std::string_view ErrorTypesName(ErrorTypes type) {
-  switch (type) {
-    case ErrorTypes::GENERAL: return "GENERAL";
-    case ErrorTypes::IMAGE_PARSE: return "IMAGE_PARSE";
-    case ErrorTypes::SOCKET_EVENT: return "SOCKET_EVENT";
-    case ErrorTypes::API_CALL: return "API_CALL";
-    case ErrorTypes::API_CLIENT: return "API_CLIENT";
-    case ErrorTypes::SOCKET: return "SOCKET";
-  }
-  return "UNKNOWN";
+  constexpr std::array<Core::EnumName<ErrorTypes>, 6> kNames{{
+      {ErrorTypes::GENERAL, "GENERAL"},
+      {ErrorTypes::IMAGE_PARSE, "IMAGE_PARSE"},
+      {ErrorTypes::SOCKET_EVENT, "SOCKET_EVENT"},
+      {ErrorTypes::API_CALL, "API_CALL"},
+      {ErrorTypes::API_CLIENT, "API_CLIENT"},
+      {ErrorTypes::SOCKET, "SOCKET"},
+  }};
+  return Core::NameOf(kNames, type, "UNKNOWN");
 }
 
 }  // namespace Varnelo::Network

@@ -1,4 +1,4 @@
-#include "network/records/socket_events.hpp"
+#include "core/records/socket_events.hpp"
 
 #include <array>
 

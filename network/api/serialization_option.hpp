@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "session/user_identifier.hpp"
 
 namespace Varnelo::Network {
