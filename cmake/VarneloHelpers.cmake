@@ -51,7 +51,9 @@ function(varnelo_test name)
   # test_env.cpp sets the drivers and folders every test program expects (see there).
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_env.cpp)
   target_compile_definitions(${name} PRIVATE VARNELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VARNELO_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Every test program may use tests/support (namespace test_support).
+  target_link_libraries(${name} PRIVATE ${T_DEPS} varnelo_test_support GTest::gtest GTest::gmock GTest::gtest_main
+    Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   varnelo_warnings(${name})
   if(NOT T_TIMEOUT)
@@ -80,7 +82,9 @@ function(varnelo_add_subfolders)
   list(SORT children)
   foreach(child ${children})
     # VARNELO_ONLY (a list of folder names) narrows a build to some areas while others are unfinished.
-    if(VARNELO_ONLY AND NOT child IN_LIST VARNELO_ONLY)
+    # Only the top folders of tests/ and bench/ are narrowed; the shared support always builds.
+    if(VARNELO_ONLY AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/(tests|bench)$" AND NOT child IN_LIST VARNELO_ONLY
+       AND NOT child STREQUAL "support")
       continue()
     endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)

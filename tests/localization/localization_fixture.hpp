@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_folder.hpp"
 #include "engine/console.hpp"
 #include "engine/headless.hpp"
 #include "engine/ui/texture.hpp"
@@ -21,7 +22,7 @@
 #include "session/preferences.hpp"
 #include "session/universal_constants.hpp"
 
-namespace loc_test {
+namespace test_support {
 
 using Varnelo::Localization::FlagStore;
 using Varnelo::Localization::LanguageSource;
@@ -103,25 +104,6 @@ inline const char* kServerList =
 inline const char* kFallback =
     R"js({"hello":"Hello","onlyBuiltIn":"Built-in text","connectingPopup":"Connecting (built-in)"})js";
 
-// A folder of its own under the temp folder, removed with what it holds.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "varnelo-loc-XXXXXX").string();
-    if (mkdtemp(templ.data())) path_ = templ;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 inline engine::TexturePtr Picture(int w) { return engine::Texture::from_rgba(w, 1, std::vector<std::uint8_t>(4 * static_cast<std::size_t>(w), 255)); }
 
 class LocalizationTest : public ::testing::Test {
@@ -196,11 +178,11 @@ class LocalizationTest : public ::testing::Test {
     return false;
   }
 
-  ScratchFolder folder;
+  TempFolder folder;
   engine::Headless h;
   FakeLanguageServer server;
   std::shared_ptr<FlagStore> flags;
   std::vector<std::string> console;
 };
 
-}  // namespace loc_test
+}  // namespace test_support

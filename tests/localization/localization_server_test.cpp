@@ -12,7 +12,7 @@
 #include "core/json/my_serializer.hpp"
 #include "support/server_process.hpp"
 
-namespace loc_test {
+namespace test_support {
 namespace {
 
 using Varnelo::Network::MySerializer;
@@ -30,14 +30,14 @@ bool RunUntilReal(engine::Headless& h, Fn&& condition, double seconds = 15) {
 }
 
 TEST(LocalizationServer, FirstStartFetchesTheListAndTheHostLanguage) {
-  if (!testing_support::ServerProcess::available()) GTEST_SKIP() << "built without the server";
-  testing_support::ServerProcess server;
+  if (!test_support::ServerProcess::available()) GTEST_SKIP() << "built without the server";
+  test_support::ServerProcess server;
   ASSERT_TRUE(server.running());
   auto identity = MySerializer::Deserialize<UserIdentifier>(server.session("locale_fan", {"--lang", "de_DE"}));
   ASSERT_TRUE(identity.has_value());
   ASSERT_EQ(identity->currentLanguage, "de_DE");
 
-  ScratchFolder folder;
+  TempFolder folder;
   Preferences::UseFolder(folder.path());
   LS::ResetTables();
   UniversalConstants::SetUserIdentifier(*identity);
@@ -83,4 +83,4 @@ TEST(LocalizationServer, FirstStartFetchesTheListAndTheHostLanguage) {
 }
 
 }  // namespace
-}  // namespace loc_test
+}  // namespace test_support

@@ -10,7 +10,7 @@
 #include "network/socket/socket_wrapper.hpp"
 #include "core/ui/loading_indicator.hpp"
 
-namespace loc_test {
+namespace test_support {
 namespace {
 
 using Varnelo::Network::MySerializer;
@@ -260,9 +260,9 @@ TEST_F(LocalizationTest, DefaultListIsUsedUntilOneIsStored) {
 }
 
 }  // namespace
-}  // namespace loc_test
+}  // namespace test_support
 
-namespace loc_test {
+namespace test_support {
 namespace {
 
 TEST_F(LocalizationTest, ShippedBuiltInTableIsFoundAndRead) {
@@ -277,4 +277,4 @@ TEST_F(LocalizationTest, ShippedBuiltInTableIsFoundAndRead) {
 }
 
 }  // namespace
-}  // namespace loc_test
+}  // namespace test_support

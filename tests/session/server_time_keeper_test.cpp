@@ -7,7 +7,7 @@
 
 #include "engine/headless.hpp"
 #include "session/server_time_keeper.hpp"
-#include "session/state_test_support.hpp"
+#include "support/state_scopes.hpp"
 
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
@@ -66,7 +66,7 @@ TEST_F(Keeper, UninitializedGivesTheDeviceClock) {
 TEST_F(Keeper, LogsTheUpdateLineOnTheConsole) {
   ::setenv("TZ", "UTC", 1);  // so the local time is known too
   ::tzset();
-  state_test::ConsoleCapture console;
+  test_support::ConsoleCapture console;
   h.advance(2.5);
   stk->UpdateServerTime(kT + 250);
   ASSERT_EQ(console.lines().size(), 1u);
