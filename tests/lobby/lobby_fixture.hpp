@@ -13,14 +13,14 @@
 
 #include "engine/headless.hpp"
 #include "network/api/api_handler.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 #include "session/game_events.hpp"
 #include "session/server_time_keeper.hpp"
-#include "shell/shell_fixture.hpp"
+#include "scenes/shell_fixture.hpp"
 #include "support/server_process.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
-namespace lobbytest {
+namespace test_support {
 
 class LobbyFixture : public ::testing::Test {
  protected:
@@ -44,10 +44,10 @@ class LobbyFixture : public ::testing::Test {
   }
   void Settle(int frames = 30);
 
-  testing_support::TempFolder folder{"varnelo-lobby"};
-  shell_test::ConsoleCapture console;
+  test_support::TempFolder folder{"varnelo-lobby"};
+  test_support::ConsoleCapture console;
   engine::Headless h;
-  std::unique_ptr<testing_support::ServerProcess> server;
+  std::unique_ptr<test_support::ServerProcess> server;
   Varnelo::Utils::GameEvents* hub = nullptr;
   Varnelo::Utils::ServerTimeKeeper* clock = nullptr;
   Varnelo::Network::APIHandler* api = nullptr;
@@ -55,4 +55,4 @@ class LobbyFixture : public ::testing::Test {
   Varnelo::Utils::Subscription dialogSub;
 };
 
-}  // namespace lobbytest
+}  // namespace test_support
