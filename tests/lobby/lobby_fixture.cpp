@@ -22,8 +22,6 @@ const DataFolderForTests data_folder;
 }  // namespace
 
 LobbyFixture::LobbyFixture() {
-  Varnelo::Utils::Preferences::UseFolder(folder.path());
-  UniversalConstants::SetUserIdentifier(std::nullopt);
   hub = h.engine().create_node("GameEvents")->add_component<Varnelo::Utils::GameEvents>();
   clock = h.engine().create_node("ServerTimeKeeper")->add_component<Varnelo::Utils::ServerTimeKeeper>();
   api = h.engine().create_node("APIHandler")->add_component<Varnelo::Network::APIHandler>();
@@ -33,14 +31,7 @@ LobbyFixture::LobbyFixture() {
   h.step();
 }
 
-LobbyFixture::~LobbyFixture() {
-  UniversalConstants::SetUserIdentifier(std::nullopt);
-  auto& status = Varnelo::Utils::GameStatusSO::Shared();
-  status.LobbyId = "";
-  status.CurrentGameState = Varnelo::Utils::GameState::NONE;
-  status.CurrentSocketState = Varnelo::Utils::SocketState::DISCONNECTED;
-  Varnelo::Utils::Preferences::Reset();
-}
+LobbyFixture::~LobbyFixture() = default;
 
 bool LobbyFixture::StartServer(const std::string& member, std::vector<std::string> extra) {
   if (!test_support::ServerProcess::available()) return false;

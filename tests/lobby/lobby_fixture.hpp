@@ -18,6 +18,8 @@
 #include "session/server_time_keeper.hpp"
 #include "scenes/shell_fixture.hpp"
 #include "support/server_process.hpp"
+#include "support/state_scopes.hpp"
+#include "support/step_until.hpp"
 #include "core/ui/loading_indicator.hpp"
 
 namespace test_support {
@@ -34,17 +36,11 @@ class LobbyFixture : public ::testing::Test {
   // Frames of the manual clock, each given a moment of real time for the network threads.
   template <class Fn>
   bool Pump(Fn&& done, double realSeconds = 10) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      h.step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_support::step_until(h, done, realSeconds);
   }
   void Settle(int frames = 30);
 
-  test_support::TempFolder folder{"varnelo-lobby"};
+  test_support::SessionScope session{"varnelo-lobby"};
   test_support::ConsoleCapture console;
   engine::Headless h;
   std::unique_ptr<test_support::ServerProcess> server;

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/temp_folder.hpp"
+#include "support/state_scopes.hpp"
 #include "engine/console.hpp"
 #include "engine/headless.hpp"
 #include "engine/ui/texture.hpp"
@@ -109,9 +109,7 @@ inline engine::TexturePtr Picture(int w) { return engine::Texture::from_rgba(w, 
 class LocalizationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Preferences::UseFolder(folder.path());
     LS::ResetTables();
-    UniversalConstants::SetUserIdentifier(std::nullopt);
     server.tables["en"] = TranslationTable{{"hello", "Hello from the server"}, {"connectingPopup", "Connecting..."}};
     server.tables["de_DE"] = TranslationTable{{"hello", "Hallo"}, {"connectingPopup", "Verbinde..."}};
     server.tables["fr_FR"] = TranslationTable{{"hello", "Bonjour"}};
@@ -121,8 +119,6 @@ class LocalizationTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::Console::set_sink({});
-    UniversalConstants::SetUserIdentifier(std::nullopt);
-    Preferences::Reset();
   }
 
   static UserIdentifier Identity(std::uint64_t player, std::optional<std::string> lang, int langVersion,
@@ -178,7 +174,7 @@ class LocalizationTest : public ::testing::Test {
     return false;
   }
 
-  TempFolder folder;
+  SessionScope session{"varnelo-loc"};
   engine::Headless h;
   FakeLanguageServer server;
   std::shared_ptr<FlagStore> flags;

@@ -15,56 +15,16 @@
 #include "session/startup_services.hpp"
 #include "session/universal_constants.hpp"
 #include "support/server_process.hpp"
+#include "support/state_scopes.hpp"
 
 namespace test_support {
 
-class ConsoleCapture {
- public:
-  ConsoleCapture() {
-    engine::Console::set_sink([this](engine::ConsoleLevel, const std::string& line) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(line);
-    });
-  }
-  ~ConsoleCapture() { engine::Console::set_sink({}); }
-  bool Contains(const std::string& part) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& l : lines_)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-  int Count(const std::string& part) const {
-    std::lock_guard lock(mutex_);
-    int n = 0;
-    for (const auto& l : lines_)
-      if (l.find(part) != std::string::npos) ++n;
-    return n;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
-
 class ShellTest : public ::testing::Test {
  protected:
-  ShellTest() {
-    Varnelo::Utils::Preferences::UseFolder(folder_.path());
-    Varnelo::Utils::UniversalConstants::SetUserIdentifier(std::nullopt);
-    Varnelo::Utils::StartupServices::Reset();
-    Varnelo::Utils::NativeCallHandler::SetHost(nullptr);
-    Varnelo::Utils::UniversalConstants::IsGameStart = false;
-  }
-  ~ShellTest() override {
-    Varnelo::Utils::NativeCallHandler::SetHost(nullptr);
-    Varnelo::Utils::StartupServices::Reset();
-    Varnelo::Utils::UniversalConstants::SetUserIdentifier(std::nullopt);
-    Varnelo::Utils::Preferences::Reset();
-  }
-  engine::Prefs& prefs() { return Varnelo::Utils::Preferences::Get(); }
+  engine::Prefs& prefs() { return session_.prefs(); }
   const std::string& scene() { return h_.engine().active_scene_name(); }
 
-  test_support::TempFolder folder_{"varnelo-shell"};
+  test_support::SessionScope session_{"varnelo-shell"};
   ConsoleCapture console_;
   engine::Headless h_;
 };

@@ -10,20 +10,9 @@
 #include <thread>
 
 #include "engine/headless.hpp"
+#include "support/step_until.hpp"
 
 namespace test_support {
-
-// Steps frames (each on the manual clock) until the condition holds or a few real seconds pass.
-template <class Fn>
-bool pump_until(engine::Headless& h, Fn&& condition, double real_seconds = 5) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(real_seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    h.step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // Notes kept by handlers on another thread, waited for under a real bound.
 class Waiter {

@@ -48,8 +48,8 @@ struct Record {
 };
 
 struct Logger : ::testing::Test {
-  test_support::TempFolder temp;
-  fs::path folder = temp.path() / "data";
+  test_support::SessionScope session{"varnelo-logger"};
+  fs::path folder = session.folder() / "data";
   test_support::ConsoleCapture console;
   engine::Headless h;
   GameEvents* hub = h.engine().create_node("GameEvents")->add_component<GameEvents>();
@@ -72,8 +72,6 @@ struct Logger : ::testing::Test {
     LogRecorder::SetClock({});
     LogRecorder::SetOpener({});
     MyLogger::SetUtcClock({});
-    GameStatusSO::Shared().LobbyId = "";
-    UniversalConstants::SetUserIdentifier(std::nullopt);
   }
 
   static UserIdentifier Switches(int logging, int file, int upload, std::string token = "") {
@@ -195,7 +193,7 @@ TEST_F(Logger, FilesAreOwnerOnly) {
 TEST_F(Logger, PlantedLinkAtTheLogPathIsNotFollowed) {
   UniversalConstants::SetUserIdentifier(Switches(1, 1, 1));
   fs::create_directories(folder);
-  const fs::path target = temp.path() / "elsewhere.txt";
+  const fs::path target = session.folder() / "elsewhere.txt";
   { std::ofstream(target) << "precious\n"; }
   fs::create_symlink(target, folder / "logsData_2024-03-01.txt");
   MyLogger::Log("must not land elsewhere");

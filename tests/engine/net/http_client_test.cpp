@@ -15,7 +15,7 @@ using engine::HttpClient;
 using engine::HttpRequest;
 using engine::HttpResponse;
 using engine::HttpResult;
-using test_support::pump_until;
+using test_support::step_until;
 
 HttpRequest make(std::string method, std::string url, std::string body = {}, int timeout = 0,
                  engine::HttpHeaders headers = {}) {
@@ -48,7 +48,7 @@ struct HttpFixture : ::testing::Test {
       client.request(std::move(req), done);
     }
     EXPECT_FALSE(got) << "the callback must wait for a frame";
-    EXPECT_TRUE(pump_until(h, [&] { return got.has_value(); }));
+    EXPECT_TRUE(step_until(h, [&] { return got.has_value(); }));
     EXPECT_EQ(called_on, std::this_thread::get_id());
     return got.value_or(HttpResponse{});
   }
@@ -187,7 +187,7 @@ TEST_F(HttpFixture, ManyRequestsInFlightAllComeBack) {
       EXPECT_EQ(nlohmann::json::parse(r.text())["body"], std::to_string(i));
       ++done;
     });
-  EXPECT_TRUE(pump_until(h, [&] { return done == 20; }));
+  EXPECT_TRUE(step_until(h, [&] { return done == 20; }));
   EXPECT_EQ(client.in_flight(), 0u);
 }
 

@@ -60,7 +60,7 @@ TEST(Tls, HttpsVerifiesCertificates) {
     std::optional<engine::HttpResponse> got;
     client.request(request_to("https://" + c.host + ":" + std::to_string(server.port()) + "/echo"),
                    [&](engine::HttpResponse r) { got = std::move(r); });
-    ASSERT_TRUE(test_support::pump_until(h, [&] { return got.has_value(); }));
+    ASSERT_TRUE(test_support::step_until(h, [&] { return got.has_value(); }));
     if (c.accepted) {
       EXPECT_EQ(got->result, engine::HttpResult::Success) << got->error;
       EXPECT_EQ(got->status, 200);

@@ -116,7 +116,7 @@ std::string FileBytes(const std::string& path) {
 TEST_F(RestClientTest, PicturesDecodeByTheirAddress) {
   // A 3 x 2 PNG made here; the WebP decoder refuses it.
   auto picture = engine::Texture::from_rgba(3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 200));
-  const std::string png = (folder.path() / "p.png").string();
+  const std::string png = (session.folder() / "p.png").string();
   ASSERT_EQ(engine::image::save_png(*picture, png), "");
   const std::string bytes = FileBytes(png);
   FakeHttp fake([bytes](const FakeRequest& r) {

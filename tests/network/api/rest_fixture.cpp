@@ -29,7 +29,6 @@ using Varnelo::Utils::UniversalConstants;
 std::string Args(bool ok) { return ok ? "1" : "0"; }
 
 void RestFixture::SetUp() {
-  Varnelo::Utils::Preferences::UseFolder(folder.path());
   hub = h.engine().create_node("GameEvents")->add_component<Varnelo::Utils::GameEvents>();
   api = h.engine().create_node("APIHandler")->add_component<Varnelo::Network::APIHandler>();
   toast = Varnelo::Utils::AddToast(h.engine());
@@ -38,11 +37,7 @@ void RestFixture::SetUp() {
   h.step();
 }
 
-void RestFixture::TearDown() {
-  UniversalConstants::SetUserIdentifier(std::nullopt);
-  UniversalConstants::IsGameStart = false;
-  Varnelo::Utils::GameStatusSO::Shared().LobbyId = "";
-}
+void RestFixture::TearDown() { SessionScope::Clear(); }
 
 Varnelo::Utils::UserIdentifier RestFixture::IdentityFor(const std::string& base) {
   Varnelo::Utils::UserIdentifier id;

@@ -10,6 +10,7 @@
 
 #include "engine/headless.hpp"
 #include "support/net_support.hpp"
+#include "support/state_scopes.hpp"
 #include "network/api/api_handler.hpp"
 #include "core/event.hpp"
 #include "session/game_events.hpp"
@@ -45,13 +46,13 @@ class RestFixture : public ::testing::Test {
   void FreshHandler();
   template <class Fn>
   bool Pump(Fn&& condition, double realSeconds = 10) {
-    return test_support::pump_until(h, condition, realSeconds);
+    return test_support::step_until(h, condition, realSeconds);
   }
   // Runs frames for a while (to show that nothing more happens).
   void Settle(int frames = 30);
   std::string ToastText() const;
 
-  test_support::TempFolder folder{"varnelo-rest"};
+  test_support::SessionScope session{"varnelo-rest"};
   engine::Headless h;
   Varnelo::Utils::GameEvents* hub = nullptr;
   Varnelo::Network::APIHandler* api = nullptr;

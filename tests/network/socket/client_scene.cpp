@@ -27,7 +27,6 @@ ClientScene::ClientScene(const std::string& session, std::string scene, bool use
     std::lock_guard guard(lines_lock_);
     lines_.push_back(line);
   });
-  Varnelo::Utils::Preferences::UseFolder(prefs_.path());
   auto identity = Varnelo::Network::MySerializer::Deserialize<Varnelo::Utils::UserIdentifier>(session);
   if (!identity) throw std::runtime_error("not a session record: " + session);
   UniversalConstants::SetUserIdentifier(identity);
@@ -67,9 +66,7 @@ ClientScene::~ClientScene() {
     if (!root->persistent()) root->destroy();
   h.step();
   g_indicator_text = nullptr;
-  UniversalConstants::SetUserIdentifier(std::nullopt);
   engine::Console::set_sink({});
-  Varnelo::Utils::Preferences::Reset();
 }
 
 SocketWrapper& ClientScene::socket() const {

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "engine/headless.hpp"
+#include "support/step_until.hpp"
 #include "core/records/socket_events.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "core/event.hpp"
 #include "support/server_process.hpp"
+#include "support/state_scopes.hpp"
 #include "core/ui/loading_indicator.hpp"
 
 namespace test_support {
@@ -48,24 +50,8 @@ class ClientScene {
 
   // Frames (manual clock) until the condition holds, within a real bound.
   template <class Fn>
-  bool pump_until(Fn&& condition, double real_seconds = 10) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(real_seconds);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      h.step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-  // Real waiting without running frames, for what the transport's thread does on its own.
-  template <class Fn>
-  static bool wait_real(Fn&& condition, double real_seconds = 10) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(real_seconds);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+  bool step_until(Fn&& condition, double real_seconds = 10) {
+    return test_support::step_until(h, condition, real_seconds);
   }
   bool connected() const { return socket().IsConnected(); }
 
@@ -80,7 +66,7 @@ class ClientScene {
   int lines_containing(const std::string& part) const;
 
  private:
-  test_support::TempFolder prefs_{"varnelo-socket-prefs"};
+  test_support::SessionScope session_{"varnelo-socket"};
   Varnelo::Utils::SubscriptionSet subs_;
   Varnelo::Utils::Subscription handed_sub_;
   mutable std::mutex lines_lock_;

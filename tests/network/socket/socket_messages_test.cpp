@@ -36,7 +36,7 @@ class FrameProbe : public engine::Component {
 TEST(SocketMessages, OneFrameRaisesInOrderLateKindsLastAndDropsTheRest) {
   test_support::TestServer server;
   ClientScene c(EchoSession(server));
-  ASSERT_TRUE(c.pump_until([&] { return c.opens == 1 && c.count(SocketEvents::PLAYER_DETAILS) == 1; }));
+  ASSERT_TRUE(c.step_until([&] { return c.opens == 1 && c.count(SocketEvents::PLAYER_DETAILS) == 1; }));
   EXPECT_EQ(server.last_upgrade_headers()["token"], "echo-token");
 
   std::vector<std::string> seq;
@@ -61,7 +61,7 @@ TEST(SocketMessages, OneFrameRaisesInOrderLateKindsLastAndDropsTheRest) {
   const int before = c.lines_containing("Message Received from");
   for (const auto& text : sent) c.socket().Client()->Send(text);
   // All of them are in before a single frame runs.
-  ASSERT_TRUE(ClientScene::wait_real(
+  ASSERT_TRUE(test_support::wait_real(
       [&] { return c.lines_containing("Message Received from") == before + static_cast<int>(sent.size()); }));
   c.h.step();
   const std::vector<std::string> expected = {
@@ -78,14 +78,14 @@ TEST(SocketMessages, OneAttemptAtATimeAndNothingSentWhileClosed) {
   c.h.step();  // the session starts: an attempt is under way
   ASSERT_TRUE(c.socket().IsAttemptingConnection());
   // The first frame's ping check finds the attempt under way: its ping fails and is only logged.
-  EXPECT_TRUE(ClientScene::wait_real([&] { return c.lines_containing("Ping got no answer") == 1; }));
+  EXPECT_TRUE(test_support::wait_real([&] { return c.lines_containing("Ping got no answer") == 1; }));
 
   SocketWrapper::SendEvent(SocketMessageEvent(SocketEvents::GET_ACTIVE_LOBBIES, Varnelo::Network::JsonValue{{"playerId", 1}}));
   c.h.focus(true);
   c.h.step();
   EXPECT_EQ(c.lines_containing("Attempting Socket Connection"), 1);
 
-  ASSERT_TRUE(c.pump_until([&] { return c.opens == 1 && c.count(SocketEvents::PLAYER_DETAILS) == 1; }));
+  ASSERT_TRUE(c.step_until([&] { return c.opens == 1 && c.count(SocketEvents::PLAYER_DETAILS) == 1; }));
   EXPECT_EQ(c.lines_containing("Sending to server: "), 1);  // PLAYER_DETAILS only
   EXPECT_EQ(c.count(SocketEvents::GET_ACTIVE_LOBBIES), 0);
 
@@ -108,7 +108,7 @@ TEST(SocketMessages, OnlyTheGameSceneReleasesTheConnectingIndicatorOnOpening) {
     SCOPED_TRACE(k.scene);
     test_support::TestServer server;
     ClientScene c(EchoSession(server), k.scene);
-    ASSERT_TRUE(c.pump_until([&] { return c.opens == 1; }));
+    ASSERT_TRUE(c.step_until([&] { return c.opens == 1; }));
     c.h.step();
     const auto& held = c.indicator().indexes;
     EXPECT_EQ(std::count(held.begin(), held.end(), Varnelo::Utils::LoadingReason::SocketConnection), k.still_held ? 1 : 0);

@@ -46,7 +46,7 @@ void ExpectIntroducedOncePerConnection(const ClientScene& c) {
 TEST(SocketSession, IntroducesItselfAndRaisesLobbyDataOnTheMainThread) {
   ServerProcess server;
   ClientScene c(server.session("alice"));
-  ASSERT_TRUE(c.pump_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
+  ASSERT_TRUE(c.step_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
   EXPECT_EQ(c.opens, 1);
   ExpectIntroducedOncePerConnection(c);
 
@@ -74,7 +74,7 @@ TEST(SocketSession, IntroducesItselfAndRaisesLobbyDataOnTheMainThread) {
   const int before = c.count(SocketEvents::LOBBY_DATA);
   SocketWrapper::SendEvent(SocketMessageEvent(SocketEvents::GET_ACTIVE_LOBBIES,
                                               Varnelo::Network::JsonValue{{"playerId", Varnelo::Utils::UniversalConstants::PlayerId()}}));
-  ASSERT_TRUE(c.pump_until([&] { return c.count(SocketEvents::LOBBY_DATA) > before; }));
+  ASSERT_TRUE(c.step_until([&] { return c.count(SocketEvents::LOBBY_DATA) > before; }));
 }
 
 TEST(SocketSession, WaitsForTheUserValuesBeforeConnecting) {
@@ -91,7 +91,7 @@ TEST(SocketSession, WaitsForTheUserValuesBeforeConnecting) {
   EXPECT_EQ(c.indicator().indexes, std::vector<int>{Varnelo::Utils::LoadingReason::SocketConnection});
 
   c.set_user_values_ready(true);
-  ASSERT_TRUE(c.pump_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
+  ASSERT_TRUE(c.step_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
   EXPECT_EQ(c.opens, 1);
 }
 
@@ -101,7 +101,7 @@ TEST(SocketSession, AWrongTokenIsRefusedAndRetriedEverySecond) {
   record["token"] = "not-a-valid-token";
   const std::string session = record.dump();
   ClientScene c(session);
-  ASSERT_TRUE(c.pump_until([&] { return c.lines_containing("Attempting Socket Connection") >= 3; }));
+  ASSERT_TRUE(c.step_until([&] { return c.lines_containing("Attempting Socket Connection") >= 3; }));
   EXPECT_EQ(c.opens, 0);
   EXPECT_GE(c.lines_containing("Code: 1006"), 2);
   EXPECT_EQ(c.indicator_text(), SocketWrapper::ReconnectingMessage);
@@ -109,7 +109,7 @@ TEST(SocketSession, AWrongTokenIsRefusedAndRetriedEverySecond) {
 
 // The manual clock after a close: nothing before the delay, then an attempt within a frame of it.
 void ExpectNoAttemptBefore(ClientScene& c, double seconds) {
-  ASSERT_TRUE(ClientScene::wait_real([&] { return c.lines_containing("Closed Connection from") >= 1; }));
+  ASSERT_TRUE(test_support::wait_real([&] { return c.lines_containing("Closed Connection from") >= 1; }));
   c.h.advance(seconds - 0.05);
   EXPECT_FALSE(c.socket().IsAttemptingConnection());
   for (int i = 0; i < 6 && !c.socket().IsAttemptingConnection(); ++i) c.h.step();
@@ -120,17 +120,17 @@ TEST(SocketSession, AnAbnormalCloseReconnectsAfterOneSecond) {
   ServerProcess server;
   TcpRelay relay(server.port());
   ClientScene c(via(server.session("dave"), server.port(), relay.port()));
-  ASSERT_TRUE(c.pump_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
+  ASSERT_TRUE(c.step_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
 
   relay.cut_all();
   ExpectNoAttemptBefore(c, SocketWrapper::kReconnectDelay);
   EXPECT_EQ(c.indicator_text(), SocketWrapper::ReconnectingMessage);
   EXPECT_GE(c.lines_containing("Code: 1006"), 1);
-  ASSERT_TRUE(c.pump_until([&] {
+  ASSERT_TRUE(c.step_until([&] {
       return c.opens == 2 && c.count(SocketEvents::PLAYER_CONNECTED) == 2 && c.count(SocketEvents::LOBBY_DATA) >= 2;
     }));
   EXPECT_EQ(relay.accepted(), 2);
-  ASSERT_TRUE(c.pump_until([&] { return c.count(SocketEvents::LOBBY_DATA) >= 2; }));
+  ASSERT_TRUE(c.step_until([&] { return c.count(SocketEvents::LOBBY_DATA) >= 2; }));
   ExpectIntroducedOncePerConnection(c);
 }
 
@@ -159,11 +159,11 @@ TEST(SocketSession, ANormalCloseIsMendedByThePingCheck) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     ClientScene c(server.session("erin"));
-    ASSERT_TRUE(c.pump_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
+    ASSERT_TRUE(c.step_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
     // An exchange now, so the ping interval below counts from a known moment.
     SocketWrapper::SendEvent(SocketMessageEvent(SocketEvents::GET_ACTIVE_LOBBIES, Varnelo::Network::JsonValue{{"playerId", 1}}));
     k.close(c);
-    ASSERT_TRUE(ClientScene::wait_real([&] { return c.lines_containing("Closed Connection from") == 1; }));
+    ASSERT_TRUE(test_support::wait_real([&] { return c.lines_containing("Closed Connection from") == 1; }));
     EXPECT_EQ(c.lines_containing(k.code), 1);
     EXPECT_FALSE(c.connected());
     c.h.step();
@@ -173,7 +173,7 @@ TEST(SocketSession, ANormalCloseIsMendedByThePingCheck) {
     EXPECT_NE(c.indicator_text(), SocketWrapper::ReconnectingMessage);
     c.h.advance(2 + SocketWrapper::kReconnectDelay);
     EXPECT_TRUE(c.socket().IsAttemptingConnection() || c.connected());
-    ASSERT_TRUE(c.pump_until([&] {
+    ASSERT_TRUE(c.step_until([&] {
       return c.opens == 2 && c.count(SocketEvents::PLAYER_CONNECTED) == 2 && c.count(SocketEvents::LOBBY_DATA) >= 2;
     }));
     ExpectIntroducedOncePerConnection(c);
@@ -183,17 +183,17 @@ TEST(SocketSession, ANormalCloseIsMendedByThePingCheck) {
 TEST(SocketSession, ComesBackAfterTheServerIsKilledAndStartedAgain) {
   ServerProcess server;
   ClientScene c(server.session("frank"));
-  ASSERT_TRUE(c.pump_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
+  ASSERT_TRUE(c.step_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
 
   server.kill();
-  ASSERT_TRUE(ClientScene::wait_real([&] { return !c.connected(); }));
+  ASSERT_TRUE(test_support::wait_real([&] { return !c.connected(); }));
   // Attempts against a server that is down fail and are tried again, each a second later.
-  ASSERT_TRUE(c.pump_until([&] { return c.lines_containing("Attempting Socket Connection") >= 4; }));
+  ASSERT_TRUE(c.step_until([&] { return c.lines_containing("Attempting Socket Connection") >= 4; }));
   EXPECT_EQ(c.opens, 1);
   EXPECT_EQ(c.indicator_text(), SocketWrapper::ReconnectingMessage);
 
   ASSERT_TRUE(server.restart());
-  ASSERT_TRUE(c.pump_until([&] { return c.opens == 2 && c.count(SocketEvents::LOBBY_DATA) >= 2; }, 20));
+  ASSERT_TRUE(c.step_until([&] { return c.opens == 2 && c.count(SocketEvents::LOBBY_DATA) >= 2; }, 20));
   ExpectIntroducedOncePerConnection(c);
 }
 
@@ -206,13 +206,13 @@ TEST(SocketSession, ASilentLinkIsClosedAndReplaced) {
   } restore;
   SocketWrapper::TransportOptions().idle_timeout = std::chrono::milliseconds(600);
   ClientScene c(via(server.session("grace"), server.port(), relay.port()));
-  ASSERT_TRUE(c.pump_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
+  ASSERT_TRUE(c.step_until([&] { return c.count(SocketEvents::LOBBY_DATA) > 0; }));
 
   // Nothing moves any more, but no socket closes: only the missing pongs tell.
   relay.freeze_all();
-  ASSERT_TRUE(ClientScene::wait_real([&] { return !c.connected(); }, 5));
+  ASSERT_TRUE(test_support::wait_real([&] { return !c.connected(); }, 5));
   EXPECT_GE(c.lines_containing("Code: 1006"), 1);
-  ASSERT_TRUE(c.pump_until([&] { return c.opens == 2 && c.count(SocketEvents::LOBBY_DATA) >= 2; }));
+  ASSERT_TRUE(c.step_until([&] { return c.opens == 2 && c.count(SocketEvents::LOBBY_DATA) >= 2; }));
   EXPECT_EQ(relay.accepted(), 2);
   ExpectIntroducedOncePerConnection(c);
 }

@@ -47,10 +47,10 @@ TEST(SocketTls, OnlyVerifiedCertificatesConnect) {
     ASSERT_NE(session.find("wss://localhost:"), std::string::npos) << session;
     ClientScene scene(session);
     if (c.accepted) {
-      ASSERT_TRUE(scene.pump_until([&] { return scene.count(SocketEvents::LOBBY_DATA) > 0; }));
+      ASSERT_TRUE(scene.step_until([&] { return scene.count(SocketEvents::LOBBY_DATA) > 0; }));
       EXPECT_EQ(scene.opens, 1);
     } else {
-      ASSERT_TRUE(scene.pump_until([&] { return scene.lines_containing("Attempting Socket Connection") >= 3; }));
+      ASSERT_TRUE(scene.step_until([&] { return scene.lines_containing("Attempting Socket Connection") >= 3; }));
       EXPECT_EQ(scene.opens, 0);
       EXPECT_FALSE(scene.connected());
       EXPECT_GE(scene.lines_containing("certificate"), 1);
