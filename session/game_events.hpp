@@ -13,9 +13,9 @@
 
 #include "engine/audio/audio_device.hpp"
 #include "engine/component.hpp"
-#include "core/json/my_serializer.hpp"
+#include "core/json/json_value.hpp"
 #include "core/logger/error_types.hpp"
-#include "core/records/socket_events.hpp"
+#include "core/records/socket_event_kind.hpp"
 #include "core/event.hpp"
 #include "session/game_types.hpp"
 

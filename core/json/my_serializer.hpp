@@ -37,13 +37,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json/json_node.hpp"
+#include "core/json/json_value.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/json/ordered_map.hpp"
 
 namespace Varnelo::Network {
-
-// Any JSON value, in the sender's member order.
-using JsonValue = nlohmann::ordered_json;
 
 // Any JSON value held as its compact JSON text; empty text means absent (written as null).
 struct RawJson {

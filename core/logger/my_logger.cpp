@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/logger/log_recorder.hpp"
 #include "core/logger/monitoring_handoff.hpp"
 #include "core/logger/secret_mask.hpp"

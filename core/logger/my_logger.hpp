@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "core/json/my_serializer.hpp"
+#include "core/json/json_value.hpp"
 #include "core/logger/error_types.hpp"
 
 namespace Varnelo::Network {
