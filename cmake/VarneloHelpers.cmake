@@ -31,18 +31,6 @@ function(varnelo_layer name)
   set_property(GLOBAL APPEND PROPERTY VARNELO_LAYERS ${name})
 endfunction()
 
-# varnelo_module(NAME [SOURCES ...] [DEPS ...] [PUBLIC_DEPS ...])
-# A static library from the given sources, or from every .cpp under the current folder.
-function(varnelo_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
-  if(NOT M_SOURCES)
-    file(GLOB_RECURSE M_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  endif()
-  add_library(${name} STATIC ${M_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_DEPS})
-  varnelo_warnings(${name})
-endfunction()
 
 # varnelo_test(NAME SOURCES ... DEPS ... [LABELS ...])
 # A GoogleTest program registered with CTest, one CTest entry per test case.
