@@ -1,7 +1,8 @@
 #pragma once
 // The client's logger. Each line goes to the console, optionally to the day's log file and
 // optionally to monitoring, as the three switches say (read on every call; with logging off
-// nothing is written anywhere). The session's token is masked on every outlet. The logger knows
+// nothing is written anywhere). The session's token is masked on every outlet, and a line
+// longer than engine::Console::kLineLimit is cut, with its full length noted. The logger knows
 // no session: the session hands it the switches, the clock and the upload hook (see
 // session/logger_wiring.hpp). Safe from any thread; failures inside never reach the caller.
 #include <chrono>
