@@ -10,7 +10,10 @@
 #include "engine/sdl/offscreen.hpp"
 #include "engine/ui/drawables.hpp"
 
-namespace engine::sdl::testing {
+namespace test_support {
+
+using namespace engine;
+using namespace engine::sdl;
 
 using Rgba = std::array<std::uint8_t, 4>;
 
@@ -61,4 +64,4 @@ constexpr Rgba kBlack{0, 0, 0, 255};
 constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
 
-}  // namespace engine::sdl::testing
+}  // namespace test_support

@@ -7,7 +7,7 @@
 #include "engine/sdl/material.hpp"
 #include "render_fixture.hpp"
 
-namespace engine::sdl::testing {
+namespace test_support {
 namespace {
 
 TEST_F(RenderTest, OpacityGroupHalvesWhiteOverBlack) {
@@ -313,4 +313,4 @@ TEST_F(RenderTest, RenderToPngWritesTheFrame) {
 }
 
 }  // namespace
-}  // namespace engine::sdl::testing
+}  // namespace test_support

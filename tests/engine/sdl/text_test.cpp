@@ -2,7 +2,7 @@
 #include "engine/sdl/text_layout.hpp"
 #include "render_fixture.hpp"
 
-namespace engine::sdl::testing {
+namespace test_support {
 namespace {
 
 // Pixels of the frame that are not black, and their horizontal extent.
@@ -193,4 +193,4 @@ TEST(FontSet, MissingFontFilesDrawNothingAndDoNotFail) {
 }
 
 }  // namespace
-}  // namespace engine::sdl::testing
+}  // namespace test_support

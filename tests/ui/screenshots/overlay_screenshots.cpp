@@ -14,7 +14,7 @@
 #include "core/ui/toast.hpp"
 #include "ui/ui_style.hpp"
 
-namespace ui {
+namespace test_support {
 
 using namespace Varnelo::Utils;
 using engine::Node;
@@ -92,4 +92,4 @@ std::string write_overlay_screenshots(const std::string& folder, std::vector<std
   return {};
 }
 
-}  // namespace ui
+}  // namespace test_support
