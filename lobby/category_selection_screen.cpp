@@ -12,7 +12,7 @@
 #include "session/game_status_so.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/safe_area.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/screen_transitions.hpp"
 
 namespace Varnelo::BattleRoyal {
 

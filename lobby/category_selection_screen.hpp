@@ -10,7 +10,7 @@
 #include "engine/input.hpp"
 #include "engine/tween/handle.hpp"
 #include "lobby/category_so.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 #include "ui/touch_gesture.hpp"
 
 namespace engine {

@@ -4,7 +4,7 @@
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "results/picture_shapes.hpp"
 #include "results/previous_leaderboards.hpp"
 #include "session/member_type.hpp"

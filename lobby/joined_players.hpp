@@ -15,8 +15,8 @@
 #include "engine/singleton.hpp"
 #include "engine/task.hpp"
 #include "engine/ui/texture.hpp"
-#include "network/json/ordered_map.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/json/ordered_map.hpp"
+#include "core/records/socket_records.hpp"
 
 namespace engine {
 class Image;

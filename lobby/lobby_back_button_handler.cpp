@@ -6,7 +6,7 @@
 #include "lobby/lobby_handler.hpp"
 #include "lobby/lobby_screen.hpp"
 #include "lobby/lobby_wait_screen.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
 #include "session/native_call_handler.hpp"
 #include "session/universal_constants.hpp"

@@ -12,10 +12,10 @@
 #include "lobby/rules_wallet_screens.hpp"
 #include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/json/my_serializer.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/json/my_serializer.hpp"
+#include "core/logger/my_logger.hpp"
 #include "network/monitoring/monitoring.hpp"
-#include "network/records/socket_events.hpp"
+#include "core/records/socket_events.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "results/previous_leaderboards.hpp"
 #include "session/game_events.hpp"
@@ -25,8 +25,8 @@
 #include "session/server_time_keeper.hpp"
 #include "session/session_keys.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "core/ui/screen_transitions.hpp"
 
 namespace Varnelo::BattleRoyal {
 

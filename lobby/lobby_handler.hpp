@@ -12,11 +12,11 @@
 #include "engine/component.hpp"
 #include "engine/task.hpp"
 #include "engine/tween/handle.hpp"
-#include "network/json/ordered_map.hpp"
-#include "network/records/rest_records.hpp"
-#include "network/records/socket_events.hpp"
-#include "network/records/socket_records.hpp"
-#include "session/event.hpp"
+#include "core/json/ordered_map.hpp"
+#include "core/records/rest_records.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/records/socket_records.hpp"
+#include "core/event.hpp"
 #include "ui/touch_gesture.hpp"
 
 namespace engine {

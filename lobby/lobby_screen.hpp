@@ -8,7 +8,7 @@
 
 #include "engine/component.hpp"
 #include "engine/tween/handle.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 #include "session/game_events.hpp"
 
 namespace engine {

@@ -12,7 +12,7 @@
 #include "results/picture_shapes.hpp"
 #include "session/game_status_so.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace Varnelo::BattleRoyal {
 

@@ -9,7 +9,7 @@
 #include "engine/task.hpp"
 #include "engine/ui/texture.hpp"
 #include "lobby/category_so.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 #include "session/game_events.hpp"
 
 namespace engine {

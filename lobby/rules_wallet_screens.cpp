@@ -5,7 +5,7 @@
 #include "engine/node.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/layout.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "session/game_status_so.hpp"
 #include "session/preferences.hpp"
 #include "session/universal_constants.hpp"

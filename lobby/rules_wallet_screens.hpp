@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/component.hpp"
-#include "network/records/rest_records.hpp"
+#include "core/records/rest_records.hpp"
 
 namespace engine {
 class Text;

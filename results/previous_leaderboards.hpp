@@ -14,7 +14,7 @@
 #include "engine/math.hpp"
 #include "engine/tween/handle.hpp"
 #include "engine/ui/texture.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/records/socket_records.hpp"
 
 namespace engine {
 class Button;

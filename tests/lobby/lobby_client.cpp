@@ -12,7 +12,7 @@
 #include "session/startup_services.hpp"
 #include "session/universal_constants.hpp"
 
-namespace lobbytest {
+namespace test_support {
 
 using namespace Varnelo::Utils;
 
@@ -24,8 +24,8 @@ LobbyClient::LobbyClient(int lobbySeconds, int bots) {
   NativeCallHandler::SetHost(nullptr);
   UniversalConstants::IsGameStart = false;
   UniversalConstants::CurrentScreen = Screens::LobbyScreen;
-  if (testing_support::ServerProcess::available())
-    server = std::make_unique<testing_support::ServerProcess>(std::vector<std::string>{
+  if (test_support::ServerProcess::available())
+    server = std::make_unique<test_support::ServerProcess>(std::vector<std::string>{
         "--lobby-seconds", std::to_string(lobbySeconds), "--bots", std::to_string(bots)});
   Varnelo::Scenes::RegisterScenes(h.engine(), {Varnelo::Scenes::NetworkServices()});
 }
@@ -89,4 +89,4 @@ Varnelo::BattleRoyal::LobbyHandler* LobbyClient::Handler() {
   return h.engine().find_object_of_type<Varnelo::BattleRoyal::LobbyHandler>();
 }
 
-}  // namespace lobbytest
+}  // namespace test_support

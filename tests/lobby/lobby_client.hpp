@@ -14,7 +14,7 @@
 #include "lobby/lobby_handler.hpp"
 #include "support/server_process.hpp"
 
-namespace lobbytest {
+namespace test_support {
 
 class LobbyClient {
  public:
@@ -37,11 +37,11 @@ class LobbyClient {
   const std::string& Scene() { return h.engine().active_scene_name(); }
 
   engine::Headless h;
-  std::unique_ptr<testing_support::ServerProcess> server;
+  std::unique_ptr<test_support::ServerProcess> server;
 
  private:
-  testing_support::TempFolder folder_{"varnelo-lobby-client"};
+  test_support::TempFolder folder_{"varnelo-lobby-client"};
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-}  // namespace lobbytest
+}  // namespace test_support

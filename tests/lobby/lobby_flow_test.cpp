@@ -17,7 +17,7 @@
 #include "session/native_call_handler.hpp"
 #include "session/scene_handler.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 
 namespace {
@@ -73,7 +73,7 @@ class LobbyFlowTest : public ::testing::Test {
     return Node("LobbyWaitScreen/" + path)->get_component<engine::Text>();
   }
 
-  lobbytest::LobbyClient c{10, 3};
+  test_support::LobbyClient c{10, 3};
   LobbyHandler* handler = nullptr;
 };
 

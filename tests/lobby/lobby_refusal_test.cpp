@@ -13,7 +13,7 @@
 #include "lobby/category_selection_screen.hpp"
 #include "lobby/lobby_handler.hpp"
 #include "network/api/api_handler.hpp"
-#include "rest/fake_http.hpp"
+#include "support/fake_http.hpp"
 #include "scenes/lobby_scene.hpp"
 #include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
@@ -21,15 +21,15 @@
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
 #include "support/server_process.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/overlay_builders.hpp"
 
 namespace {
 
 using namespace Varnelo::BattleRoyal;
 using namespace Varnelo::Utils;
-using resttest::FakeReply;
-using resttest::FakeRequest;
+using test_support::FakeReply;
+using test_support::FakeRequest;
 
 constexpr const char* kCategories =
     R"({"success":true,"message":"","display":false,"data":{"categories":[{"name":"Geography","id":1,)"
@@ -107,9 +107,9 @@ class RefusalTest : public ::testing::Test {
     return n;
   }
 
-  testing_support::TempFolder folder{"varnelo-refusal"};
+  test_support::TempFolder folder{"varnelo-refusal"};
   std::string join;
-  resttest::FakeHttp fake{[this](const FakeRequest& r) -> FakeReply {
+  test_support::FakeHttp fake{[this](const FakeRequest& r) -> FakeReply {
     if (r.target.find("getpublishedparentTags") != std::string::npos) return {200, kCategories};
     if (r.target.find("api/lobby/join") != std::string::npos) return {400, join};
     if (r.target.find("api/lobby/exit") != std::string::npos)

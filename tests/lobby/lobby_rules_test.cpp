@@ -102,7 +102,7 @@ struct Texts {
     h.step();
   }
   ~Texts() { Preferences::Reset(); }
-  testing_support::TempFolder folder{"varnelo-lobby-texts"};
+  test_support::TempFolder folder{"varnelo-lobby-texts"};
 };
 
 TEST(LobbyTexts, CountdownsWalletAndCounts) {

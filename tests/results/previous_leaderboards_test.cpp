@@ -96,7 +96,7 @@ class PreviousLeaderboardsTest : public ::testing::Test {
   }
   LeaderboardItem* Row(std::size_t i) { return Get<LeaderboardItem>(At(i)); }
 
-  testing_support::TempFolder folder{"varnelo-results"};
+  test_support::TempFolder folder{"varnelo-results"};
   engine::Headless h;
   PreviousLeaderboards* list = nullptr;
 };

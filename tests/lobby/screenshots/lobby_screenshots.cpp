@@ -20,7 +20,7 @@ namespace {
 
 using namespace Varnelo::BattleRoyal;
 
-bool Shot(lobbytest::LobbyClient& c, const std::filesystem::path& folder, const std::string& name) {
+bool Shot(test_support::LobbyClient& c, const std::filesystem::path& folder, const std::string& name) {
   for (auto [w, h, sub] : {std::tuple{540, 960, ""}, std::tuple{1080, 1920, "1080"}}) {
     const auto dir = folder / sub;
     std::filesystem::create_directories(dir);
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder = argv[1];
-  lobbytest::LobbyClient c(18, 8);
+  test_support::LobbyClient c(18, 8);
   if (!c.server) {
     std::fprintf(stderr, "lobby_screenshots: this build has no reference server\n");
     return 1;
