@@ -264,7 +264,7 @@ HttpResponse Api::game_writer(const HttpRequest& req, const std::string& path, c
       path == "api/game/api-logs" || path == "api/gametools/refershGameTools") {
     json b = body();
     if (b.is_discarded()) return error_response(400, "The body is not valid JSON.");
-    if (path == "api/lobby/join") return is_post ? from(game_.join(member, b)) : error_response(405, "Use POST here.");
+    if (path == "api/lobby/join") return is_post ? join(member, std::move(b)) : error_response(405, "Use POST here.");
     if (path == "api/lobby/rejoin") return is_patch ? from(game_.rejoin(member, b)) : error_response(405, "Use PATCH here.");
     if (path == "api/lobby/exit") return is_patch ? from(game_.exit(member, b)) : error_response(405, "Use PATCH here.");
     if (path == "api/gametools/refershGameTools") return is_post ? tools(member, true, req.body) : error_response(405, "Use POST here.");
@@ -277,6 +277,15 @@ HttpResponse Api::game_writer(const HttpRequest& req, const std::string& path, c
     return ok(ojson{{"stored", records.size()}});
   }
   return error_response(404, "No such endpoint.");
+}
+
+// A join is answered once its group commit is on disk, without a network thread waiting for it.
+HttpResponse Api::join(std::uint64_t member, json body) {
+  HttpResponse res;
+  res.later = [this, member, body = std::move(body)](HttpResponse::Reply reply) {
+    game_.join_async(member, body, [reply = std::move(reply)](RestResult r) { reply(from(r)); });
+  };
+  return res;
 }
 
 HttpResponse Api::tools(std::uint64_t member, bool refresh, const std::string& body) {

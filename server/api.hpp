@@ -2,6 +2,7 @@
 // The REST endpoints and the media files, independent of the transport: a request in, a
 // response out. Every REST answer is the envelope; errors carry the right status.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,9 +24,13 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
+  using Reply = std::function<void(HttpResponse)>;
   int status = 200;
   std::string content_type = "application/json";
   std::string body;
+  // Set when the answer comes later from another thread: the transport calls it with where
+  // the answer goes, and writes nothing until then.
+  std::function<void(Reply)> later = nullptr;
 };
 
 HttpResponse error_response(int status, const std::string& message);
@@ -44,6 +49,7 @@ private:
   HttpResponse game_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
   HttpResponse affiliate_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
   HttpResponse affiliate_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
+  HttpResponse join(std::uint64_t member, json body);
   HttpResponse tools(std::uint64_t member, bool refresh, const std::string& body);
   HttpResponse leaderboard(std::uint64_t member, const std::map<std::string, std::string>& q);
   HttpResponse categories();

@@ -94,6 +94,15 @@ struct Server::Impl {
     if (it == registry.end()) return;
     for (const auto& o : it->second) o->deliver(shared);
   }
+  // One text for many members: every socket's queue holds the same string.
+  void route_to(const std::vector<std::uint64_t>& members, const std::shared_ptr<const std::string>& text) {
+    std::lock_guard lock(registry_mu);
+    for (auto member : members) {
+      auto it = registry.find(member);
+      if (it == registry.end()) continue;
+      for (const auto& o : it->second) o->deliver(text);
+    }
+  }
   void attach(std::uint64_t member, const std::shared_ptr<Outlet>& o) {
     std::lock_guard lock(registry_mu);
     registry[member].insert(o);
@@ -180,6 +189,20 @@ private:
   bool writing_ = false;
   bool closed_ = false;
 };
+
+// Waits for an answer that another thread gives later, without holding a network thread.
+awaitable<HttpResponse> answer_of(const std::function<void(HttpResponse::Reply)>& later) {
+  asio::use_awaitable_t<> token;
+  co_return co_await asio::async_initiate<asio::use_awaitable_t<>, void(HttpResponse)>(
+      [&later](auto handler) {
+        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+        later([waiting](HttpResponse res) {
+          auto ex = asio::get_associated_executor(*waiting);
+          asio::post(ex, [waiting, res = std::move(res)]() mutable { (*waiting)(std::move(res)); });
+        });
+      },
+      token);
+}
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -285,6 +308,7 @@ awaitable<void> Server::Impl::serve_http(Stream stream) {
     for (const auto& f : req) r.headers[lower(std::string(f.name_string()))] = std::string(f.value());
     r.body = std::move(req.body());
     HttpResponse res = api->handle(r);
+    if (res.later) res = co_await answer_of(res.later);
     poke();
     co_await write_response<Stream, http::string_body>(stream, res, req.version(), req.keep_alive(), r.method == "HEAD");
     if (!req.keep_alive()) {
@@ -367,6 +391,7 @@ std::string Server::start() {
   d.game = std::make_unique<Game>(d.settings, d.store, d.content, *d.clock,
                                   [&d](std::uint64_t m, const std::string& t) { d.route(m, t); },
                                   d.seed ? d.seed : std::random_device{}());
+  d.game->set_fanout([&d](const std::vector<std::uint64_t>& m, const std::shared_ptr<const std::string>& t) { d.route_to(m, t); });
   d.api = std::make_unique<Api>(d.settings, d.store, d.content, *d.pictures, *d.game, *d.clock);
   d.game->start();
   d.running = true;
@@ -389,6 +414,8 @@ void Server::stop() {
   d.ioc.stop();
   for (auto& t : d.threads) t.join();
   d.threads.clear();
+  // Joins still being written answer into the stopped loop, which must still exist then.
+  if (d.game) d.game->stop_writer();
 }
 
 int Server::port() const { return impl_->bound_port; }
