@@ -7,6 +7,7 @@
 //
 //   server_fanout_bench [--clients N] [--rounds R] [--threads T] [--server-threads S]
 //                       [--answer-delay-ms D] [--in-flight C] [--countdown-ms MS] [--server PROGRAM]
+//                       [--store-dir DIR]
 //
 // At most C sockets are being opened and C joins are on their way at any time (64), as a
 // crowd of separate devices would send them; questions leave at their scheduled time (no
@@ -139,6 +140,7 @@ struct Shared {
   std::atomic<long> recent_pushes{0}, lobby_joined{0};
   std::mutex mu;
   std::vector<std::vector<std::int64_t>> delay_us;  // by round
+  std::vector<std::int64_t> due_ms;                 // each round's display time
   std::vector<std::int64_t> join_us;                // how long each join took to be answered
   std::string first_join_error;
 };
@@ -199,6 +201,7 @@ awaitable<void> play(Shared& sh, std::shared_ptr<Ws> ws, Player me) {
       if (round >= 0 && round < sh.rounds && due_ms > 0) {
         std::lock_guard lock(sh.mu);
         sh.delay_us[static_cast<std::size_t>(round)].push_back(arrived - due_ms * 1000);
+        sh.due_ms[static_cast<std::size_t>(round)] = due_ms;
       }
       // A quick player still reads the card first; answering at once would only measure
       // the answers queued behind the question.
@@ -297,6 +300,7 @@ int main(int argc, char** argv) {
   int clients = 1000, rounds = 40, threads = 4, server_threads = 2, answer_delay_ms = 300, in_flight = 64;
   std::int64_t countdown_ms = -1;
   std::string server_exe = VARNELO_SERVER_EXE;  // another build, or a wrapper such as a profiler, to compare
+  std::string store_dir;  // a folder on a disk, to count the syncs of the joins' group commits in
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--clients") clients = std::max(2, std::atoi(argv[i + 1]));
@@ -307,6 +311,7 @@ int main(int argc, char** argv) {
     else if (a == "--in-flight") in_flight = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--countdown-ms") countdown_ms = std::max(1000, std::atoi(argv[i + 1]));
     else if (a == "--server") server_exe = argv[i + 1];
+    else if (a == "--store-dir") store_dir = argv[i + 1];
   }
   // Each side holds a descriptor per player's socket and one per join in flight; the server
   // inherits this process's limit.
@@ -330,8 +335,11 @@ int main(int argc, char** argv) {
   }
   if (countdown_ms < 0) countdown_ms = 10'000 + clients * 2;  // the sockets and joins fit well inside
 
-  // The store's syncs are not what this measures: keep it in memory where there is a tmpfs.
-  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+  // Unless asked otherwise the store's syncs are not what this measures: it is kept in memory
+  // where there is a tmpfs.
+  const std::filesystem::path base = !store_dir.empty()                          ? std::filesystem::path(store_dir)
+                                     : std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
+                                                                                 : std::filesystem::temp_directory_path();
   const auto dir = base / ("varnelo-fanout-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(dir);
   struct Cleanup {
@@ -378,6 +386,7 @@ int main(int argc, char** argv) {
   sh.rounds = rounds;
   sh.answer_delay_ms = answer_delay_ms;
   sh.delay_us.resize(static_cast<std::size_t>(rounds));
+  sh.due_ms.resize(static_cast<std::size_t>(rounds));
   {
     // The current lobby, from the lobby data a first socket gets.
     asio::io_context ioc;
@@ -448,6 +457,15 @@ int main(int argc, char** argv) {
   std::printf("last player per question: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", percentile(last, 0.5),
               percentile(last, 0.99), percentile(last, 1.0));
   std::printf("every arrival (%zu): p50 %.2f ms, p99 %.2f ms\n", all.size(), percentile(all, 0.5), percentile(all, 0.99));
+  // A round closes once every answer is judged, and the next question is due the
+  // intermission (300 ms) later: what is left beyond the players' own delays is the server
+  // taking in and judging the answers.
+  std::vector<std::int64_t> judging_us;
+  for (std::size_t r = 0; r + 1 < sh.due_ms.size() && r < last.size(); ++r)
+    if (sh.due_ms[r] > 0 && sh.due_ms[r + 1] > 0)
+      judging_us.push_back((sh.due_ms[r + 1] - sh.due_ms[r] - 300 - answer_delay_ms) * 1000 - last[r]);
+  if (!judging_us.empty())
+    std::printf("answers of a round all judged %.0f ms (p50) after the last player sent its answer\n", percentile(judging_us, 0.5));
   const int open = std::max(1, sh.connected.load());
   std::printf("server RSS: %ld KiB before sockets, %ld KiB with %d sockets, %ld KiB after the joins, %ld KiB after the game; "
               "%.1f KiB per connection\n",
