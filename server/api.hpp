@@ -39,11 +39,19 @@ class Api {
 public:
   Api(const Settings& settings, Store& store, const Content& content, PictureCache& pictures, Game& game,
       const Clock& clock);
+  // The response; a join waits here until it is on disk.
   HttpResponse handle(const HttpRequest& req);
+  // The same, except that a join's answer comes later through the response's `later`: the
+  // transport's way in, so that no network thread waits for the disk.
+  HttpResponse begin(const HttpRequest& req);
   // The member a token belongs to, if any.
   std::optional<std::uint64_t> authenticate(const std::string& token);
+  // Called after a member's tokens were revoked (log-out, account deletion), so that what
+  // they opened with those tokens, such as sockets, ends too.
+  std::function<void(std::uint64_t member)> on_revoked;
 
 private:
+  HttpResponse endpoint(const HttpRequest& req, std::string& path, const std::map<std::string, std::string>& q);
   HttpResponse media(const std::string& path);
   HttpResponse game_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
   HttpResponse game_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
