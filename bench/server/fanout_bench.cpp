@@ -323,13 +323,14 @@ int main(int argc, char** argv) {
     const rlim_t before = lim.rlim_cur;
     lim.rlim_cur = std::min(want, lim.rlim_max);
     if (setrlimit(RLIMIT_NOFILE, &lim) != 0) getrlimit(RLIMIT_NOFILE, &lim);
-    std::printf("open files: limit raised from %llu to %llu (hard limit %llu)\n", static_cast<unsigned long long>(before),
-                static_cast<unsigned long long>(lim.rlim_cur), static_cast<unsigned long long>(lim.rlim_max));
+    if (lim.rlim_cur > before)
+      std::printf("open files: limit raised from %llu to %llu (hard limit %llu)\n", static_cast<unsigned long long>(before),
+                  static_cast<unsigned long long>(lim.rlim_cur), static_cast<unsigned long long>(lim.rlim_max));
   }
   if (lim.rlim_cur < want) {
     const int fit = lim.rlim_cur > spare ? static_cast<int>(lim.rlim_cur - spare) : 0;
-    std::printf("open files: the limit of %llu is too low for %d players; playing with %d\n",
-                static_cast<unsigned long long>(lim.rlim_cur), clients, fit);
+    std::printf("open files: the limit of %llu (hard limit %llu) is too low for %d players; playing with %d\n",
+                static_cast<unsigned long long>(lim.rlim_cur), static_cast<unsigned long long>(lim.rlim_max), clients, fit);
     clients = fit;
     if (clients < 2) return 1;
   }
