@@ -366,10 +366,10 @@ ojson Game::question_event(const Lobby& lobby, const Player& p) const {
   const int right = counts == lobby.stats.end() ? 0 : counts->second.second;
   // The client shows these as percentages.
   const int total = left + right;
-  const int leftShare = total > 0 ? (left * 100 + total / 2) / total : 0;
+  const int left_share = total > 0 ? (left * 100 + total / 2) / total : 0;
   ojson stats;
-  stats["leftCount"] = leftShare;
-  stats["rightCount"] = total > 0 ? 100 - leftShare : 0;
+  stats["leftCount"] = left_share;
+  stats["rightCount"] = total > 0 ? 100 - left_share : 0;
   e["questionStats"] = stats;
   return e;
 }

@@ -79,10 +79,11 @@ struct Server::Impl {
 
   // Each network thread runs a loop of its own, and a socket lives on one of them for its
   // whole life: a message for thousands of sockets is handed to each loop once, not posted
-  // to every socket across threads.
-  asio::io_context ioc;  // also the acceptor's and the rules' timer
+  // to every socket across threads. The first loop goes first when the server is destroyed:
+  // its pending accept holds a socket of another loop.
   std::vector<std::unique_ptr<asio::io_context>> more_loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+  asio::io_context ioc;  // also the acceptor's and the rules' timer
   std::atomic<std::size_t> next_loop{0};
   std::optional<ssl::context> tls;
   std::optional<tcp::acceptor> acceptor;
