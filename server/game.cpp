@@ -338,6 +338,15 @@ ojson Game::player_record(const Player& p) const {
   return r;
 }
 
+// The newest players of the lobby, newest first: the wait screen's avatar row shows this list
+// as it stands, so every push carries the whole of it, not just the newcomer.
+ojson Game::recent_joined(const Lobby& lobby) const {
+  ojson recent = ojson::array();
+  for (auto it = lobby.players.rbegin(); it != lobby.players.rend() && recent.size() < kRecentShown; ++it)
+    recent.push_back(player_record(*it));
+  return recent;
+}
+
 ojson Game::tools_json(const Player& p) const {
   ojson t;
   t["freeze"] = p.freeze;
