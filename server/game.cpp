@@ -422,14 +422,6 @@ bool Game::add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::i
   return true;
 }
 
-// The latest joins first, as many as a lobby screen shows.
-ojson Game::recent_joined(const Lobby& lobby) const {
-  ojson recent = ojson::array();
-  for (auto it = lobby.players.rbegin(); it != lobby.players.rend() && recent.size() < kRecentShown; ++it)
-    recent.push_back(player_record(*it));
-  return recent;
-}
-
 void Game::push_recent(Lobby& lobby) {
   lobby.recent_due = kNever;
   ojson joined;

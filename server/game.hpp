@@ -103,7 +103,6 @@ private:
   void open_round(Lobby& lobby);
   void settle(Lobby& lobby, Player& p);
   void push_recent(Lobby& lobby);
-  ojson recent_joined(const Lobby& lobby) const;
   void make_questions(Lobby& lobby);
   void restore_lobbies(std::int64_t now);
   std::int64_t deadline(const Lobby& lobby, const Player& p) const;
