@@ -13,7 +13,7 @@
 #include "server/session_record.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
-#include "server/transport.hpp"
+#include "server/server.hpp"
 
 namespace {
 

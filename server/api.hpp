@@ -10,30 +10,12 @@
 #include "server/clock.hpp"
 #include "server/content.hpp"
 #include "server/game.hpp"
+#include "server/http.hpp"
 #include "server/pictures.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
 
 namespace varnelo::server {
-
-struct HttpRequest {
-  std::string method;  // upper case
-  std::string target;  // path and query
-  std::map<std::string, std::string> headers;  // names in lower case
-  std::string body;
-};
-
-struct HttpResponse {
-  using Reply = std::function<void(HttpResponse)>;
-  int status = 200;
-  std::string content_type = "application/json";
-  std::string body;
-  // Set when the answer comes later from another thread: the transport calls it with where
-  // the answer goes, and writes nothing until then.
-  std::function<void(Reply)> later = nullptr;
-};
-
-HttpResponse error_response(int status, const std::string& message);
 
 class Api {
 public:
@@ -69,8 +51,5 @@ private:
   Game& game_;
   const Clock& clock_;
 };
-
-// Splits "a/b?x=1&y=2" into the path and its decoded query members.
-std::string split_target(const std::string& target, std::map<std::string, std::string>& query);
 
 }  // namespace varnelo::server
