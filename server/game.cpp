@@ -7,16 +7,14 @@
 #include <unordered_map>
 
 #include "server/json_guard.hpp"
+#include "server/lobby.hpp"
+#include "server/messages.hpp"
 #include "server/numbers.hpp"
 
 namespace varnelo::server {
 
 namespace {
 
-constexpr std::int64_t kFreezeMs = 5'000;  // the client stops its clock this long
-constexpr std::int64_t kShowMs = 3'000;    // and grants this much more with SHOW
-constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
-constexpr int kRecentShown = 20;
 
 // Reads an integer member that a client may send as a number or as decimal text.
 std::optional<std::int64_t> int_of(const json& obj, const char* key) {
@@ -52,82 +50,6 @@ const char* kBotFlags[] = {"GB", "BR", "IT", "UA", "TR", "EG", "DE", "JP", "ES",
 const char* kBotTiers[] = {"FREE", "ENTRY", "BRONZE", "SILVER", "GOLD", "PLATINUM", "DIAMOND", "NOTIER"};
 
 }  // namespace
-
-struct Game::Player {
-  Member m;
-  std::string display_name;
-  bool bot = false;
-  int topic = 0, sub_category = 0, category = 0;
-  int life = 0, pass = 0, freeze = 0, show = 0;
-  int score = 0, rounds = 0, streak = 0, max_streak = 0;
-  bool alive = true;
-  int rank = 0;
-  double prize = 0;
-  std::int64_t joined_at = 0, out_at = 0;
-  int image_cursor = 0;
-  // Per round.
-  bool settled = false, froze = false, showed = false;
-  std::int64_t freeze_at = 0;
-  std::int64_t bot_at = kNever;
-  int bot_answer = 0;
-};
-
-struct Game::Lobby {
-  enum class State { Open, Running, Done };
-  std::string id;
-  std::int64_t seq = 0;
-  std::uint32_t seed = 0;     // the questions are remade from these after a restart
-  int first_question = 1;
-  std::int64_t start_ms = 0;
-  int min_players = 2;
-  int question_count = 1;
-  State state = State::Open;
-  std::deque<Player> players;  // join order; deque keeps references stable
-  std::unordered_map<std::uint64_t, std::size_t> index;  // member id to place in players
-  std::map<int, std::vector<Question>> questions;  // by topic, one per round
-  std::set<std::uint64_t> watchers;
-  std::vector<std::pair<std::int64_t, std::size_t>> bot_schedule;  // time, bot pool index
-  bool bots_scheduled = false;
-  int round = -1;
-  bool round_open = false;
-  std::int64_t round_time = 0;       // display time of the current question
-  std::int64_t next_round_time = 0;  // display time of the next one
-  std::int64_t first_question_ms = 0;
-  std::int64_t drop_at = kNever;
-  int initial_players = 0;
-  std::int64_t recent_due = kNever;  // when the joins since the last push go out
-  // Per round, so that each answer costs the same however many play.
-  int unsettled = 0;               // alive players who have not answered
-  std::int64_t close_at = kNever;  // the latest deadline, as last worked out
-  std::vector<std::size_t> bots;   // places of the bots in players, fixed once the game starts
-  std::map<int, std::pair<int, int>> stats;  // by topic: bots going left and right this round
-
-  Player* player(std::uint64_t member) {
-    auto it = index.find(member);
-    return it == index.end() ? nullptr : &players[it->second];
-  }
-  void add(Player p) {
-    index[p.m.id] = players.size();
-    players.push_back(std::move(p));
-  }
-  void remove(std::uint64_t member) {
-    auto it = index.find(member);
-    if (it == index.end()) return;
-    players.erase(players.begin() + static_cast<std::ptrdiff_t>(it->second));
-    index.clear();
-    for (std::size_t i = 0; i < players.size(); ++i) index[players[i].m.id] = i;
-  }
-  int alive_count() const {
-    int n = 0;
-    for (const auto& p : players) n += p.alive ? 1 : 0;
-    return n;
-  }
-  const Question* question(const Player& p) const {
-    auto it = questions.find(p.topic);
-    if (it == questions.end() || round < 0 || round >= static_cast<int>(it->second.size())) return nullptr;
-    return &it->second[static_cast<std::size_t>(round)];
-  }
-};
 
 Game::Game(const Settings& settings, Store& store, const Content& content, const Clock& clock, Sink sink,
            std::uint32_t seed)
@@ -229,7 +151,7 @@ void Game::make_questions(Lobby& lobby) {
   }
 }
 
-Game::Lobby& Game::open_lobby(std::int64_t start_ms) {
+Lobby& Game::open_lobby(std::int64_t start_ms) {
   auto lobby = std::make_unique<Lobby>();
   lobby->seq = ++lobby_seq_;
   lobby->id = "L" + std::to_string(start_ms) + "-" + std::to_string(lobby->seq);
@@ -287,13 +209,13 @@ void Game::promote(std::int64_t now) {
   }
 }
 
-Game::Lobby* Game::find_lobby(const std::string& id) {
+Lobby* Game::find_lobby(const std::string& id) {
   for (auto& l : lobbies_)
     if (l->id == id) return l.get();
   return nullptr;
 }
 
-Game::Lobby* Game::lobby_of(std::uint64_t member, bool running_only) {
+Lobby* Game::lobby_of(std::uint64_t member, bool running_only) {
   for (auto& l : lobbies_) {
     if (l->state == Lobby::State::Done) continue;
     if (running_only && l->state != Lobby::State::Running) continue;
@@ -302,23 +224,10 @@ Game::Lobby* Game::lobby_of(std::uint64_t member, bool running_only) {
   return nullptr;
 }
 
-ojson Game::lobby_datum(const Lobby& lobby) const {
-  ojson d;
-  d["lobbyId"] = lobby.id;
-  d["gameStartTime"] = lobby.start_ms;
-  d["playerCount"] = static_cast<int>(lobby.players.size());
-  d["questionCount"] = lobby.question_count;
-  ojson prize = ojson::object();
-  for (const auto& [label, amount] : settings_.prizes) prize[label] = amount;
-  d["prize"] = prize;
-  d["minimumPlayerCount"] = lobby.min_players;
-  return d;
-}
-
 ojson Game::lobby_list() const {
   ojson list = ojson::array();
   for (const auto& l : lobbies_)
-    if (l->state == Lobby::State::Open) list.push_back(lobby_datum(*l));
+    if (l->state == Lobby::State::Open) list.push_back(lobby_datum(*l, settings_.prizes));
   return list;
 }
 
@@ -327,77 +236,6 @@ void Game::send_lobby_data(std::uint64_t member) {
   data["lobbyData"] = lobby_list();
   data["currentServertime"] = clock_.now_ms();
   send(member, "LOBBY_DATA", data);
-}
-
-ojson Game::player_record(const Player& p) const {
-  ojson r;
-  r["playerId"] = p.m.id;
-  r["avatarImage"] = media_base() + p.m.avatar;
-  r["memberType"] = p.m.tier;
-  r["uName"] = p.display_name;
-  return r;
-}
-
-// The newest players of the lobby, newest first: the wait screen's avatar row shows this list
-// as it stands, so every push carries the whole of it, not just the newcomer.
-ojson Game::recent_joined(const Lobby& lobby) const {
-  ojson recent = ojson::array();
-  for (auto it = lobby.players.rbegin(); it != lobby.players.rend() && recent.size() < kRecentShown; ++it)
-    recent.push_back(player_record(*it));
-  return recent;
-}
-
-ojson Game::tools_json(const Player& p) const {
-  ojson t;
-  t["freeze"] = p.freeze;
-  t["pass"] = p.pass;
-  t["show"] = p.show;
-  t["life"] = p.life;
-  return t;
-}
-
-ojson Game::question_event(const Lobby& lobby, const Player& p) const {
-  const Question* q = lobby.question(p);
-  ojson e;
-  ojson qd;
-  qd["question"] = q ? q->text : "";
-  qd["id"] = q ? q->id : 0;
-  qd["image"] = q ? media_base() + "questions/" + std::to_string(q->id) + ".webp" : "";
-  e["question1"] = qd;
-  e["playerCount"] = lobby.alive_count();
-  e["tools"] = tools_json(p);
-  e["nextQuesTime"] = lobby.round_time;
-  e["count"] = lobby.question_count;
-  e["currentRound"] = lobby.round;
-  // What SHOW reveals: how the bots on the same question are going to answer.
-  auto counts = lobby.stats.find(p.topic);
-  const int left = counts == lobby.stats.end() ? 0 : counts->second.first;
-  const int right = counts == lobby.stats.end() ? 0 : counts->second.second;
-  // The client shows these as percentages.
-  const int total = left + right;
-  const int left_share = total > 0 ? (left * 100 + total / 2) / total : 0;
-  ojson stats;
-  stats["leftCount"] = left_share;
-  stats["rightCount"] = total > 0 ? 100 - left_share : 0;
-  e["questionStats"] = stats;
-  return e;
-}
-
-ojson Game::eliminated_event(const Lobby& lobby, const Player& p) const {
-  ojson e;
-  e["playerId"] = p.m.id;
-  e["tools"] = tools_json(p);
-  e["score"] = static_cast<double>(p.score);
-  e["rank"] = p.rank;
-  e["prize"] = p.prize;
-  e["roundsCompleted"] = p.rounds;
-  e["maxStreak"] = p.max_streak;
-  e["duration"] = std::max<std::int64_t>(0, p.out_at - lobby.first_question_ms);
-  e["avatarImage"] = media_base() + p.m.avatar;
-  e["flagCode"] = p.m.flag_code;
-  e["mostPlayedClubId"] = std::to_string(p.topic);
-  e["playerCount"] = lobby.initial_players;
-  return e;
 }
 
 bool Game::add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::int64_t now,
@@ -425,7 +263,7 @@ bool Game::add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::i
 void Game::push_recent(Lobby& lobby) {
   lobby.recent_due = kNever;
   ojson joined;
-  joined["player"]["recentJoined"] = recent_joined(lobby);
+  joined["player"]["recentJoined"] = recent_joined(lobby, media_base());
   joined["player"]["type"] = "RECENT_JOINED";
   joined["lobbyData"] = lobby_list();
   std::vector<std::uint64_t> to;
@@ -604,7 +442,7 @@ void Game::open_round(Lobby& lobby) {
   for (auto& p : lobby.players) {
     if (!p.alive || p.bot) continue;
     auto [it, fresh] = groups.try_emplace(std::make_tuple(p.topic, p.life, p.pass, p.freeze, p.show));
-    if (fresh) it->second.first = socket_message("QUESTION", question_event(lobby, p));
+    if (fresh) it->second.first = socket_message("QUESTION", question_event(lobby, p, media_base()));
     it->second.second.push_back(p.m.id);
   }
   for (auto& [key, group] : groups) send_to(group.second, std::move(group.first));
@@ -644,14 +482,8 @@ void Game::start_game(Lobby& lobby, std::int64_t now) {
   }
   for (auto& p : lobby.players) {
     if (p.bot) continue;
-    ojson s;
-    s["tools"] = tools_json(p);
-    s["lobbyId"] = lobby.id;
-    s["nextQuesTime"] = std::to_string(lobby.first_question_ms);
-    s["answerTime"] = static_cast<double>(settings_.timings.answer_ms);
-    s["playerCount"] = lobby.initial_players;
-    s["currentServertime"] = now;
-    send(p.m.id, "START_GAME", s);
+    send(p.m.id, "START_GAME",
+         start_game_event(lobby, p, lobby.first_question_ms, settings_.timings.answer_ms, lobby.initial_players, now));
   }
   promote(now);
   // Those who only watched see the next lobby become current.
@@ -659,7 +491,7 @@ void Game::start_game(Lobby& lobby, std::int64_t now) {
     if (!lobby.player(id)) send_lobby_data(id);
 }
 
-void Game::send_question(Lobby& lobby, Player& p, const char* event) { send(p.m.id, event, question_event(lobby, p)); }
+void Game::send_question(Lobby& lobby, Player& p, const char* event) { send(p.m.id, event, question_event(lobby, p, media_base())); }
 
 void Game::settle_answer(Lobby& lobby, Player& p, int answer, std::int64_t now, bool reply) {
   const Question* q = lobby.question(p);
@@ -678,15 +510,8 @@ void Game::settle_answer(Lobby& lobby, Player& p, int answer, std::int64_t now, 
   }
   settle(lobby, p);
   if (reply) {
-    ojson v;
-    v["qusId"] = q ? q->id : 0;
-    v["isCorrect"] = verdict;
-    v["playerId"] = std::to_string(p.m.id);
-    v["tools"] = tools_json(p);
-    v["score"] = static_cast<double>(p.score);
-    v["scoreThisQuestion"] = static_cast<double>(points);
-    v["questionData"] = nullptr;
-    send(p.m.id, "ANSWER", v);
+    send(p.m.id, "ANSWER", verdict_event(q ? q->id : 0, verdict, p.m.id, tools_json(p), static_cast<double>(p.score),
+                                         static_cast<double>(points)));
   }
 }
 
@@ -723,11 +548,11 @@ void Game::close_round(Lobby& lobby, std::int64_t now) {
   if (finished) {
     end_game(lobby, now);
     for (auto* p : out)
-      if (!p->bot) send(p->m.id, "ELIMINATED", eliminated_event(lobby, *p));
+      if (!p->bot) send(p->m.id, "ELIMINATED", eliminated_event(lobby, *p, media_base()));
     return;
   }
   for (auto* p : out)
-    if (!p->bot) send(p->m.id, "ELIMINATED", eliminated_event(lobby, *p));
+    if (!p->bot) send(p->m.id, "ELIMINATED", eliminated_event(lobby, *p, media_base()));
   lobby.next_round_time = now + settings_.timings.intermission_ms;
 }
 
@@ -770,55 +595,20 @@ void Game::end_game(Lobby& lobby, std::int64_t now) {
   }
   store_.record_game(rec);
   for (auto* p : alive)
-    if (!p->bot) send(p->m.id, "GAME_END", eliminated_event(lobby, *p));
+    if (!p->bot) send(p->m.id, "GAME_END", eliminated_event(lobby, *p, media_base()));
   ojson board = ojson::array();
   for (std::size_t i = 0; i < ranked.size() && i < 10; ++i) {
-    const Player& p = *ranked[i];
-    board.push_back({{"playerId", std::to_string(p.m.id)}, {"rank", p.rank}, {"uName", p.display_name},
-                     {"score", p.score}, {"roundsCompleted", p.rounds}, {"prize", p.prize}});
+    board.push_back(standing(*ranked[i]));
   }
   for (const auto* p : ranked) {
     if (p->bot) continue;
     ojson e;
     e["leaderboard"] = board;
-    e["self"] = {{"playerId", std::to_string(p->m.id)}, {"rank", p->rank}, {"uName", p->display_name},
-                 {"score", p->score}, {"roundsCompleted", p->rounds}, {"prize", p->prize}};
+    e["self"] = standing(*p);
     send(p->m.id, "LEADERBOARD", e);
   }
   // After the players' own ends, everyone connected hears that the boards changed.
   send(kEveryone, "LEADERBOARD_UPDATED", ojson{{"lobbyId", lobby.id}, {"gameNo", rec.game_no}});
-}
-
-ojson Game::leaderboard_history(std::uint64_t member) {
-  ojson history = ojson::array();
-  for (const auto& g : store_.recent_games(10)) {
-    auto row = [&](const ResultRow& r) {
-      ojson o;
-      o["lobbyId"] = g.lobby_id;
-      o["playerId"] = std::to_string(r.member_id);
-      o["rank"] = r.rank;
-      o["uName"] = r.name;
-      o["score"] = r.score;
-      o["roundsCompleted"] = r.rounds;
-      o["prize"] = r.prize;
-      o["createdAt"] = g.end_ms;
-      o["image"] = media_base() + r.avatar;
-      return o;
-    };
-    ojson h;
-    h["gameNo"] = g.game_no;
-    h["lobbyId"] = g.lobby_id;
-    h["time"] = g.end_ms;
-    h["leaderboard"] = ojson::array();
-    ojson self = nullptr;
-    for (std::size_t i = 0; i < g.results.size(); ++i) {
-      if (i < 10) h["leaderboard"].push_back(row(g.results[i]));
-      if (g.results[i].member_id == member) self = row(g.results[i]);
-    }
-    h["selfData"] = self;
-    history.push_back(h);
-  }
-  return history;
 }
 
 void Game::on_socket_text(std::uint64_t member, const std::string& text) {
@@ -843,14 +633,9 @@ void Game::on_socket_text(std::uint64_t member, const std::string& text) {
     // A player coming back mid-game gets the game and its current question again.
     if (Lobby* l = lobby_of(member, true)) {
       Player* p = l->player(member);
-      ojson s;
-      s["tools"] = tools_json(*p);
-      s["lobbyId"] = l->id;
-      s["nextQuesTime"] = std::to_string(l->round >= 0 ? l->round_time : l->first_question_ms);
-      s["answerTime"] = static_cast<double>(settings_.timings.answer_ms);
-      s["playerCount"] = l->alive_count();
-      s["currentServertime"] = now;
-      send(member, "START_GAME", s);
+      send(member, "START_GAME",
+           start_game_event(*l, *p, l->round >= 0 ? l->round_time : l->first_question_ms, settings_.timings.answer_ms,
+                            l->alive_count(), now));
       if (l->round_open) send_question(*l, *p, "NEW_QUESTIONS");
     }
   } else if (name == "GET_ACTIVE_LOBBIES") {
@@ -861,7 +646,7 @@ void Game::on_socket_text(std::uint64_t member, const std::string& text) {
     for (auto& other : lobbies_) other->watchers.erase(member);
     l->watchers.insert(member);
   } else if (name == "GET_LEADERBOARD_HISTORY") {
-    send(member, "LEADERBOARD_HISTORY", ojson{{"history", leaderboard_history(member)}, {"currentServertime", now}});
+    send(member, "LEADERBOARD_HISTORY", ojson{{"history", leaderboard_history(store_.recent_games(10), member, media_base())}, {"currentServertime", now}});
   } else if (name == "FIRST_QUESTION") {
     if (data.contains("token")) {
       auto owner = store_.member_for_token(str_of(data, "token"));
@@ -891,10 +676,9 @@ void Game::handle_answer(std::uint64_t member, const json& data) {
   const auto answer = int_of(data, "answer");
   const auto round = int_of(data, "currentRound");
   if (!p || !qus || !answer) {
-    ojson v{{"qusId", qus.value_or(0)}, {"isCorrect", 0}, {"playerId", std::to_string(member)},
-            {"tools", p ? tools_json(*p) : ojson{{"freeze", 0}, {"pass", 0}, {"show", 0}, {"life", 0}}},
-            {"score", p ? static_cast<double>(p->score) : 0.0}, {"scoreThisQuestion", 0.0}, {"questionData", nullptr}};
-    return send(member, "ANSWER", v);
+    return send(member, "ANSWER",
+                verdict_event(qus.value_or(0), 0, member, p ? tools_json(*p) : no_tools_json(),
+                              p ? static_cast<double>(p->score) : 0.0, 0.0));
   }
   const Question* q = l->question(*p);
   // Counted only for the open round's own question, inside its window on the server's clock.
@@ -902,9 +686,7 @@ void Game::handle_answer(std::uint64_t member, const json& data) {
                        (!round || *round == l->round) && now >= l->round_time && now <= deadline(*l, *p) &&
                        *answer >= -1 && *answer <= 1;
   if (counted) return settle_answer(*l, *p, static_cast<int>(*answer), now, true);
-  ojson v{{"qusId", *qus}, {"isCorrect", 0}, {"playerId", std::to_string(member)}, {"tools", tools_json(*p)},
-          {"score", static_cast<double>(p->score)}, {"scoreThisQuestion", 0.0}, {"questionData", nullptr}};
-  send(member, "ANSWER", v);
+  send(member, "ANSWER", verdict_event(*qus, 0, member, tools_json(*p), static_cast<double>(p->score), 0.0));
 }
 
 void Game::handle_tool(std::uint64_t member, const json& data) {
@@ -925,17 +707,10 @@ void Game::handle_tool(std::uint64_t member, const json& data) {
   const bool usable = p && count && *count > 0 && p->alive && !p->settled && l->round_open && q && qus &&
                       *qus == q->id && now >= l->round_time && now <= deadline(*l, *p) &&
                       !(tool == "FREEZE" && p->froze) && !(tool == "SHOW" && p->showed);
-  ojson v;
-  v["qusId"] = qus.value_or(0);
-  v["playerId"] = std::to_string(member);
-  if (!usable) {
-    v["isCorrect"] = 0;
-    v["tools"] = p ? tools_json(*p) : ojson{{"freeze", 0}, {"pass", 0}, {"show", 0}, {"life", 0}};
-    v["score"] = p ? static_cast<double>(p->score) : 0.0;
-    v["scoreThisQuestion"] = 0.0;
-    v["questionData"] = nullptr;
-    return send(member, "VERIFY_TOOL", v);
-  }
+  if (!usable)
+    return send(member, "VERIFY_TOOL",
+                tool_verdict_event(qus.value_or(0), 0, member, p ? tools_json(*p) : no_tools_json(),
+                                   p ? static_cast<double>(p->score) : 0.0));
   *count -= 1;
   // The spent slot cools down from now.
   ToolSlots slots = store_.slots(member);
@@ -957,12 +732,7 @@ void Game::handle_tool(std::uint64_t member, const json& data) {
   } else {
     p->showed = true;
   }
-  v["isCorrect"] = verdict;
-  v["tools"] = tools_json(*p);
-  v["score"] = static_cast<double>(p->score);
-  v["scoreThisQuestion"] = 0.0;
-  v["questionData"] = nullptr;
-  send(member, "VERIFY_TOOL", v);
+  send(member, "VERIFY_TOOL", tool_verdict_event(qus.value_or(0), verdict, member, tools_json(*p), static_cast<double>(p->score)));
 }
 
 void Game::join_async(std::uint64_t member, const json& body, JoinDone done) {
@@ -1051,7 +821,7 @@ RestResult Game::finish_join(const Member& m, const std::string& lobby_id, const
   data["activeUserCount"] = static_cast<int>(l->players.size());
   data["lobbyId"] = l->id;
   ojson joined;
-  joined["player"]["recentJoined"] = recent_joined(*l);
+  joined["player"]["recentJoined"] = recent_joined(*l, media_base());
   joined["player"]["type"] = "LOBBY_JOINED";
   joined["lobbyData"] = lobby_list();
   send(m.id, "LOBBY_JOINED", joined);

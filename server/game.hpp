@@ -26,6 +26,9 @@
 
 namespace varnelo::server {
 
+struct Lobby;
+struct Player;
+
 struct RestResult {
   int status = 200;
   std::string message;
@@ -79,9 +82,6 @@ public:
   std::string media_base() const;
 
 private:
-  struct Player;
-  struct Lobby;
-
   Lobby* find_lobby(const std::string& id);
   Lobby* lobby_of(std::uint64_t member, bool running_only);
   Lobby& open_lobby(std::int64_t start_ms);
@@ -107,14 +107,7 @@ private:
   void restore_lobbies(std::int64_t now);
   std::int64_t deadline(const Lobby& lobby, const Player& p) const;
 
-  ojson lobby_datum(const Lobby& lobby) const;
   ojson lobby_list() const;
-  ojson player_record(const Player& p) const;
-  ojson recent_joined(const Lobby& lobby) const;
-  ojson tools_json(const Player& p) const;
-  ojson question_event(const Lobby& lobby, const Player& p) const;
-  ojson eliminated_event(const Lobby& lobby, const Player& p) const;
-  ojson leaderboard_history(std::uint64_t member);
   void send(std::uint64_t member, const std::string& event, const ojson& data, int code = 200);
   void send_to(const std::vector<std::uint64_t>& members, std::string text);
   void refuse(std::uint64_t member, int code, const std::string& message);
