@@ -94,7 +94,10 @@ private:
   void settle_answer(Lobby& lobby, Player& p, int answer, std::int64_t now, bool reply);
   void handle_answer(std::uint64_t member, const json& data);
   void handle_tool(std::uint64_t member, const json& data);
+  void make_bot_pool();
+  void schedule_bots(Lobby& current, std::int64_t now);
   void bot_joins(Lobby& lobby, std::int64_t now);
+  void plan_bot(Lobby& lobby, Player& p);
   bool add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::int64_t now,
                   const std::string& display_name = {}, bool on_disk = false);
   RestResult check_join(std::uint64_t member, const json& body, const std::optional<Member>& m);
