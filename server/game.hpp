@@ -92,8 +92,13 @@ private:
   void close_round(Lobby& lobby, std::int64_t now);
   void end_game(Lobby& lobby, std::int64_t now);
   void settle_answer(Lobby& lobby, Player& p, int answer, std::int64_t now, bool reply);
-  void handle_answer(std::uint64_t member, const json& data);
-  void handle_tool(std::uint64_t member, const json& data);
+  bool on_player_details(std::uint64_t member, const json& data, std::int64_t now);
+  bool on_active_lobbies(std::uint64_t member, const json& data, std::int64_t now);
+  bool on_watch_lobby(std::uint64_t member, const json& data, std::int64_t now);
+  bool on_leaderboard_history(std::uint64_t member, const json& data, std::int64_t now);
+  bool on_first_question(std::uint64_t member, const json& data, std::int64_t now);
+  bool handle_answer(std::uint64_t member, const json& data, std::int64_t now);
+  bool handle_tool(std::uint64_t member, const json& data, std::int64_t now);
   void make_bot_pool();
   void schedule_bots(Lobby& current, std::int64_t now);
   void bot_joins(Lobby& lobby, std::int64_t now);

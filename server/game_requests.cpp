@@ -1,14 +1,13 @@
-#include <algorithm>
-#include <map>
-#include <tuple>
-#include <vector>
+#include <string_view>
+#include <unordered_map>
 
 #include "server/game.hpp"
 #include "server/game_fields.hpp"
 #include "server/lobby.hpp"
 #include "server/messages.hpp"
 
-// The socket messages a member sends: each checked, then handled by its name.
+// The socket messages a member sends: each checked, then handled by its name. A handler
+// answers false when it refused the request.
 namespace varnelo::server {
 
 void Game::on_socket_text(std::uint64_t member, const std::string& text) {
@@ -26,49 +25,81 @@ void Game::on_socket_text(std::uint64_t member, const std::string& text) {
   if (auto bad = bad_numbers(data, {"qusId", "currentRound"}, {"playerId"}); !bad.empty()) return refuse(member, 400, bad);
   // The protocol names the player inside the message; the socket's own member is the only one it may name.
   if (!names_member(data, "playerId", member)) return refuse(member, 403, name + " names another player.");
+  using Handler = bool (Game::*)(std::uint64_t member, const json& data, std::int64_t now);
+  static const std::unordered_map<std::string_view, Handler> kHandlers = {
+      {"PLAYER_DETAILS", &Game::on_player_details},
+      {"GET_ACTIVE_LOBBIES", &Game::on_active_lobbies},
+      {"WATCH_LOBBY", &Game::on_watch_lobby},
+      {"GET_LEADERBOARD_HISTORY", &Game::on_leaderboard_history},
+      {"FIRST_QUESTION", &Game::on_first_question},
+      {"VERIFY_ANSWER", &Game::handle_answer},
+      {"TOOL", &Game::handle_tool},
+  };
   const auto now = clock_.now_ms();
-  if (name == "PLAYER_DETAILS") {
-    send(member, "PLAYER_CONNECTED", ojson{{"data", ojson{{"playerId", member}}}, {"currentServertime", now}});
-    send_lobby_data(member);
-    // A player coming back mid-game gets the game and its current question again.
-    if (Lobby* l = lobby_of(member, true)) {
-      Player* p = l->player(member);
-      send(member, "START_GAME",
-           start_game_event(*l, *p, l->round >= 0 ? l->round_time : l->first_question_ms, settings_.timings.answer_ms,
-                            l->alive_count(), now));
-      if (l->round_open) send_question(*l, *p, "NEW_QUESTIONS");
-    }
-  } else if (name == "GET_ACTIVE_LOBBIES") {
-    send_lobby_data(member);
-  } else if (name == "WATCH_LOBBY") {
-    Lobby* l = find_lobby(str_of(data, "lobbyId"));
-    if (!l) return refuse(member, 404, "Unknown lobby.");
-    for (auto& other : lobbies_) other->watchers.erase(member);
-    l->watchers.insert(member);
-  } else if (name == "GET_LEADERBOARD_HISTORY") {
-    send(member, "LEADERBOARD_HISTORY", ojson{{"history", leaderboard_history(store_.recent_games(10), member, media_base())}, {"currentServertime", now}});
-  } else if (name == "FIRST_QUESTION") {
-    if (data.contains("token")) {
-      auto owner = store_.member_for_token(str_of(data, "token"));
-      if (!owner || *owner != member) return refuse(member, 403, "FIRST_QUESTION carries another member's token.");
-    }
-    Lobby* l = lobby_of(member, true);
-    if (!l) return refuse(member, 404, "You are not playing a game.");
-    // A question sent again on request goes as NEW_QUESTIONS; the scheduled one as QUESTION.
-    if (l->round_open) send_question(*l, *l->player(member), "NEW_QUESTIONS");
-    // Before the first round opens the question leaves on time by itself.
-  } else if (name == "VERIFY_ANSWER") {
-    handle_answer(member, data);
-  } else if (name == "TOOL") {
-    handle_tool(member, data);
-  } else {
+  // A refused request changes nothing, so the lobbies are not looked at again for it.
+  if (auto it = kHandlers.find(name); it == kHandlers.end())
     refuse(member, 400, "Unknown event " + name + ".");
-  }
+  else if (!(this->*(it->second))(member, data, now))
+    return;
   for (std::size_t i = 0; i < lobbies_.size(); ++i) advance(*lobbies_[i], now);
 }
 
-void Game::handle_answer(std::uint64_t member, const json& data) {
-  const auto now = clock_.now_ms();
+bool Game::on_player_details(std::uint64_t member, const json&, std::int64_t now) {
+  send(member, "PLAYER_CONNECTED", ojson{{"data", ojson{{"playerId", member}}}, {"currentServertime", now}});
+  send_lobby_data(member);
+  // A player coming back mid-game gets the game and its current question again.
+  if (Lobby* l = lobby_of(member, true)) {
+    Player* p = l->player(member);
+    send(member, "START_GAME",
+         start_game_event(*l, *p, l->round >= 0 ? l->round_time : l->first_question_ms, settings_.timings.answer_ms,
+                          l->alive_count(), now));
+    if (l->round_open) send_question(*l, *p, "NEW_QUESTIONS");
+  }
+  return true;
+}
+
+bool Game::on_active_lobbies(std::uint64_t member, const json&, std::int64_t) {
+  send_lobby_data(member);
+  return true;
+}
+
+bool Game::on_watch_lobby(std::uint64_t member, const json& data, std::int64_t) {
+  Lobby* l = find_lobby(str_of(data, "lobbyId"));
+  if (!l) {
+    refuse(member, 404, "Unknown lobby.");
+    return false;
+  }
+  for (auto& other : lobbies_) other->watchers.erase(member);
+  l->watchers.insert(member);
+  return true;
+}
+
+bool Game::on_leaderboard_history(std::uint64_t member, const json&, std::int64_t now) {
+  send(member, "LEADERBOARD_HISTORY",
+       ojson{{"history", leaderboard_history(store_.recent_games(10), member, media_base())}, {"currentServertime", now}});
+  return true;
+}
+
+bool Game::on_first_question(std::uint64_t member, const json& data, std::int64_t) {
+  if (data.contains("token")) {
+    auto owner = store_.member_for_token(str_of(data, "token"));
+    if (!owner || *owner != member) {
+      refuse(member, 403, "FIRST_QUESTION carries another member's token.");
+      return false;
+    }
+  }
+  Lobby* l = lobby_of(member, true);
+  if (!l) {
+    refuse(member, 404, "You are not playing a game.");
+    return false;
+  }
+  // A question sent again on request goes as NEW_QUESTIONS; the scheduled one as QUESTION.
+  if (l->round_open) send_question(*l, *l->player(member), "NEW_QUESTIONS");
+  // Before the first round opens the question leaves on time by itself.
+  return true;
+}
+
+bool Game::handle_answer(std::uint64_t member, const json& data, std::int64_t now) {
   Lobby* l = find_lobby(str_of(data, "lobbyId"));
   if (!l || l->state != Lobby::State::Running) l = lobby_of(member, true);
   Player* p = l ? l->player(member) : nullptr;
@@ -76,21 +107,25 @@ void Game::handle_answer(std::uint64_t member, const json& data) {
   const auto answer = int_of(data, "answer");
   const auto round = int_of(data, "currentRound");
   if (!p || !qus || !answer) {
-    return send(member, "ANSWER",
-                verdict_event(qus.value_or(0), 0, member, p ? tools_json(*p) : no_tools_json(),
-                              p ? static_cast<double>(p->score) : 0.0, 0.0));
+    send(member, "ANSWER",
+         verdict_event(qus.value_or(0), 0, member, p ? tools_json(*p) : no_tools_json(),
+                       p ? static_cast<double>(p->score) : 0.0, 0.0));
+    return true;
   }
   const Question* q = l->question(*p);
   // Counted only for the open round's own question, inside its window on the server's clock.
   const bool counted = p->alive && !p->settled && l->round_open && q && *qus == q->id &&
                        (!round || *round == l->round) && now >= l->round_time && now <= deadline(*l, *p) &&
                        *answer >= -1 && *answer <= 1;
-  if (counted) return settle_answer(*l, *p, static_cast<int>(*answer), now, true);
+  if (counted) {
+    settle_answer(*l, *p, static_cast<int>(*answer), now, true);
+    return true;
+  }
   send(member, "ANSWER", verdict_event(*qus, 0, member, tools_json(*p), static_cast<double>(p->score), 0.0));
+  return true;
 }
 
-void Game::handle_tool(std::uint64_t member, const json& data) {
-  const auto now = clock_.now_ms();
+bool Game::handle_tool(std::uint64_t member, const json& data, std::int64_t now) {
   Lobby* l = find_lobby(str_of(data, "lobbyId"));
   if (!l || l->state != Lobby::State::Running) l = lobby_of(member, true);
   Player* p = l ? l->player(member) : nullptr;
@@ -107,10 +142,12 @@ void Game::handle_tool(std::uint64_t member, const json& data) {
   const bool usable = p && count && *count > 0 && p->alive && !p->settled && l->round_open && q && qus &&
                       *qus == q->id && now >= l->round_time && now <= deadline(*l, *p) &&
                       !(tool == "FREEZE" && p->froze) && !(tool == "SHOW" && p->showed);
-  if (!usable)
-    return send(member, "VERIFY_TOOL",
-                tool_verdict_event(qus.value_or(0), 0, member, p ? tools_json(*p) : no_tools_json(),
-                                   p ? static_cast<double>(p->score) : 0.0));
+  if (!usable) {
+    send(member, "VERIFY_TOOL",
+         tool_verdict_event(qus.value_or(0), 0, member, p ? tools_json(*p) : no_tools_json(),
+                            p ? static_cast<double>(p->score) : 0.0));
+    return true;
+  }
   *count -= 1;
   // The spent slot cools down from now.
   ToolSlots slots = store_.slots(member);
@@ -133,6 +170,7 @@ void Game::handle_tool(std::uint64_t member, const json& data) {
     p->showed = true;
   }
   send(member, "VERIFY_TOOL", tool_verdict_event(qus.value_or(0), verdict, member, tools_json(*p), static_cast<double>(p->score)));
+  return true;
 }
 
 }  // namespace varnelo::server
