@@ -137,6 +137,23 @@ std::string ServerProcess::session(const std::string& name, const std::vector<st
   return out;
 }
 
+std::string ServerProcess::seed(int players, int games) const {
+  const std::vector<std::string> args{server_binary(), "seed", "--players", std::to_string(players), "--games",
+                                      std::to_string(games), "--data", data_.path().string()};
+  int fd = -1;
+  const pid_t pid = spawn_with_stdout(args, fd);
+  std::string out;
+  std::array<char, 4096> buf;
+  ssize_t n;
+  while ((n = read(fd, buf.data(), buf.size())) > 0) out.append(buf.data(), static_cast<std::size_t>(n));
+  close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("seed command failed");
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 void ServerProcess::kill(int signal) {
   if (pid_ <= 0) return;
   ::kill(pid_, signal);
