@@ -44,10 +44,16 @@ void GlobalLeaderboardSubCatItem::Set(const Utils::SubCategory& sub) {
   subCat = sub;
   if (subCatNameTxt) subCatNameTxt->text = sub.subCategory;
   if (subCatImg) subCatImg->node().set_active(false);
-  _lookup.stop();
-  _lookup = start_task("SubCatPicture", LookUpPicture());
+  subCatImgTex.reset();
+  if (node().active_in_hierarchy()) on_enable();
   if (auto* button = node().get_component<engine::Button>(); button && button->on_click.listener_count() == 0)
     button->on_click.add_listener([this] { Click(); });
+}
+
+void GlobalLeaderboardSubCatItem::on_enable() {
+  if (subCatImgTex) return;
+  _lookup.stop();
+  _lookup = start_task("SubCatPicture", LookUpPicture());
 }
 
 engine::Task GlobalLeaderboardSubCatItem::LookUpPicture() {

@@ -34,6 +34,10 @@ class GlobalLeaderboardSubCatItem : public engine::Component {
   void Set(const Utils::SubCategory& sub);
   void Click();
 
+ protected:
+  // Items are made while their screen is hidden; the look-up runs once they show.
+  void on_enable() override;
+
  private:
   engine::Task LookUpPicture();
   engine::TaskHandle _lookup;

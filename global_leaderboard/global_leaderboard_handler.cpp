@@ -18,6 +18,7 @@
 #include "localization/localization_system.hpp"
 #include "network/logger/my_logger.hpp"
 #include "session/universal_constants.hpp"
+#include "ui/icons.hpp"
 #include "ui/loading_indicator.hpp"
 #include "ui/toast.hpp"
 #include "ui/ui_style.hpp"
@@ -72,6 +73,7 @@ void GlobalLeaderboardHandler::start() {
     _gestureSub = gesture->OnTouchGestureDetect.Add([this](Gesture g) { expandShrinkBody(g); });
   _languageSub = LocalizationSystem::OnLanguageDataUpdated.Add([this] { RefreshText(); });
   screenheight = engine().canvas_size().y;
+  SetMainTitle();
   start_task("LeaderboardStart", StartSecondStep());
 }
 
@@ -488,7 +490,14 @@ void GlobalLeaderboardHandler::SetLeaderboardTitle() {
 
 // ---- language
 
+void GlobalLeaderboardHandler::SetMainTitle() {
+  // The icon sits in the text itself, so it stays beside the words in every language.
+  if (mainTitle)
+    mainTitle->text = std::string(Utils::Icons::Trophy) + "  " + LocalizationSystem::GetLocalizedValue("globalLeaderboard");
+}
+
 void GlobalLeaderboardHandler::RefreshText() {
+  SetMainTitle();
   refreshTextCall = true;
   if (is_active_and_enabled()) StartRefresh();
 }

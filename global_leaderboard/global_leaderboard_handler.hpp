@@ -90,6 +90,7 @@ class GlobalLeaderboardHandler : public engine::Component {
   GlobalLeaderboardCalendar* calendar = nullptr;
   GLTypeFilterHandler* tabs = nullptr;
   engine::Node* tabsNode = nullptr;
+  engine::Text* mainTitle = nullptr;  // the trophy and "globalLeaderboard"
   engine::Text* title1 = nullptr;
   engine::Text* title2 = nullptr;
   engine::Node* allTimeRing = nullptr;
@@ -160,6 +161,7 @@ class GlobalLeaderboardHandler : public engine::Component {
   engine::Task PlaceRows();
   void ClearLeaderboardUiObjects();
   void SetLeaderboardTitle();
+  void SetMainTitle();
   void StartRefresh();
   std::vector<PlayerItem>& ListOf(MetricsType metric);
   std::string ClubName(std::int32_t clubId) const;

@@ -254,19 +254,19 @@ Image* Fill(Node* n, Color color, float radius) {
   return image;
 }
 
-// An avatar in a ring, with the flag at its lower right.
+// An avatar in a rounded frame, with the flag at its lower right.
 void Avatar(GlobalLeaderboardItem* item, Node* parent, Vec2 pos, float size, Color ring) {
   const Utils::UiStyle& s = Utils::UiStyle::Current();
   Node* frame = Box(parent, "AvatarFrame", pos, {size, size});
-  Fill(frame, ring, size * 0.5f);
+  Fill(frame, ring, size * 0.2f);
   Node* inner = Box(frame, "AvatarBack", {0, 0}, {size - 8, size - 8});
-  Fill(inner, s.background, (size - 8) * 0.5f);
-  Node* img = Box(inner, "Avatar", {0, 0}, {size - 14, size - 14});
+  Fill(inner, s.background, (size - 8) * 0.18f);
+  Node* img = Box(inner, "Avatar", {0, 0}, {size - 18, size - 18});
   item->playerImg = Fill(img, Color::white().with_alpha(0), 0);
   item->playerImg->preserve_aspect = true;
   img->set_active(false);
   const float fw = std::max(40.0f, size * 0.42f), fh = fw * 0.75f;
-  Node* holder = Box(frame, "FlagHolder", {size * 0.5f - fw * 0.35f, -size * 0.5f + fh * 0.45f}, {fw + 6, fh + 6});
+  Node* holder = Box(frame, "FlagHolder", {size * 0.5f - fw * 0.3f, -size * 0.5f + fh * 0.4f}, {fw + 6, fh + 6});
   Fill(holder, s.background, 6);
   item->ContryImImgHolder = holder;
   Node* flag = Box(holder, "Flag", {0, 0}, {fw, fh});
@@ -274,7 +274,7 @@ void Avatar(GlobalLeaderboardItem* item, Node* parent, Vec2 pos, float size, Col
   holder->set_active(false);
 }
 
-// Name above, club icon and club name below, left aligned.
+// Name above; the club's icon and name below, side by side however long the name is.
 void NameAndClub(GlobalLeaderboardItem* item, Node* parent, Vec2 pos, Vec2 size, float nameSize,
                  engine::HAlign align) {
   const Utils::UiStyle& s = Utils::UiStyle::Current();
@@ -282,15 +282,19 @@ void NameAndClub(GlobalLeaderboardItem* item, Node* parent, Vec2 pos, Vec2 size,
   item->nameClubTxtSection = section;
   item->playerNameTxt = Label(section, "Name", {0, size.y * 0.22f}, {size.x, nameSize * 1.3f}, nameSize, s.text, true, align);
   const float icon = s.small_size * 1.1f;
-  const bool left = align == engine::HAlign::Left;
-  Node* clubIcon = Box(section, "ClubIcon", {left ? -size.x * 0.5f + icon * 0.5f : -size.x * 0.32f, -size.y * 0.25f},
-                       {icon, icon});
+  Node* line = Box(section, "ClubLine", {0, -size.y * 0.25f}, {size.x, icon});
+  auto* layout = line->add_component<engine::HorizontalLayoutGroup>();
+  layout->spacing = 10;
+  layout->child_alignment = align == engine::HAlign::Left ? engine::Alignment::MiddleLeft : engine::Alignment::MiddleCenter;
+  Node* clubIcon = Box(line, "ClubIcon", {0, 0}, {icon, icon});
   item->playerClubImg = Fill(clubIcon, Color::white().with_alpha(0), 0);
   item->playerClubImg->preserve_aspect = true;
   clubIcon->set_active(false);
-  item->playerClubTxt = Label(section, "Club", {left ? icon * 0.6f : 0, -size.y * 0.25f},
-                              {left ? size.x - icon * 1.2f : size.x * 0.8f, s.small_size * 1.3f}, s.small_size,
+  item->playerClubTxt = Label(line, "Club", {0, 0}, {size.x - icon - 10, s.small_size * 1.3f}, s.small_size,
                               s.muted_text, false, align);
+  auto* fit = item->playerClubTxt->node().add_component<engine::ContentSizeFitter>();
+  fit->horizontal_fit = engine::ContentSizeFitter::Fit::PreferredSize;
+  fit->vertical_fit = engine::ContentSizeFitter::Fit::Unconstrained;
   item->playerClubTxt->node().set_active(false);
 }
 
@@ -318,17 +322,17 @@ GlobalLeaderboardItem* BuildLeaderboardRow(Node* parent, const std::string& name
   if (kind == RowKind::Podium) {
     const Color place = podiumPlace == 1 ? g.gold : podiumPlace == 2 ? g.silver : g.bronze;
     const float avatar = podiumPlace == 1 ? 210.0f : 170.0f;
-    const float top = podiumPlace == 1 ? h * 0.5f : h * 0.5f - 60;
+    const float top = h * 0.5f - (podiumPlace == 1 ? 0.0f : 50.0f);
     Text* crown = Label(root, "Medal", {0, top - 40}, {w, 80}, podiumPlace == 1 ? 76.0f : 60.0f, place, false);
     crown->text = std::string(podiumPlace == 1 ? Utils::Icons::Trophy : Utils::Icons::Medal);
-    const float ay = top - 90 - avatar * 0.5f;
+    const float ay = top - 90 - avatar * 0.5f, below = ay - avatar * 0.5f;
     Avatar(item, root, {0, ay}, avatar, place);
-    Node* badge = Box(root, "RankSection", {0, ay - avatar * 0.5f}, {64, 64});
+    Node* badge = Box(root, "RankSection", {-avatar * 0.5f + 16, below + 16}, {64, 64});
     Fill(badge, place, 32);
     item->rankSection = badge;
     item->rankTxt = Label(badge, "Rank", {0, 0}, {64, 64}, 38, s.background, true);
-    NameAndClub(item, root, {0, ay - avatar * 0.5f - 100}, {w - 10, 110}, s.body_size * 0.85f, engine::HAlign::Center);
-    ValueBox(item, root, {0, ay - avatar * 0.5f - 200}, {std::min(w - 30, 260.0f), 70}, place.with_alpha(0.22f), place);
+    NameAndClub(item, root, {0, below - 85}, {w - 10, 110}, s.body_size * 0.85f, engine::HAlign::Center);
+    ValueBox(item, root, {0, below - 175}, {std::min(w - 30, 250.0f), 66}, place.with_alpha(0.22f), place);
     item->Reset();
     return item;
   }

@@ -134,7 +134,7 @@ Node* SubScreen(Node* body, const char* name, const char* backName, Text** title
   (*back)->set_anchors({0, 1}, {0, 1});
   (*back)->set_anchored_position({90, -90});
   Node* head = TopBand(screen, "Head", 30, 200, 170);
-  *title = Label(head, "Title", {0, 45}, {740, 90}, s.title_size * 0.9f, s.text, true);
+  *title = Label(head, "Title", {0, 45}, {740, 90}, s.title_size * 0.72f, s.text, true);
   (*title)->uppercase = true;
   if (description) *description = Label(head, "Description", {0, -40}, {740, 60}, s.small_size, s.muted_text);
   screen->set_active(false);
@@ -198,7 +198,7 @@ Card MakeCard(Node* container, bool withIcon) {
     icon->preserve_aspect = true;
     holder->set_active(false);
   }
-  Text* name = Label(n, "Name", {60, 0}, {withIcon ? 560.0f : 700.0f, 90}, s.body_size, s.text, true, HAlign::Left);
+  Text* name = Label(n, "Name", {90, 0}, {withIcon ? 540.0f : 680.0f, 90}, s.body_size, s.text, true, HAlign::Left);
   return {n, name, picture, ring, holder, icon};
 }
 
@@ -256,9 +256,7 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(Node* parent, GlobalLeader
   Node* grip = Box(header, "Grip", {0, g.headerHeight * 0.5f - 26}, {140, 12});
   grip->set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
   Fill(grip, s.panel_outline, 6);
-  Node* titleRow = Box(header, "TitleRow", {0, 50}, {760, 90});
-  Icon(titleRow, "Trophy", Utils::Icons::Trophy, {-330, 0}, 60, g.gold);
-  Text* mainTitle = KeyLabel(titleRow, "Title", "globalLeaderboard", {30, 0}, {660, 90}, s.title_size * 0.85f, s.text, true);
+  Text* mainTitle = Label(header, "Title", {0, 50}, {740, 90}, s.title_size * 0.8f, s.text, true);
   mainTitle->uppercase = true;
   Node* subtitles = Box(header, "Subtitles", {0, -30}, {760, 60});
   auto* subLayout = subtitles->add_component<engine::HorizontalLayoutGroup>();
@@ -449,6 +447,7 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(Node* parent, GlobalLeader
   handler->panel = body;
   handler->outerBackground = bodyImage;
   handler->header = header;
+  handler->mainTitle = mainTitle;
   handler->collapsedHint = hint;
   handler->listArea = listArea;
   handler->scrollView = scroll;

@@ -1,7 +1,7 @@
 // Writes the global leaderboard's screenshots against a seeded reference server:
 // global_leaderboard_screenshots FOLDER
 // GlobalLeaderboardCollapsed, GlobalLeaderboardPodium, GlobalLeaderboardList (with the pinned
-// own row), FilterCategory and FilterCalendar, each at 540 x 960 and at 1080 x 1920 (_1080).
+// own row), FilterPanel, FilterCategory and FilterCalendar, each at 540 x 960 and at 1080 x 1920 (_1080).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -56,9 +56,10 @@ int main(int argc, char** argv) {
   auto* h = scene.handler;
   h->ToggleFilterPanel(true);
   scene.h.advance(0.6);
+  shot("FilterPanel");
   h->OpenSubCatChangeScreen();
   scene.h.advance(0.6);
-  scene.Settle(0.5);
+  scene.Settle(1.5);
   shot("FilterCategory");
   h->CloseSubCatChangeScreen();
   h->openCalendar();
