@@ -35,8 +35,9 @@ std::string FallbackImageDownloader::FormatTime(UtcTime t) {
 
 std::optional<FallbackImageDownloader::UtcTime> FallbackImageDownloader::ParseTime(const std::string& text) {
   if (text.empty()) return std::nullopt;
+  // Both forms go through the server clock's window: a stored time far from now would wrap.
   if (text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 15)
-    return UtcTime{} + std::chrono::milliseconds(std::stoll(text));
+    return Utils::ServerTimeKeeper::FromServerMs(std::stoll(text), "FallbackLastUpdateTime");
   std::tm tm{};
   int millis = 0, consumed = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
@@ -49,7 +50,8 @@ std::optional<FallbackImageDownloader::UtcTime> FallbackImageDownloader::ParseTi
   tm.tm_year -= 1900;
   tm.tm_mon -= 1;
   const std::time_t secs = timegm(&tm);
-  return std::chrono::system_clock::from_time_t(secs) + std::chrono::milliseconds(millis);
+  return Utils::ServerTimeKeeper::FromServerMs(static_cast<std::int64_t>(secs) * 1000 + millis,
+                                               "FallbackLastUpdateTime");
 }
 
 std::optional<CategoryFallBackImagesPOJO> FallbackImageDownloader::FallbackImagesData() {

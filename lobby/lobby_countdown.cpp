@@ -14,8 +14,11 @@ LobbyCountdown::UtcTime LobbyCountdown::Now() {
 
 void LobbyCountdown::StartCount(std::int64_t gameStartTimeMs) {
   if (_isCountdownRunning) return;
+  // A start time far from now is refused (and logged): no countdown rather than a wrapped one.
+  const auto start = Utils::ServerTimeKeeper::FromServerMs(gameStartTimeMs, "gameStartTime");
+  if (!start) return;
   _currentTime = Now();
-  TimeForGameStart = UtcTime{} + milliseconds(gameStartTimeMs);
+  TimeForGameStart = *start;
   _tick = start_task("LobbyCountdown", Tick());
 }
 

@@ -21,7 +21,8 @@ class LobbyCountdown : public engine::Component {
 
   UtcTime TimeForGameStart{};
 
-  // gameStartTimeMs: Unix milliseconds. Ignored while a countdown runs.
+  // gameStartTimeMs: Unix milliseconds. Ignored while a countdown runs, and when the server
+  // clock refuses the time (ServerTimeKeeper::FromServerMs).
   void StartCount(std::int64_t gameStartTimeMs);
   bool IsRunning() const { return _isCountdownRunning; }
 

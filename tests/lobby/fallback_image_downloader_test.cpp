@@ -22,7 +22,9 @@ TEST(FallbackTime, WrittenAndReadBack) {
   EXPECT_EQ(Downloader::FormatTime(t), "2024-03-01T12:00:00.250Z");
   EXPECT_EQ(Downloader::ParseTime("2024-03-01T12:00:00.250Z"), t);
   EXPECT_EQ(Downloader::ParseTime("1709294400250"), t) << "plain Unix milliseconds";
-  for (const char* bad : {"", "yesterday", "2024-13-01T12:00:00.000Z", "2024-03-01T12:00:00.250Z trailing"})
+  for (const char* bad : {"", "yesterday", "2024-13-01T12:00:00.000Z", "2024-03-01T12:00:00.250Z trailing",
+                          // past what the clock's nanoseconds hold, or before the server clock's window
+                          "999999999999999", "10000000000000", "9999-12-31T23:59:59.999Z", "1969-12-31T23:59:59.000Z"})
     EXPECT_FALSE(Downloader::ParseTime(bad)) << bad;
 }
 
