@@ -152,8 +152,12 @@ TEST_F(ServerBoardTest, EveryMetricAndFilterInTheServersOrderToTheLastPlayer) {
         EXPECT_EQ(me.rank, std::to_string(i + 1)) << c.name;
         EXPECT_EQ(me.value, b.rows[i].value) << c.name;
       }
-    if (!found) EXPECT_EQ(me.playerId, 0u) << c.name << ": no own row off the board";
-    if (c.parentTag == -1 && c.month == -1 && c.year == -1) EXPECT_TRUE(found) << c.name << ": the seeded player plays";
+    if (!found) {
+      EXPECT_EQ(me.playerId, 0u) << c.name << ": no own row off the board";
+    }
+    if (c.parentTag == -1 && c.month == -1 && c.year == -1) {
+      EXPECT_TRUE(found) << c.name << ": the seeded player plays";
+    }
   }
 }
 
