@@ -407,13 +407,18 @@ bool GlobalLeaderboardHandler::PinnedRowShown() const {
 
 // ---- filter changes
 
-void GlobalLeaderboardHandler::FilterChanged() {
+void GlobalLeaderboardHandler::ForgetRows() {
+  // Answers still on their way were asked for the rows being forgotten (OnAnswer drops them).
   ++_filterSerial;
   winningsHistory.clear();
   roundsHistory.clear();
   scoresHistory.clear();
   streaksHistory.clear();
   if (api) api->ClearPagesCount();
+}
+
+void GlobalLeaderboardHandler::FilterChanged() {
+  ForgetRows();
   LoadingIndicatorLogo::Show(LocalizationSystem::GetLocalizedValue("fetchingLeaderboard"),
                              Utils::LoadingReason::LeaderboardFilter);
 }
@@ -505,12 +510,7 @@ void GlobalLeaderboardHandler::RefreshText() {
 void GlobalLeaderboardHandler::StartRefresh() {
   MyLogger::Log("leaderboard refresh text");
   refreshTextCall = false;
-  ++_filterSerial;
-  winningsHistory.clear();
-  roundsHistory.clear();
-  scoresHistory.clear();
-  streaksHistory.clear();
-  if (api) api->ClearPagesCount();
+  ForgetRows();
   StopPreviousUpdate();
   StartUpdate([this] {
     ClearLeaderboardUiObjects();

@@ -156,6 +156,7 @@ class GlobalLeaderboardHandler : public engine::Component {
   engine::Task UpdateLeaderboardData(Completion completion, std::uint64_t serial);
   void StartUpdate(Completion completion);
   void OnAnswer(bool success, const GlobalLeaderboardPOJO* page, const Completion& completion, std::uint64_t serial);
+  void ForgetRows();
   void FilterChanged();
   void InflateLeaderboard();
   engine::Task PlaceRows();

@@ -14,6 +14,7 @@
 #include "session/universal_constants.hpp"
 #include "ui/icons.hpp"
 #include "ui/ui_style.hpp"
+#include "global_leaderboard/gl_nodes.hpp"
 #include "global_leaderboard/gl_style.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
@@ -228,31 +229,9 @@ engine::Task GlobalLeaderboardItem::ClubIconLookup(std::uint64_t generation) {
 
 namespace {
 
-Node* Box(Node* parent, const char* name, Vec2 pos, Vec2 size) {
-  Node* n = parent->add_child(name);
-  n->place(pos, size);
-  return n;
-}
-
-Text* Label(Node* parent, const char* name, Vec2 pos, Vec2 size, float font, Color color, bool bold,
-            engine::HAlign align = engine::HAlign::Center) {
-  Node* n = Box(parent, name, pos, size);
-  auto* t = n->add_component<Text>();
-  t->font_size = font;
-  t->color = color;
-  t->bold = bold;
-  t->align = align;
-  t->wrap = false;
-  return t;
-}
-
-Image* Fill(Node* n, Color color, float radius) {
-  auto* image = n->add_component<Image>();
-  image->color = color;
-  image->corner_radius = radius;
-  image->raycast = false;
-  return image;
-}
+using Nodes::Box;
+using Nodes::Fill;
+using Nodes::Label;
 
 // An avatar in a rounded frame, with the flag at its lower right.
 void Avatar(GlobalLeaderboardItem* item, Node* parent, Vec2 pos, float size, Color ring) {

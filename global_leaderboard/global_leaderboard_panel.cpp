@@ -4,6 +4,7 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/layout.hpp"
+#include "global_leaderboard/gl_nodes.hpp"
 #include "global_leaderboard/gl_style.hpp"
 #include "global_leaderboard/gl_type_filter.hpp"
 #include "global_leaderboard/global_leaderboard_calendar.hpp"
@@ -39,30 +40,9 @@ Node* TopBand(Node* parent, const char* name, float y, float h, float inset = 0)
   return n;
 }
 
-Node* Box(Node* parent, const char* name, Vec2 pos, Vec2 size) {
-  Node* n = parent->add_child(name);
-  n->place(pos, size);
-  return n;
-}
-
-Image* Fill(Node* n, Color color, float radius, bool raycast = false) {
-  auto* image = n->add_component<Image>();
-  image->color = color;
-  image->corner_radius = radius;
-  image->raycast = raycast;
-  return image;
-}
-
-Text* Label(Node* parent, const char* name, Vec2 pos, Vec2 size, float font, Color color, bool bold = false,
-            HAlign align = HAlign::Center) {
-  auto* t = Box(parent, name, pos, size)->add_component<Text>();
-  t->font_size = font;
-  t->color = color;
-  t->bold = bold;
-  t->align = align;
-  t->wrap = false;
-  return t;
-}
+using Nodes::Box;
+using Nodes::Fill;
+using Nodes::Label;
 
 // A text bound to a translation key, so a language change re-labels it.
 Text* KeyLabel(Node* parent, const char* name, const char* key, Vec2 pos, Vec2 size, float font, Color color,

@@ -24,13 +24,19 @@ const char* aggregate(const std::string& metric) {
 
 // The ranked rows of a query. Parameters: ?1 parent tag, ?2 sub-category, ?3 category, ?4 and
 // ?5 the period, ?8 and ?9 a member's result left out (for the rank before their last game).
-std::string ranked_sql(const BoardQuery& q, bool leave_one_out) {
-  std::string where = " WHERE m.deleted=0";
+// The conditions of a query's topic and period on the results (alias r).
+std::string filter_conditions(const BoardQuery& q) {
+  std::string where;
   if (q.parent_tag != -1) where += " AND r.parent_tag=?1";
   else if (q.sub_category != -1) where += " AND r.sub_category=?2";
   if (q.category != -1) where += " AND r.category=?3";
   if (q.from_ms >= 0) where += " AND r.played_at>=?4";
   if (q.to_ms >= 0) where += " AND r.played_at<?5";
+  return where;
+}
+
+std::string ranked_sql(const BoardQuery& q, bool leave_one_out) {
+  std::string where = " WHERE m.deleted=0" + filter_conditions(q);
   if (leave_one_out) where += " AND NOT (r.member_id=?8 AND r.game_no=?9)";
   return std::string("WITH g AS (SELECT r.member_id AS id, ") + aggregate(q.metric) +
          " AS v, MAX(r.played_at) AS last FROM results r JOIN members m ON m.id=r.member_id" + where +
@@ -88,12 +94,7 @@ BoardPage Store::board(const BoardQuery& q, std::uint64_t self) {
   // on this board. A first game on the board counts as no change.
   std::int64_t last_game = -1;
   {
-    std::string where = " WHERE r.member_id=?6";
-    if (q.parent_tag != -1) where += " AND r.parent_tag=?1";
-    else if (q.sub_category != -1) where += " AND r.sub_category=?2";
-    if (q.category != -1) where += " AND r.category=?3";
-    if (q.from_ms >= 0) where += " AND r.played_at>=?4";
-    if (q.to_ms >= 0) where += " AND r.played_at<?5";
+    const std::string where = " WHERE r.member_id=?6" + filter_conditions(q);
     Stmt s(db_, ("SELECT r.game_no FROM results r" + where + " ORDER BY r.played_at DESC, r.game_no DESC LIMIT 1").c_str());
     bind_filters(s, q);
     s.bind(6, self);

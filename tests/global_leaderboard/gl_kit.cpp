@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/node.hpp"
+#include "engine_net/net_support.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "localization/flag_store.hpp"
@@ -207,13 +208,7 @@ std::string Scene::ToastText() const {
 }
 
 bool Scene::Pump(const std::function<bool()>& condition, double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    h.step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return nettest::pump_until(h, condition, seconds);
 }
 
 void Scene::Settle(double seconds) {
