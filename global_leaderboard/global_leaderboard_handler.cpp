@@ -417,22 +417,22 @@ void GlobalLeaderboardHandler::ForgetRows() {
   if (api) api->ClearPagesCount();
 }
 
-void GlobalLeaderboardHandler::FilterChanged() {
+void GlobalLeaderboardHandler::FilterChanged(bool metricTabs) {
   ForgetRows();
   LoadingIndicatorLogo::Show(LocalizationSystem::GetLocalizedValue("fetchingLeaderboard"),
                              Utils::LoadingReason::LeaderboardFilter);
+  StopPreviousUpdate();
+  StartUpdate([this, metricTabs] {
+    CloseFilterPanel();
+    if (metricTabs && tabs) tabs->UpdateActiveFilter();
+    ClearLeaderboardUiObjects();
+    InflateLeaderboard();
+  });
 }
 
 void GlobalLeaderboardHandler::UpdateLeaderboardWithMetrics(MetricsType metric) {
   globalLeaderboardFilterData.metrics = metric;
-  FilterChanged();
-  StopPreviousUpdate();
-  StartUpdate([this] {
-    CloseFilterPanel();
-    if (tabs) tabs->UpdateActiveFilter();
-    ClearLeaderboardUiObjects();
-    InflateLeaderboard();
-  });
+  FilterChanged(true);
 }
 
 void GlobalLeaderboardHandler::UpdateLeaderboardWithCategory(std::int32_t parentTagId, std::int32_t subCatId,
@@ -441,13 +441,7 @@ void GlobalLeaderboardHandler::UpdateLeaderboardWithCategory(std::int32_t parent
   globalLeaderboardFilterData.parentTagId = parentTagId;
   globalLeaderboardFilterData.subCategoryId = subCatId;
   globalLeaderboardFilterData.global = global;
-  FilterChanged();
-  StopPreviousUpdate();
-  StartUpdate([this] {
-    CloseFilterPanel();
-    ClearLeaderboardUiObjects();
-    InflateLeaderboard();
-  });
+  FilterChanged(false);
 }
 
 void GlobalLeaderboardHandler::UpdateLeaderboardWithTime() {
@@ -455,13 +449,7 @@ void GlobalLeaderboardHandler::UpdateLeaderboardWithTime() {
     globalLeaderboardFilterData.month = calendar->selectedMonth;
     globalLeaderboardFilterData.year = calendar->selectedYear;
   }
-  FilterChanged();
-  StopPreviousUpdate();
-  StartUpdate([this] {
-    CloseFilterPanel();
-    ClearLeaderboardUiObjects();
-    InflateLeaderboard();
-  });
+  FilterChanged(false);
 }
 
 void GlobalLeaderboardHandler::AllTimeSelect(bool select) {

@@ -157,7 +157,8 @@ class GlobalLeaderboardHandler : public engine::Component {
   void StartUpdate(Completion completion);
   void OnAnswer(bool success, const GlobalLeaderboardPOJO* page, const Completion& completion, std::uint64_t serial);
   void ForgetRows();
-  void FilterChanged();
+  // Starts over for a changed filter: the rows forgotten, the loading indicator up, a new update.
+  void FilterChanged(bool metricTabs);
   void InflateLeaderboard();
   engine::Task PlaceRows();
   void ClearLeaderboardUiObjects();
