@@ -345,6 +345,7 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(Node* parent, GlobalLeader
   own->node().set_anchors({0.5f, 0}, {0.5f, 0});
   own->node().set_anchored_position({0, 20 + g.ownRowHeight * 0.5f});
   if (own->background) own->background->color = s.primary;
+  if (own->playerClubTxt) own->playerClubTxt->color = s.primary_text.with_alpha(0.85f);
   own->node().set_active(false);
 
   // ---- the sub-screens

@@ -151,6 +151,21 @@ TEST_F(HandlerTest, PagingThroughFiveHundredPlayersReusesRows) {
   EXPECT_EQ(board->urls().size(), asked);
 }
 
+TEST_F(HandlerTest, DragsOpenTheCollapsedPanelAndScrollTheOpenList) {
+  Open(100);
+  // The collapsed header sits at the bottom of the screen: a drag up from it opens the panel.
+  scene.h.drag({0, -820}, {0, -300}, 6);
+  scene.h.advance(0.6);
+  ASSERT_EQ(GL::PanelPosition::currentUiPos, GL::UiPos::TOP);
+  // Open, a drag up on the list scrolls it and brings further rows in from the pool.
+  const float before = h->listContent->anchored_position().y;
+  scene.h.drag({0, -600}, {0, 200}, 8);
+  scene.h.advance(0.5);
+  EXPECT_GT(h->listContent->anchored_position().y, before + 500);
+  EXPECT_EQ(GL::PanelPosition::currentUiPos, GL::UiPos::TOP);
+  EXPECT_GT(h->BoundRows().rbegin()->first, 12);
+}
+
 TEST_F(HandlerTest, PullingDownPastTheTopCollapses) {
   Open(30);
   scene.Expand();
