@@ -145,8 +145,11 @@ void GlobalLeaderboardItem::LoadImages() {
 }
 
 void GlobalLeaderboardItem::on_enable() {
-  if (nameClubTxtSection)
-    if (auto* layout = nameClubTxtSection->get_component<engine::LayoutGroup>()) layout->rebuild_now();
+  if (nameClubTxtSection) {
+    std::vector<engine::LayoutGroup*> groups;
+    nameClubTxtSection->get_components_in_children<engine::LayoutGroup>(groups);
+    for (auto* group : groups) group->rebuild_now();
+  }
   // Rows filled while hidden (the collapsed panel) load their pictures when they show.
   if (_initialized && (_isSelfData || !_imagesLoaded)) LoadImages();
 }
