@@ -1,7 +1,7 @@
 // Writes the global leaderboard's screenshots against a seeded reference server:
 // global_leaderboard_screenshots FOLDER
 // GlobalLeaderboardCollapsed, GlobalLeaderboardPodium, GlobalLeaderboardList (with the pinned
-// own row), FilterPanel, FilterCategory and FilterCalendar, each at 540 x 960 and at 1080 x 1920 (_1080).
+// own row), FilterPanel, FilterCategory, FilterParentTags and FilterCalendar, each at 540 x 960 and at 1080 x 1920 (_1080).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -61,6 +61,14 @@ int main(int argc, char** argv) {
   scene.h.advance(0.6);
   scene.Settle(1.5);
   shot("FilterCategory");
+  if (!h->category->inflatedSubCatItems.empty()) {
+    h->category->inflatedSubCatItems.begin()->second->Click();
+    scene.h.advance(0.6);
+    scene.Settle(1.5);
+    if (!h->category->inflatedParentItems.empty()) h->category->inflatedParentItems.begin()->second->Click();
+    scene.h.advance(0.2);
+    shot("FilterParentTags");
+  }
   h->CloseSubCatChangeScreen();
   h->openCalendar();
   scene.h.advance(0.6);
