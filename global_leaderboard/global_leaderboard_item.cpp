@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 
 #include "engine/node.hpp"
 #include "engine/tween/tweens.hpp"
@@ -55,8 +56,19 @@ void FadeIn(Image* image, float from) {
 GlobalLeaderboardItem::Sources& GlobalLeaderboardItem::DefaultSources() {
   static Sources sources{
       [](const std::string& url, std::function<void(engine::TexturePtr)> done) {
-        if (auto* api = Network::APIHandler::Instance()) api->GetTextureFromUrl(url, std::move(done));
-        else done(nullptr);
+        // Rows come and go as the list scrolls: an avatar seen lately is not downloaded again.
+        static std::map<std::string, engine::TexturePtr> recent;
+        constexpr std::size_t kRecent = 256;
+        if (auto it = recent.find(url); it != recent.end()) return done(it->second);
+        auto* api = Network::APIHandler::Instance();
+        if (!api) return done(nullptr);
+        api->GetTextureFromUrl(url, [url, done = std::move(done)](engine::TexturePtr texture) {
+          if (texture) {
+            if (recent.size() >= kRecent) recent.clear();
+            recent[url] = texture;
+          }
+          done(std::move(texture));
+        });
       },
       [](const std::string& code) -> engine::TexturePtr {
         if (auto* loc = Localization::LocalizationSystem::Instance()) return loc->GetFlag(code);
