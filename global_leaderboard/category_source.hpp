@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "network/records/rest_records.hpp"
+#include "core/records/rest_records.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
 

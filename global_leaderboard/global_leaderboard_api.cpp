@@ -1,8 +1,8 @@
 #include "global_leaderboard/global_leaderboard_api.hpp"
 
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/toast.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
 

@@ -11,8 +11,8 @@
 #include "engine/component.hpp"
 #include "global_leaderboard/global_leaderboard_data.hpp"
 #include "network/api/api_client.hpp"
-#include "network/json/serialization_option.hpp"
-#include "network/records/api_response.hpp"
+#include "network/api/serialization_option.hpp"
+#include "core/records/api_response.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
 

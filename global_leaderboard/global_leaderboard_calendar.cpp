@@ -8,7 +8,7 @@
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/layout.hpp"
 #include "localization/localization_system.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 
 namespace engine {
 class Node;

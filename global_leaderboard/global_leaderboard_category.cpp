@@ -7,7 +7,7 @@
 #include "engine/widgets/layout.hpp"
 #include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
 

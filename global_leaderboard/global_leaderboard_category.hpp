@@ -10,7 +10,7 @@
 #include "engine/component.hpp"
 #include "engine/ui/texture.hpp"
 #include "global_leaderboard/category_source.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 
 namespace engine {
 class Image;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "network/records/global_leaderboard_records.hpp"
+#include "core/records/global_leaderboard_records.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
 

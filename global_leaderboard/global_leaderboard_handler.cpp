@@ -16,11 +16,11 @@
 #include "global_leaderboard/global_leaderboard_calendar.hpp"
 #include "global_leaderboard/global_leaderboard_category.hpp"
 #include "localization/localization_system.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/icons.hpp"
-#include "ui/loading_indicator.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "core/ui/toast.hpp"
 #include "ui/ui_style.hpp"
 
 namespace Varnelo::GlobalLeaderboard {

@@ -20,7 +20,7 @@
 #include "global_leaderboard/global_leaderboard_data.hpp"
 #include "global_leaderboard/global_leaderboard_item.hpp"
 #include "global_leaderboard/gl_style.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 #include "ui/touch_gesture.hpp"
 
 namespace engine {

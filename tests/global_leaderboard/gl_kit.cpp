@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/node.hpp"
-#include "engine_net/net_support.hpp"
+#include "support/step_until.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "localization/flag_store.hpp"
@@ -15,7 +15,7 @@
 #include "session/game_events.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/overlay_builders.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/toast.hpp"
 #include "ui/touch_gesture.hpp"
 #include "ui/ui_style.hpp"
 
@@ -208,7 +208,7 @@ std::string Scene::ToastText() const {
 }
 
 bool Scene::Pump(const std::function<bool()>& condition, double seconds) {
-  return nettest::pump_until(h, condition, seconds);
+  return test_support::step_until(h, condition, seconds);
 }
 
 void Scene::Settle(double seconds) {

@@ -14,8 +14,8 @@
 #include "global_leaderboard/global_leaderboard_api.hpp"
 #include "global_leaderboard/global_leaderboard_handler.hpp"
 #include "global_leaderboard/global_leaderboard_panel.hpp"
-#include "session/event.hpp"
-#include "support/server_process.hpp"
+#include "core/event.hpp"
+#include "support/temp_folder.hpp"
 
 namespace Varnelo::Utils {
 class GameEvents;
@@ -75,7 +75,7 @@ struct CategoryHolder {
 void SignInOffline(std::uint64_t playerId = 4242);
 
 struct Scene {
-  testing_support::TempFolder prefs{"varnelo-gl-prefs"};
+  test_support::TempFolder prefs{"varnelo-gl-prefs"};
   engine::Headless h;
   Varnelo::Utils::GameEvents* hub = nullptr;
   Varnelo::Utils::TouchGesture* gesture = nullptr;

@@ -12,7 +12,7 @@
 #include "global_leaderboard/global_leaderboard_category.hpp"
 #include "localization/localization_system.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace {
 

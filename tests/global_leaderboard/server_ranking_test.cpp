@@ -45,7 +45,7 @@ class RankingTest : public ::testing::Test {
     return out;
   }
 
-  testing_support::TempFolder folder{"varnelo-ranking"};
+  test_support::TempFolder folder{"varnelo-ranking"};
   Store store;
   std::vector<std::uint64_t> ids;
   int games = 0;

@@ -9,7 +9,7 @@
 
 #include "engine/ui/drawables.hpp"
 #include "global_leaderboard/global_leaderboard_item.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "screenshots/live_scene.hpp"
 #include "session/universal_constants.hpp"
 #include "session/user_identifier.hpp"
@@ -29,7 +29,7 @@ struct Board {
 class ServerBoardTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server = new testing_support::ServerProcess();
+    server = new test_support::ServerProcess();
     ASSERT_TRUE(server->running());
     summary = server->seed(150, 120);
     session = server->session("farah_6");
@@ -78,7 +78,7 @@ class ServerBoardTest : public ::testing::Test {
     return b;
   }
 
-  static inline testing_support::ServerProcess* server = nullptr;
+  static inline test_support::ServerProcess* server = nullptr;
   static inline std::string summary, session;
   Scene scene;
   GlobalLeaderboardAPI* api = nullptr;

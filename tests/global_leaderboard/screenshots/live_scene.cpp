@@ -3,7 +3,7 @@
 #include "global_leaderboard/gl_style.hpp"
 #include "localization/flag_store.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "session/universal_constants.hpp"
 #include "session/user_identifier.hpp"
 

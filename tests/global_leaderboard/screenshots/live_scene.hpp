@@ -15,7 +15,7 @@ class APIHandler;
 namespace gltest {
 
 struct LiveScene {
-  testing_support::ServerProcess server;
+  test_support::ServerProcess server;
   std::unique_ptr<Scene> scene;
   Varnelo::Network::APIHandler* api = nullptr;
   std::string sessionJson;
