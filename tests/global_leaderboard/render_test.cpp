@@ -3,10 +3,9 @@
 // leaves the lobby above it untouched.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
 
 #include "engine/sdl/offscreen.hpp"
+#include "engine/sdl/render_fixture.hpp"
 #include "global_leaderboard/gl_kit.hpp"
 #include "global_leaderboard/gl_style.hpp"
 #include "session/universal_constants.hpp"
@@ -15,23 +14,17 @@
 namespace {
 
 using namespace gltest;
-using Rgba = std::array<std::uint8_t, 4>;
+using test_support::Rgba;
 
 Rgba Rgb(engine::Color c) {
   auto b = [](float v) { return static_cast<std::uint8_t>(v * 255.0f + 0.5f); };
   return {b(c.r), b(c.g), b(c.b), 255};
 }
-bool Near(const Rgba& a, const Rgba& b, int tol = 6) {
-  for (std::size_t i = 0; i < 3; ++i)
-    if (std::abs(int(a[i]) - int(b[i])) > tol) return false;
-  return true;
-}
+bool Near(const Rgba& a, const Rgba& b) { return test_support::near(a, b, 6); }
 
-// Canvas (x, y) lands on pixel (270 + x / 2, 480 - y / 2) of a 540 x 960 frame.
-Rgba At(const engine::TexturePtr& frame, float x, float y) {
-  const int px = static_cast<int>(270 + x / 2), py = static_cast<int>(480 - y / 2);
-  const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(frame->width) + static_cast<std::size_t>(px)) * 4;
-  return {frame->rgba[i], frame->rgba[i + 1], frame->rgba[i + 2], frame->rgba[i + 3]};
+// Canvas (x, y) lands on pixel (270 + x / 2, 480 - y / 2) of the 540 x 960 target.
+Rgba At(const engine::sdl::OffscreenTarget& target, float x, float y) {
+  return target.pixel(static_cast<int>(270 + x / 2), static_cast<int>(480 - y / 2));
 }
 
 TEST(PanelRenderTest, ColoursOfTheCollapsedAndExpandedPanel) {
@@ -50,24 +43,22 @@ TEST(PanelRenderTest, ColoursOfTheCollapsedAndExpandedPanel) {
   ASSERT_TRUE(target.ok()) << target.error();
 
   target.render(scene.h.engine());
-  auto collapsed = target.snapshot();
-  EXPECT_TRUE(Near(At(collapsed, -500, 0), Rgb(s.background))) << "the lobby above stays visible";
+  EXPECT_TRUE(Near(At(target, -500, 0), Rgb(s.background))) << "the lobby above stays visible";
   // The collapsed strip: the body's colour beside its title.
-  EXPECT_TRUE(Near(At(collapsed, -500, -940), Rgb(s.panel)));
+  EXPECT_TRUE(Near(At(target, -500, -940), Rgb(s.panel)));
 
   scene.Expand();
   target.render(scene.h.engine());
-  auto open = target.snapshot();
   // Top of the body (1730 tall from the bottom edge at -960): header and tabs lie on the panel.
   const float top = -960 + g.bodyHeight;
-  EXPECT_TRUE(Near(At(open, 300, top - 60), Rgb(s.panel))) << "header";
-  EXPECT_TRUE(Near(At(open, 200, top - g.headerHeight - 100), Rgb(s.panel))) << "between the tabs";
+  EXPECT_TRUE(Near(At(target, 300, top - 60), Rgb(s.panel))) << "header";
+  EXPECT_TRUE(Near(At(target, 200, top - g.headerHeight - 100), Rgb(s.panel))) << "between the tabs";
   // The first list row below the podium, at its left edge, in the row colour.
   const float row = top - g.headerHeight - g.tabsHeight - g.podiumHeight - g.rowHeight * 0.5f;
-  EXPECT_TRUE(Near(At(open, -480, row), Rgb(g.transColor))) << "list row";
+  EXPECT_TRUE(Near(At(target, -480, row), Rgb(g.transColor))) << "list row";
   // The player (40th) is below the view: the pinned row in the accent at the bottom.
   ASSERT_TRUE(h->PinnedRowShown());
-  EXPECT_TRUE(Near(At(open, -480, -960 + 20 + g.ownRowHeight * 0.5f), Rgb(s.primary))) << "pinned row";
+  EXPECT_TRUE(Near(At(target, -480, -960 + 20 + g.ownRowHeight * 0.5f), Rgb(s.primary))) << "pinned row";
   Varnelo::Utils::UniversalConstants::SetUserIdentifier(std::nullopt);
   GL::PanelPosition::currentUiPos = GL::UiPos::BOTTOM;
 }
