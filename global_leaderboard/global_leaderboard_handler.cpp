@@ -69,7 +69,7 @@ void GlobalLeaderboardHandler::start() {
   if (title1) title1->node().set_active(false);
   if (title2) title2->node().set_active(false);
   SetActive(filterSection, false);
-  if (auto* gesture = Utils::TouchGesture::Instance())
+  if (auto* gesture = Utils::TouchGesture::Instance(); gesture && listenToSwipes)
     _gestureSub = gesture->OnTouchGestureDetect.Add([this](Gesture g) { expandShrinkBody(g); });
   _languageSub = LocalizationSystem::OnLanguageDataUpdated.Add([this] { RefreshText(); });
   screenheight = engine().canvas_size().y;
@@ -509,7 +509,8 @@ void GlobalLeaderboardHandler::StartRefresh() {
 // ---- expand and collapse
 
 void GlobalLeaderboardHandler::ReportGesture(Gesture gesture) {
-  if (auto* detector = Utils::TouchGesture::Instance()) detector->TouchGestureDetect(gesture);
+  auto* detector = Utils::TouchGesture::Instance();
+  if (detector && listenToSwipes) detector->TouchGestureDetect(gesture);
   else expandShrinkBody(gesture);
 }
 
@@ -529,9 +530,11 @@ void GlobalLeaderboardHandler::expandShrinkBody(Gesture gesture) {
       animatingSwipeDown = animatingSwipeUp = false;
       PanelPosition::currentUiPos = UiPos::BOTTOM;
       SetActive(listArea, false);
+      if (onExpandedChanged) onExpandedChanged(false);
     });
   } else if (gesture == Gesture::SWIPE_UP && pos == UiPos::BOTTOM) {
     animatingSwipeUp = true;
+    if (onExpandedChanged) onExpandedChanged(true);
     SetActive(leaderboardBack, true);
     SetActive(filterOpenBt, true);
     SetActive(collapsedHint, false);

@@ -107,6 +107,8 @@ class GlobalLeaderboardHandler : public engine::Component {
   } buttons;
   // The lobby's back handling hears whether a filter screen is open.
   std::function<void(bool)> onFilterScreensOpen;
+  bool listenToSwipes = true;
+  std::function<void(bool)> onExpandedChanged;
   // The session identity is checked before the first request; tests may shorten the wait.
   double firstRequestDelay = 2.0;
 

@@ -226,7 +226,8 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(Node* parent, GlobalLeader
   body->set_anchors({0, 0}, {1, 0});
   body->set_pivot({0.5f, 0});
   body->set_size_delta({0, g.bodyHeight});
-  body->set_anchored_position({0, g.smallSize});
+  const float collapsedY = options.collapsedY.value_or(g.smallSize);
+  body->set_anchored_position({0, collapsedY});
   Image* bodyImage = Fill(body, s.panel, 60, true);
 
   // ---- header
@@ -424,6 +425,9 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(Node* parent, GlobalLeader
 
   auto* handler = root->add_component<GlobalLeaderboardHandler>();
   handler->style = g;
+  handler->style.smallSize = collapsedY;
+  handler->listenToSwipes = options.listenToSwipes;
+  handler->onExpandedChanged = options.onExpandedChanged;
   handler->api = api;
   handler->panel = body;
   handler->outerBackground = bodyImage;

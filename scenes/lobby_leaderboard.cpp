@@ -6,7 +6,12 @@
 #include "global_leaderboard/gl_style.hpp"
 #include "global_leaderboard/global_leaderboard_panel.hpp"
 #include "localization/resources.hpp"
+#include "engine/node.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/button.hpp"
+#include "global_leaderboard/global_leaderboard_handler.hpp"
 #include "lobby/category_so.hpp"
+#include "lobby/lobby_back_button_handler.hpp"
 
 namespace Varnelo::Scenes {
 
@@ -48,8 +53,9 @@ GlobalLeaderboard::LeaderboardCategorySource LobbyLeaderboardCategories() {
   return source;
 }
 
-GlobalLeaderboard::GlobalLeaderboardHandler* AttachGlobalLeaderboard(engine::Node* canvas,
-                                                                     std::function<void(bool)> filterOpen) {
+GlobalLeaderboard::GlobalLeaderboardHandler* AttachGlobalLeaderboard(engine::Node* canvas, engine::Node* navBar,
+                                                                     engine::Node* backKey) {
+  auto* back = backKey ? backKey->get_component<BattleRoyal::LobbyBackButtonHandler>() : nullptr;
   // The panel's measures, read once per run; the built-in values stand in for a missing file.
   static const bool styled = [] {
     const auto folder = Localization::AssetFolder();
@@ -59,10 +65,34 @@ GlobalLeaderboard::GlobalLeaderboardHandler* AttachGlobalLeaderboard(engine::Nod
     return error.empty();
   }();
   (void)styled;
+  const auto& style = GlobalLeaderboard::GlStyle::Current();
   GlobalLeaderboard::GlobalLeaderboardPanelOptions options;
   options.categories = LobbyLeaderboardCategories();
-  options.onFilterScreensOpen = std::move(filterOpen);
-  return GlobalLeaderboard::BuildGlobalLeaderboardPanel(canvas, std::move(options));
+  options.listenToSwipes = false;
+  options.collapsedY = -style.bodyHeight - 40;
+  std::weak_ptr<engine::Component> alive = back ? back->weak() : std::weak_ptr<engine::Component>();
+  options.onFilterScreensOpen = [back, alive](bool open) {
+    if (back && !alive.expired()) back->IsLeaderboardFilterOpen = open;
+  };
+  options.onExpandedChanged = [back, alive](bool open) {
+    if (back && !alive.expired()) back->set_enabled(!open);
+  };
+  auto* handler = GlobalLeaderboard::BuildGlobalLeaderboardPanel(canvas, std::move(options));
+  if (navBar) {
+    // The ranks tab sits in the middle of the bar.
+    engine::Node* tab = navBar->add_child("RanksBTN");
+    tab->place({0, 0}, {330, navBar->size().y});
+    auto* area = tab->add_component<engine::Image>();
+    area->color = engine::Color::clear();
+    auto* button = tab->add_component<engine::Button>();
+    button->transition = engine::Transition::None;
+    area->color = engine::Color::clear();  // after the button, which tints once as it starts
+    std::weak_ptr<engine::Component> panel = handler->weak();
+    button->on_click.add_listener([handler, panel] {
+      if (!panel.expired()) handler->expandShrinkBody(GlobalLeaderboard::Gesture::SWIPE_UP);
+    });
+  }
+  return handler;
 }
 
 }  // namespace Varnelo::Scenes

@@ -17,6 +17,7 @@ TEST(LobbyAdapterTest, ReadsTheLobbysCategoryStore) {
   for (const auto& c : gltest::CategoryHolder::Sample()) store.Categorys.push_back(Varnelo::BattleRoyal::Category::From(c));
   ASSERT_TRUE(source.HasCategory());
   const auto* records = source.Categories();
+  ASSERT_NE(records, nullptr);
   ASSERT_EQ(records->size(), 1u);
   EXPECT_EQ(records->front().subCategories.at(0).subCategory, "Flags");
   ASSERT_EQ(records->front().subCategories.at(0).parentTags.size(), 3u);
@@ -24,7 +25,10 @@ TEST(LobbyAdapterTest, ReadsTheLobbysCategoryStore) {
   EXPECT_EQ(source.GetNameFromId(101), "Flags of Europe");
   // A new tree in the store is seen at once.
   store.Categorys.front().name = "Quiz";
-  EXPECT_EQ(source.Categories()->front().category, "Quiz");
+  records = source.Categories();
+  ASSERT_NE(records, nullptr);
+  ASSERT_FALSE(records->empty());
+  EXPECT_EQ(records->front().category, "Quiz");
   store.Categorys = kept;
   store.ClearMap();
 }
