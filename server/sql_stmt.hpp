@@ -33,6 +33,11 @@ public:
     if (rc == SQLITE_DONE) return false;
     throw std::runtime_error(std::string("sql step: ") + sqlite3_errmsg(db_));
   }
+  // Ready to run again with new values.
+  void reset() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
   std::int64_t i64(int c) const { return sqlite3_column_int64(st_, c); }
   double dbl(int c) const { return sqlite3_column_double(st_, c); }
   std::string text(int c) const {
