@@ -26,6 +26,7 @@
 #include "core/json/my_serializer.hpp"
 #include "results/picture_shapes.hpp"
 #include "results/previous_leaderboards.hpp"
+#include "scenes/lobby_leaderboard.hpp"
 #include "engine/console.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/icons.hpp"
@@ -695,6 +696,7 @@ void BuildLobbyScreens(engine::Engine& engine) {
   handler->navContainer = nav;
   BuildRulesPanel(canvas, handler);
   BuildWalletPanel(canvas, handler);
+  AttachGlobalLeaderboard(canvas, nav, canvas->find("BackButton"));
 }
 
 }  // namespace Varnelo::Scenes
