@@ -14,6 +14,7 @@
 #include "engine/tween/handle.hpp"
 #include "session/game_types.hpp"
 #include "session/native_screen.hpp"
+#include "ui/text_binder.hpp"
 
 namespace engine {
 class Button;
@@ -24,10 +25,6 @@ class Text;
 namespace Varnelo::Utils {
 
 class ScreenTransistions;
-
-// Binds a text element to a translation key. The layers above the UI framework supply it (the
-// localization system's text binding); without one a text shows its English default.
-using TextBinder = std::function<void(engine::Text* text, std::string_view key)>;
 
 class BurgerMenu : public engine::Component {
  public:
