@@ -38,8 +38,9 @@ LanguageListItem* MakeRow(Node* parent) {
   auto* bg = row->add_component<engine::Image>();
   bg->color = s.secondary;
   bg->corner_radius = s.button_corner_radius;
-  auto* button = row->add_component<Utils::MultiImageButton>();
+  auto* button = row->add_component<engine::Button>();
   button->target_graphic = bg;
+  Utils::SetButtonColors(button, s.secondary);
   Node* flagNode = row->add_child("Flag");
   flagNode->place({-kRowWidth / 2 + 100, 0}, {120, 90});
   auto* flag = flagNode->add_component<engine::Image>();
@@ -99,8 +100,9 @@ LanguagePanelParts BuildLanguagePanel(Node* parent, const Utils::TextBinder& bin
   auto* frame = buttonNode->add_component<engine::Image>();
   frame->color = s.secondary;
   frame->corner_radius = 28;
-  auto* button = buttonNode->add_component<Utils::MultiImageButton>();
+  auto* button = buttonNode->add_component<engine::Button>();
   button->target_graphic = frame;
+  Utils::SetButtonColors(button, s.secondary);
   Node* flagNode = buttonNode->add_child("Flag");
   flagNode->place({0, 0}, {116, 87});
   auto* flag = flagNode->add_component<engine::Image>();
@@ -117,7 +119,7 @@ LanguagePanelParts BuildLanguagePanel(Node* parent, const Utils::TextBinder& bin
   Node* sheet = panel->add_child("Sheet");
   sheet->set_anchors({0, 1}, {1, 1});
   sheet->set_pivot({0.5f, 1});
-  sheet->set_anchored_position({0, -140});
+  sheet->set_anchored_position({0, -40});
   sheet->set_size_delta({0, canvasHeight});
   auto* sheetImage = sheet->add_component<engine::Image>();
   sheetImage->color = s.panel;
@@ -128,9 +130,10 @@ LanguagePanelParts BuildLanguagePanel(Node* parent, const Utils::TextBinder& bin
   auto* handleImage = handle->add_component<engine::Image>();
   handleImage->color = s.panel_outline;
   handleImage->corner_radius = 6;
-  engine::Text* title = Utils::BuildLabel(sheet, "Title", "Choose your language", s.title_size, s.text);
+  engine::Text* title = Utils::BuildLabel(sheet, "Title", "Choose your language", s.title_size * 0.9f, s.text);
   title->bold = true;
-  top(&title->node(), 70, {760, 100});
+  title->align = engine::HAlign::Left;
+  top(&title->node(), 70, {800, 100}, -60);
   if (bind) bind(title, "selectLanguage");
   Node* close = sheet->add_child("CloseBTN");
   close->set_anchors({1, 1}, {1, 1});
@@ -139,8 +142,9 @@ LanguagePanelParts BuildLanguagePanel(Node* parent, const Utils::TextBinder& bin
   auto* closeBg = close->add_component<engine::Image>();
   closeBg->color = s.secondary;
   closeBg->corner_radius = 55;
-  auto* closeButton = close->add_component<Utils::MultiImageButton>();
+  auto* closeButton = close->add_component<engine::Button>();
   closeButton->target_graphic = closeBg;
+  Utils::SetButtonColors(closeButton, s.secondary);
   Utils::BuildLabel(close, "Icon", std::string(Utils::Icons::Close), 60, s.text)->node().set_size({80, 80});
 
   parts.search = SearchField(sheet, bind);

@@ -61,8 +61,9 @@ engine::Button* round_button(Node* parent, const std::string& name, std::string_
   auto* bg = n->add_component<engine::Image>();
   bg->color = s.secondary;
   bg->corner_radius = 65;
-  auto* b = n->add_component<Utils::MultiImageButton>();
+  auto* b = n->add_component<engine::Button>();
   b->target_graphic = bg;
+  Utils::SetButtonColors(b, s.secondary);
   icon(n, glyph, 64, s.text);
   return b;
 }
@@ -75,8 +76,9 @@ engine::Button* row(Node* parent, const std::string& name, std::string_view glyp
   auto* bg = n->add_component<engine::Image>();
   bg->color = s.panel;
   bg->corner_radius = s.button_corner_radius;
-  auto* b = n->add_component<Utils::MultiImageButton>();
+  auto* b = n->add_component<engine::Button>();
   b->target_graphic = bg;
+  Utils::SetButtonColors(b, s.panel);
   icon(n, glyph, 60, tint)->node().set_anchored_position({-kInner / 2 + 80, 0});
   engine::Text* t = label(n, "Label", text, s.body_size, tint, bind, key);
   t->align = engine::HAlign::Left;
@@ -198,8 +200,9 @@ ImagePickerUI* BuildAvatarGallery(Node* parent, const Utils::TextBinder& bind,
     auto* bg = n->add_component<engine::Image>();
     bg->color = s.primary;
     bg->corner_radius = 70;
-    auto* b = n->add_component<Utils::MultiImageButton>();
+    auto* b = n->add_component<engine::Button>();
     b->target_graphic = bg;
+    Utils::SetButtonColors(b, s.primary);
     icon(n, glyph, 70, s.primary_text);
     return b;
   };
@@ -243,7 +246,7 @@ ImagePickerUI* BuildAvatarGallery(Node* parent, const Utils::TextBinder& bind,
     ringNode->stretch();
     auto* ringImage = ringNode->add_component<engine::Image>();
     ringImage->color = s.success;
-    ringImage->corner_radius = 140;
+    ringImage->corner_radius = 40;
     ringImage->raycast = false;
     ringNode->set_active(false);
     Node* pic = cell->add_child("Picture");
@@ -256,6 +259,8 @@ ImagePickerUI* BuildAvatarGallery(Node* parent, const Utils::TextBinder& bind,
     item->selectCircle = ringNode;
     auto* b = cell->add_component<engine::Button>();
     b->target_graphic = image;
+    b->transition = engine::Transition::None;
+    image->color = s.panel;
     item->button = b;
     b->on_click.add_listener([selector, item] { selector->SetSelectedItem(item); });
     item->LoadAvatarTexture(static_cast<int>(i + 1), avatarAddresses[i]);
@@ -274,10 +279,11 @@ ImagePickerUI* BuildAvatarGallery(Node* parent, const Utils::TextBinder& bind,
   picker->_uploadOptions = options;
   Node* shade = options->add_child("Shade");
   shade->stretch();
-  shade->add_component<engine::Image>()->color = s.shade;
+  auto* shadeImage = shade->add_component<engine::Image>();
   shade->set_group_opacity(0);
   auto* shadeButton = shade->add_component<engine::Button>();
   shadeButton->transition = engine::Transition::None;
+  shadeImage->color = s.shade;
   picker->_closeUploadBack = shadeButton;
   Node* sheet = options->add_child("Sheet");
   sheet->set_anchors({0, 0}, {1, 0});
@@ -294,8 +300,9 @@ ImagePickerUI* BuildAvatarGallery(Node* parent, const Utils::TextBinder& bind,
     auto* bg = n->add_component<engine::Image>();
     bg->color = s.secondary;
     bg->corner_radius = s.button_corner_radius;
-    auto* b = n->add_component<Utils::MultiImageButton>();
+    auto* b = n->add_component<engine::Button>();
     b->target_graphic = bg;
+    Utils::SetButtonColors(b, s.secondary);
     icon(n, glyph, 60, s.text)->node().set_anchored_position({-kInner / 2 + 80, 0});
     engine::Text* t = label(n, "Label", text, s.body_size, s.text, bind, key);
     t->align = engine::HAlign::Left;

@@ -53,8 +53,9 @@ engine::Button* entry(Node* panel, const std::string& name, std::string_view gly
   auto* bg = row->add_component<engine::Image>();
   bg->color = s.secondary;
   bg->corner_radius = s.button_corner_radius;
-  auto* button = row->add_component<MultiImageButton>();
+  auto* button = row->add_component<engine::Button>();
   button->target_graphic = bg;
+  SetButtonColors(button, s.secondary);
   engine::Text* i = icon(row, glyph, 56, s.primary_text);
   i->node().set_anchored_position({-kInner / 2 + 70, 0});
   engine::Text* t = text(row, "Label", label, s.body_size, s.text, bind, key);
@@ -133,7 +134,9 @@ BurgerMenu* BuildBurgerMenu(Node* parent, const BurgerMenuOptions& options) {
     auto* bg = back->add_component<engine::Image>();
     bg->color = s.secondary;
     bg->corner_radius = 65;
-    back->add_component<engine::Button>()->target_graphic = bg;
+    auto* backButton = back->add_component<engine::Button>();
+    backButton->target_graphic = bg;
+    SetButtonColors(backButton, s.secondary);
     icon(back, Icons::Back, 64, s.text);
     back->set_active(false);
   }
@@ -141,9 +144,9 @@ BurgerMenu* BuildBurgerMenu(Node* parent, const BurgerMenuOptions& options) {
   Node* shade = root->add_child("Shade");
   shade->stretch();
   auto* shadeImage = shade->add_component<engine::Image>();
-  shadeImage->color = s.shade.with_alpha(0.7f);
   auto* shadeButton = shade->add_component<engine::Button>();
   shadeButton->transition = engine::Transition::None;
+  shadeImage->color = s.shade.with_alpha(0.7f);
 
   Node* panel = root->add_child("Panel");
   panel->set_anchors({1, 0}, {1, 1});
@@ -172,8 +175,9 @@ BurgerMenu* BuildBurgerMenu(Node* parent, const BurgerMenuOptions& options) {
   avatarImage->corner_radius = 110;
   avatarImage->preserve_aspect = true;
   menu->_userAvatarImage = avatarImage;
-  auto* avatarButton = avatar->add_component<MultiImageButton>();
+  auto* avatarButton = avatar->add_component<engine::Button>();
   avatarButton->target_graphic = ringImage;
+  SetButtonColors(avatarButton, s.primary);
   menu->_userAvatar = avatarButton;
   engine::Text* personIcon = icon(avatar, Icons::Person, 140, s.muted_text);
   personIcon->node().set_name("Placeholder");
@@ -246,9 +250,9 @@ BurgerMenu* BuildBurgerMenu(Node* parent, const BurgerMenuOptions& options) {
   toggle->set_anchored_position({-100, -110});
   toggle->set_size_delta({140, 140});
   auto* hit = toggle->add_component<engine::Image>();
-  hit->color = engine::Color{0, 0, 0, 0};
   auto* toggleButton = toggle->add_component<engine::Button>();
   toggleButton->transition = engine::Transition::None;
+  hit->color = engine::Color{0, 0, 0, 0};
   menu->_toogleButton = toggleButton;
   toggle_lines(menu, toggle);
 

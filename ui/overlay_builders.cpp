@@ -86,6 +86,17 @@ engine::Text* BuildLabel(Node* parent, const std::string& name, const std::strin
   return t;
 }
 
+void SetButtonColors(engine::Button* button, Color base) {
+  const UiStyle& s = UiStyle::Current();
+  auto times = [](Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };
+  button->colors.normal = base;
+  button->colors.highlighted = base;
+  button->colors.selected = base;
+  button->colors.pressed = times(base, s.button_pressed_tint);
+  button->colors.disabled = times(base, s.button_disabled_tint);
+  button->apply_colors_now();
+}
+
 engine::Button* BuildButton(Node* parent, const std::string& name, const std::string& label, bool primary, Vec2 size) {
   const UiStyle& s = UiStyle::Current();
   Node* n = parent->add_child(name);
@@ -94,13 +105,7 @@ engine::Button* BuildButton(Node* parent, const std::string& name, const std::st
   auto* image = n->add_component<engine::Image>();
   image->corner_radius = s.button_corner_radius;
   auto* button = n->add_component<engine::Button>();
-  auto times = [](Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };
-  button->colors.normal = base;
-  button->colors.highlighted = base;
-  button->colors.selected = base;
-  button->colors.pressed = times(base, s.button_pressed_tint);
-  button->colors.disabled = times(base, s.button_disabled_tint);
-  button->apply_colors_now();
+  SetButtonColors(button, base);
   engine::Text* text = BuildLabel(n, "Label", label, s.button_text_size, primary ? s.primary_text : s.secondary_text);
   text->bold = true;
   text->node().stretch();

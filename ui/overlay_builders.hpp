@@ -34,6 +34,10 @@ engine::Text* BuildLabel(engine::Node* parent, const std::string& name, const st
 engine::Button* BuildButton(engine::Node* parent, const std::string& name, const std::string& label,
                             bool primary, engine::Vec2 size);
 
+// The button's state colours from one base colour, as the style tints them (pressed darker,
+// disabled faded), applied at once.
+void SetButtonColors(engine::Button* button, engine::Color base);
+
 // The dialog's nodes under content, hidden until first shown.
 MessageDialogBox* BuildMessageDialog(engine::Node* content);
 // A full-screen root that shows the hub's dialogs.
