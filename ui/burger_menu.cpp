@@ -81,7 +81,10 @@ void BurgerMenu::start() {
 }
 
 void BurgerMenu::update() {
-  if (UniversalConstants::IsBurgerActive && engine().input().key_held(engine::Key::Escape)) CloseBurgerMenu();
+  const engine::Input& input = engine().input();
+  if (UniversalConstants::IsBurgerActive &&
+      (input.key_down(engine::Key::Escape) || input.key_held(engine::Key::Escape)))
+    CloseBurgerMenu();
   if (_backBtnActive && _backButton) _backButton->set_active(!UniversalConstants::IsProfileSettingActive);
   // The avatar arrives from the server some time after the menu starts.
   const auto& avatar = UniversalConstants::userAvatarTexture;

@@ -44,14 +44,23 @@ ChromeSession::ChromeSession(const std::string& member, const std::string& lang)
   LocalizationSystem::ResetTables();
   UniversalConstants::SetUserIdentifier(*identity);
   UniversalConstants::userAvatarTexture = nullptr;
+  if (!StartClient()) error_ = "the translations did not arrive";
+}
+
+bool ChromeSession::StartClient() {
   h_ = std::make_unique<engine::Headless>();
   engine::Engine& e = h_->engine();
   e.create_node("Hub")->add_component<Utils::GameEvents>();
   e.create_node("Api")->add_component<Network::APIHandler>();
   auto* loc = e.create_node("Localization")->add_component<LocalizationSystem>();
   Utils::AddLoadingIndicatorLogo(e);
-  if (!RunUntil([loc] { return loc->IsDataUpdated() && LocalizationSystem::LocalizedCount() > 0; }))
-    error_ = "the translations did not arrive";
+  return RunUntil([loc] { return loc->IsDataUpdated() && LocalizationSystem::LocalizedCount() > 0; });
+}
+
+bool ChromeSession::Restart() {
+  h_.reset();
+  LocalizationSystem::ResetTables();
+  return StartClient();
 }
 
 ChromeSession::~ChromeSession() {
@@ -172,6 +181,7 @@ Chrome ChromeSession::Build() {
   // The language sheet rises over the open menu too.
   c.language.handler->_languageListPanelRect->set_as_last_sibling();
   c.dialogs = Utils::AddMessageDialogHandler(e);
+  Utils::AddToast(e);
   h_->step();
   h_->step();
   return c;

@@ -52,6 +52,10 @@ class ChromeSession {
   testing_support::ServerProcess& server() { return server_; }
   const testing_support::TempFolder& prefsFolder() const { return prefs_; }
 
+  // A new client run on the same device: the engine is made again over the same stored
+  // preferences and identity, and runs until the translations have settled.
+  bool Restart();
+
   // Builds the sample lobby and the chrome; the avatar is fetched first.
   Chrome Build();
 
@@ -71,6 +75,8 @@ class ChromeSession {
  private:
   testing_support::ServerProcess server_;
   testing_support::TempFolder prefs_{"varnelo-chrome-prefs"};
+  bool StartClient();
+
   std::unique_ptr<engine::Headless> h_;
   std::string error_;
 };
