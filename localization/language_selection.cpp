@@ -44,6 +44,10 @@ std::uint32_t LowerCodePoint(std::uint32_t cp) {
   if (cp == 0x178) return 0xFF;
   if (cp >= 0x179 && cp <= 0x17E && cp % 2 == 1) return cp + 1;
   if (cp >= 0x218 && cp <= 0x21B && cp % 2 == 0) return cp + 1;           // Ș ș, Ț ț
+  if (cp == 0x386) return 0x3AC;                                          // Greek with tonos
+  if (cp >= 0x388 && cp <= 0x38A) return cp + 37;
+  if (cp == 0x38C) return 0x3CC;
+  if (cp == 0x38E || cp == 0x38F) return cp + 63;
   if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) return cp + 32;           // Greek
   if (cp >= 0x410 && cp <= 0x42F) return cp + 32;                         // Cyrillic А..Я
   if (cp >= 0x400 && cp <= 0x40F) return cp + 80;                         // Ѐ..Џ
