@@ -14,6 +14,8 @@
 #include "session/scene_handler.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
+#include "session/user_prefs.hpp"
+#include "ui/audio_manager.hpp"
 #include "ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 #include "ui/overlay_builders.hpp"
@@ -44,6 +46,11 @@ void AddCommon(Engine& engine) {
   AddRunLong<Utils::UniversalConstants>(engine, "UniversalConstants");
   AddRunLong<Utils::ServerTimeKeeper>(engine, "ServerTimeKeeper");
   if (!Utils::LoadingIndicatorLogo::Instance()) Utils::AddLoadingIndicatorLogo(engine);
+  // One audio component for the run; the player's sound switch from the last run applies.
+  if (!Utils::AudioManagerBase::Instance()) {
+    Utils::UserPrefs::LoadSoundActive();
+    Utils::AddAudioManager(engine);
+  }
   engine.create_node("FrameLimiter")->add_component<engine::FrameLimiter>();
   Utils::AddMessageDialogHandler(engine);
   Utils::AddToast(engine);
