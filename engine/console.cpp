@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace engine {
 namespace {
@@ -14,6 +15,7 @@ void Console::write(ConsoleLevel level, std::string_view line) {
   // Network threads log too; one lock keeps lines whole and the sink/filter swap safe.
   std::lock_guard lock(g_mutex);
   std::string text = g_filter ? g_filter(line) : std::string(line);
+  if (text.size() > kLineLimit) text = clip(text);
   if (g_sink) {
     g_sink(level, text);
     return;
@@ -22,6 +24,17 @@ void Console::write(ConsoleLevel level, std::string_view line) {
   std::fwrite(text.data(), 1, text.size(), out);
   std::fputc('\n', out);
   std::fflush(out);
+}
+
+std::string Console::clip(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  const std::string note = "\xE2\x80\xA6 (" + std::to_string(text.size()) + " bytes in all)";
+  std::size_t keep = limit > note.size() ? limit - note.size() : 0;
+  // Back to the start of a character, so the cut leaves valid UTF-8.
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  std::string out(text.substr(0, keep));
+  out += note;
+  return out;
 }
 
 void Console::set_sink(Sink sink) {

@@ -1,7 +1,5 @@
 #include "scenes/shell_view.hpp"
 
-#include <chrono>
-
 #include "engine/console.hpp"
 #include "engine/engine.hpp"
 #include "engine/ui/drawables.hpp"
@@ -50,18 +48,21 @@ void ShellStatusView::OnSocketEvent(int kind, const std::string& data) {
     _last.gameStartTime = first.gameStartTime;
     _last.playerCount = first.playerCount;
   }
-  const auto start = Utils::UniversalConstants::EpochTime + std::chrono::milliseconds(_last.gameStartTime);
+  std::string startText;
+  if (!_last.lobbyId.empty()) {
+    const auto start = Utils::ServerTimeKeeper::FromServerMs(_last.gameStartTime, "gameStartTime");
+    startText = start ? Utils::ServerTimeKeeper::FormatUtc(*start) + " UTC" : std::string("at an unknown time");
+  }
   const std::string line = _last.lobbyId.empty()
                                ? std::string("Lobby data: no open lobby")
-                               : "Lobby data: " + _last.lobbyId + " starts " + Utils::ServerTimeKeeper::FormatUtc(start) +
-                                     " UTC, " + std::to_string(_last.playerCount) + " players (" +
-                                     std::to_string(_last.lobbies) + " lobbies)";
+                               : "Lobby data: " + _last.lobbyId + " starts " + startText + ", " +
+                                     std::to_string(_last.playerCount) + " players (" + std::to_string(_last.lobbies) +
+                                     " lobbies)";
   engine::Console::log(line);
   if (status) status->text = "Lobby data received";
   if (details)
     details->text = _last.lobbyId.empty() ? std::string("No open lobby")
-                                          : "Lobby " + _last.lobbyId + "\nStarts " +
-                                                Utils::ServerTimeKeeper::FormatUtc(start) + " UTC\n" +
+                                          : "Lobby " + _last.lobbyId + "\nStarts " + startText + "\n" +
                                                 std::to_string(_last.playerCount) + " players";
 }
 

@@ -39,8 +39,20 @@ std::string Number(double v) {
 
 double ServerTimeKeeper::RealtimeNow() const { return engine().time().realtime_since_startup; }
 
+std::optional<ServerTimeKeeper::UtcTime> ServerTimeKeeper::FromServerMs(std::int64_t serverTimeMs,
+                                                                      std::string_view what) {
+  if (serverTimeMs < kEarliestServerMs || serverTimeMs >= kLatestServerMs) {
+    engine::Console::warning("[STK] " + std::string(what) + " refused: " + std::to_string(serverTimeMs) +
+                             " ms is outside the years 2000 to 2200");
+    return std::nullopt;
+  }
+  return UniversalConstants::EpochTime + milliseconds(serverTimeMs);
+}
+
 void ServerTimeKeeper::UpdateServerTime(std::int64_t serverTimeMs) {
-  _serverTime = UniversalConstants::EpochTime + milliseconds(serverTimeMs);
+  const auto serverTime = FromServerMs(serverTimeMs, "Server time");
+  if (!serverTime) return;
+  _serverTime = *serverTime;
   _timeSinceUpdate = 0;
   _timeAtUpdate = RealtimeNow();
   s_offsetMs = serverTimeMs -

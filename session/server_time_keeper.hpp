@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/singleton.hpp"
 
@@ -18,7 +20,18 @@ class ServerTimeKeeper : public engine::SceneSingleton<ServerTimeKeeper> {
 
   bool IsInitialized = false;
 
-  // Sets the clock from a server time in Unix milliseconds.
+  // Server times the client takes, in Unix milliseconds: 2000-01-01 (inclusive) to 2200-01-01
+  // UTC. Far outside them a time no longer fits the clock's nanoseconds (past 2262).
+  static constexpr std::int64_t kEarliestServerMs = 946'684'800'000;
+  static constexpr std::int64_t kLatestServerMs = 7'258'118'400'000;
+
+  // A server time in Unix milliseconds as a time point: every conversion of one (the clock,
+  // countdowns, dates shown) goes through here. None, with a console warning naming `what`,
+  // outside the window above.
+  static std::optional<UtcTime> FromServerMs(std::int64_t serverTimeMs, std::string_view what);
+
+  // Sets the clock from a server time in Unix milliseconds. A time outside the window is
+  // refused and the clock keeps its last good base.
   void UpdateServerTime(std::int64_t serverTimeMs);
   // The current server time. Before the first update: the device's UTC clock.
   UtcTime GetUtc();

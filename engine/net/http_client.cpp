@@ -58,6 +58,32 @@ bool header_safe(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
+// "scheme://host:port" of an address, lower case, the port always written; a relative address
+// is read against base. Empty when it does not read as a web address.
+std::string origin_of(const char* url, const char* base = nullptr) {
+  CURLU* u = curl_url();
+  if (!u) return {};
+  std::string origin;
+  const bool read = base ? curl_url_set(u, CURLUPART_URL, base, CURLU_GUESS_SCHEME) == CURLUE_OK &&
+                               curl_url_set(u, CURLUPART_URL, url, CURLU_URLENCODE) == CURLUE_OK
+                         : curl_url_set(u, CURLUPART_URL, url, CURLU_GUESS_SCHEME) == CURLUE_OK;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  char* port = nullptr;
+  if (read && curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    origin = std::string(scheme) + "://" + host + ":" + port;
+    std::transform(origin.begin(), origin.end(), origin.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(u);
+  return origin;
+}
+
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -79,6 +105,10 @@ struct Transfer {
   HttpClient::Callback callback;
   HttpResponse response;
   std::string status_line;
+  // Where the request was sent first; redirects may only stay there.
+  std::string origin;
+  // The address of a redirect that was refused, which ended the transfer.
+  std::string refused_redirect;
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   char error[CURL_ERROR_SIZE] = {};
@@ -101,10 +131,31 @@ struct Transfer {
       t->response.headers.clear();
       t->status_line = std::string(trim(line));
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-      t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                       std::string(trim(line.substr(colon + 1))));
+      std::string_view name = trim(line.substr(0, colon));
+      std::string_view value = trim(line.substr(colon + 1));
+      if (iequals(name, "Location") && t->redirects() && !t->same_origin(std::string(value))) return 0;
+      t->response.headers.emplace_back(std::string(name), std::string(value));
     }
     return size * count;
+  }
+
+  // A 3xx answer other than 304, which libcurl follows when it names a Location.
+  bool redirects() const {
+    const auto space = status_line.find(' ');
+    if (space == std::string::npos || space + 4 > status_line.size()) return false;
+    const std::string_view code = std::string_view(status_line).substr(space + 1, 3);
+    return code[0] == '3' && code != "304";
+  }
+
+  // The request's headers (the session token among them) go along on a followed redirect, so
+  // one that leaves the scheme, host and port the request was sent to is refused.
+  bool same_origin(const std::string& location) {
+    char* current = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    const std::string target = origin_of(location.c_str(), current ? current : request.url.c_str());
+    if (!origin.empty() && target == origin) return true;
+    refused_redirect = location;
+    return false;
   }
 };
 
@@ -146,6 +197,7 @@ void HttpClient::Impl::start(std::unique_ptr<Transfer> t, std::vector<std::uniqu
     return;
   }
   const HttpRequest& r = t->request;
+  t->origin = origin_of(r.url.c_str());
   curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -206,6 +258,12 @@ void HttpClient::Impl::finish(Transfer& t, CURLcode code) {
   long status = 0;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   resp.status = status;
+  if (!t.refused_redirect.empty()) {
+    // Refused before it was followed: nothing was sent to the other address.
+    resp.result = HttpResult::ProtocolError;
+    resp.error = "redirect to another server refused: " + t.refused_redirect;
+    return;
+  }
   if (code != CURLE_OK) {
     resp.result = kind_of(code);
     resp.error = t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));

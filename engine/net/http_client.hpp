@@ -2,6 +2,8 @@
 // HTTP(S) requests on libcurl. One worker thread runs every transfer; results come back to the
 // main thread through the dispatcher, so callers never block and never see another thread.
 // It knows nothing of what the bodies mean: the game's REST client sits on top.
+// Redirects are followed only to the scheme, host and port the request was sent to (the
+// request's headers go along); any other ends the request as a ProtocolError, unsent.
 #include <any>
 #include <cstdint>
 #include <functional>

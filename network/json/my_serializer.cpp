@@ -86,8 +86,9 @@ std::string MaskSecrets(std::string_view text) {
 }
 
 // Failure lines keep the start of the text: a body of megabytes of pictures would otherwise
-// flood the console, the log file and the monitoring upload.
-constexpr std::size_t kLoggedTextLimit = 16 * 1024;
+// flood the console, the log file and the monitoring upload. Short enough that the reason after
+// it stays inside the console's line limit.
+constexpr std::size_t kLoggedTextLimit = 3 * 1024;
 
 void WriteNode(JsonWriter& w, const JsonNode& node) {
   using Kind = JsonNode::Kind;

@@ -2,7 +2,12 @@
 // The daily log file: "logsData_<local date>.txt" in the data folder, the name recomputed on
 // every write so a new file starts each day. Files are owner-only, and a link planted at the
 // file's path is refused rather than followed.
+//
+// The folder stays bounded: a day's file that would grow past Limits::dayFile moves aside to
+// "logsData_<date>.1.txt" (replacing an earlier one) and the day starts a fresh file; when
+// the log files together pass Limits::folder, the oldest are removed, never the day's own.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,6 +20,11 @@ class LogRecorder {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
   using Opener = std::function<bool(const std::filesystem::path&)>;
+
+  struct Limits {
+    std::uintmax_t dayFile = 4u << 20;
+    std::uintmax_t folder = 16u << 20;
+  };
 
   // The day's file.
   static std::filesystem::path path();
@@ -34,6 +44,8 @@ class LogRecorder {
   static void SetFolder(std::optional<std::filesystem::path> folder);
   static void SetClock(Clock clock);
   static void SetOpener(Opener opener);
+  // Tests use small bounds; the defaults above otherwise.
+  static void SetLimits(Limits limits);
 };
 
 }  // namespace Varnelo::Network

@@ -73,7 +73,8 @@ void Write(const Level& level, std::string_view rawMessage, ErrorTypes errorType
   if (!UniversalConstants::IsLoggingEnabled()) return;
   try {
     EnsureConsoleMask();
-    const std::string message = SecretMask::Apply(rawMessage);
+    // Masked before the cut, so a token the cut would split is never left half shown.
+    const std::string message = engine::Console::clip(SecretMask::Apply(rawMessage));
     engine::Console::write(level.console, message);
 
     if (UniversalConstants::SaveLogsToFile()) {

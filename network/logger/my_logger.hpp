@@ -1,7 +1,8 @@
 #pragma once
 // The client's logger. Each line goes to the console, optionally to the day's log file and
 // optionally to monitoring, as the session's three switches say (read on every call; with
-// logging off nothing is written anywhere). The session's token is masked on every outlet.
+// logging off nothing is written anywhere). The session's token is masked on every outlet, and
+// a line longer than engine::Console::kLineLimit is cut, with its full length noted.
 // Safe from any thread; failures inside never reach the caller.
 #include <chrono>
 #include <functional>

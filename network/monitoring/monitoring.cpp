@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "engine/console.hpp"
 #include "engine/engine.hpp"
@@ -34,6 +35,21 @@ std::int32_t ProcessorFrequency() {
     }
   }
   return 0;
+}
+
+// Long texts in a record's payload are cut as log lines are: a caller's payload may carry a body.
+void ClipStrings(JsonValue& value) {
+  std::vector<JsonValue*> pending{&value};
+  while (!pending.empty()) {
+    JsonValue* v = pending.back();
+    pending.pop_back();
+    if (v->is_string()) {
+      auto& text = v->get_ref<std::string&>();
+      if (text.size() > engine::Console::kLineLimit) text = engine::Console::clip(text);
+    } else if (v->is_structured()) {
+      for (auto& child : *v) pending.push_back(&child);
+    }
+  }
 }
 
 void StoreFlag(int value) { Utils::Preferences::Get().set_int(Monitoring::IsMonitoringDataAvailableKey, value); }
@@ -108,6 +124,7 @@ void Monitoring::Record(const std::string& lobbyId, ErrorTypes errorType, const 
     event.playerId = Utils::UniversalConstants::PlayerId();
     event.type = std::string(ErrorTypesName(errorType));
     event.rawData = errorData;
+    ClipStrings(event.rawData);
     MetaData();
     _metaData["scene"] = _sceneName;
     _metaData["screen"] = _screenName;

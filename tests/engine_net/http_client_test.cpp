@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine_net/net_support.hpp"
 #include "engine_net/test_server.hpp"
@@ -122,6 +124,34 @@ TEST_F(HttpFixture, TransportFailuresAreConnectionErrors) {
     EXPECT_FALSE(r.error.empty());
     EXPECT_TRUE(r.body.empty());
   }
+}
+
+TEST_F(HttpFixture, RedirectsAreFollowedOnlyToTheSameSchemeHostAndPort) {
+  // The session token travels in a custom header, which libcurl keeps across redirects.
+  const engine::HttpHeaders headers = {{"token", "t-secret"}};
+  const std::string here = "127.0.0.1:" + std::to_string(server.port());
+  for (const std::string& path : std::vector<std::string>{"/redirect/302?/echo", "/redirect/307?" + base + "/echo",
+                                  "/redirect/301?HTTP://" + here + "/echo", "/redirect/302?/redirect/303?/echo"}) {
+    SCOPED_TRACE(path);
+    HttpResponse r = fetch(make("GET", base + path, "", 5, headers));
+    ASSERT_EQ(r.result, HttpResult::Success) << r.error;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(nlohmann::json::parse(r.text())["headers"]["token"], "t-secret");
+  }
+
+  nettest::TestServer elsewhere;
+  const std::string away = "127.0.0.1:" + std::to_string(elsewhere.port());
+  for (const std::string& where : std::vector<std::string>{
+           "http://" + away + "/echo", "//" + away + "/echo", "http://localhost:" + std::to_string(server.port()) + "/echo",
+        "https://" + here + "/echo", "/redirect/302?http://" + away + "/echo"}) {
+    SCOPED_TRACE(where);
+    HttpResponse r = fetch(make("GET", base + "/redirect/302?" + where, "", 5, headers));
+    EXPECT_EQ(r.result, HttpResult::ProtocolError);
+    EXPECT_EQ(r.status, 302);
+    EXPECT_NE(r.error.find("redirect"), std::string::npos) << r.error;
+    EXPECT_EQ(r.text().find("t-secret"), std::string::npos);
+  }
+  EXPECT_EQ(elsewhere.accepted(), 0);
 }
 
 TEST_F(HttpFixture, TimeOutsInWholeSecondsWithZeroForNone) {

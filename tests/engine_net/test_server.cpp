@@ -73,6 +73,12 @@ struct TestServer::Impl {
       res.result(static_cast<unsigned>(number_after("/status/")));
       res.set(http::field::content_type, "application/json");
       res.body() = R"({"success":false,"message":"m","display":true})";
+    } else if (target.rfind("/redirect/", 0) == 0) {
+      // "/redirect/302?WHERE": that status with WHERE as the Location, taken as it stands.
+      const auto query = target.find('?');
+      res.result(static_cast<unsigned>(std::stoi(target.substr(10, query - 10))));
+      if (query != std::string::npos) res.set(http::field::location, target.substr(query + 1));
+      res.body() = "moved";
     } else if (target == "/html500") {
       res.result(http::status::internal_server_error);
       res.set(http::field::content_type, "text/html");

@@ -17,6 +17,7 @@ struct TlsFiles {
 //   /echo            any method: JSON {"method","target","body","headers"} (names lower-case)
 //   /status/N        status N, body {"success":false,"message":"m","display":true}
 //   /html500         500 with an HTML body
+//   /redirect/N?URL  status N with "Location: URL" (URL as it stands, relative or absolute)
 //   /delay/MS        answers "late" after MS milliseconds
 //   /bytes/N         N bytes, byte i = i % 251
 // WebSocket (any path but /silent): echoes text; "close:N" closes with code N; "drop" cuts the

@@ -72,6 +72,7 @@ struct Logger : ::testing::Test {
     LogRecorder::SetClock({});
     LogRecorder::SetOpener({});
     MyLogger::SetUtcClock({});
+    LogRecorder::SetLimits({});
     GameStatusSO::Shared().LobbyId = "";
     UniversalConstants::SetUserIdentifier(std::nullopt);
   }
@@ -309,6 +310,72 @@ TEST_F(Logger, TheTokenLeavesOnNoOutlet) {
   EXPECT_EQ(consoleText.find(token), std::string::npos) << consoleText;
   EXPECT_EQ(fileText.find(token), std::string::npos) << fileText;
   EXPECT_EQ(monitoring.find(token), std::string::npos) << monitoring;
+}
+
+// A body of megabytes logged whole filled the disk and the upload: each outlet gets the line cut
+// to the console's limit, with its full length, and a token the cut would split is masked first.
+TEST_F(Logger, AHugeLineIsCutOnEveryOutletWithItsLength) {
+  const std::string token = UniqueToken();
+  UniversalConstants::SetUserIdentifier(Switches(1, 1, 1, token));
+  const std::size_t limit = engine::Console::kLineLimit;
+  std::string line = "Success: /game-reader/x | ";
+  line += std::string(limit - 36 - line.size(), 'x') + token + std::string(10 << 20, 'y');
+  MyLogger::Log(line, ErrorTypes::API_CALL);
+
+  ASSERT_EQ(console.lines().size(), 1u);
+  ASSERT_EQ(records.size(), 1u);
+  const std::string file = FileText();
+  const std::string outlets[] = {console.lines()[0].text, file, records[0].payload};
+  for (const std::string& out : outlets) {
+    SCOPED_TRACE(out.substr(0, 60));
+    EXPECT_LE(out.size(), limit + 100);
+    EXPECT_NE(out.find("Success: /game-reader/x | xxx"), std::string::npos);
+    EXPECT_NE(out.find(" bytes in all)"), std::string::npos);
+    EXPECT_EQ(out.find(token.substr(0, 8)), std::string::npos) << "a cut token shows more than its masked prefix";
+  }
+}
+
+TEST_F(Logger, AFullDayFileMovesAsideAndTheDayGoesOn) {
+  UniversalConstants::SetUserIdentifier(Switches(1, 1, 0));
+  LogRecorder::SetLimits({1000, 100000});
+  for (int i = 0; i < 30; ++i) MyLogger::Log("line " + std::to_string(i) + " " + std::string(100, '-'));
+  const fs::path day = folder / "logsData_2024-03-01.txt";
+  const fs::path aside = folder / "logsData_2024-03-01.1.txt";
+  EXPECT_LE(fs::file_size(day), 1000u);
+  EXPECT_LE(fs::file_size(aside), 1000u);
+  // The newest lines are kept: the last in the day's file, the ones before it moved aside.
+  EXPECT_NE(FileText().find("line 29 "), std::string::npos);
+  EXPECT_NE(Read(aside).find("line 22 "), std::string::npos);
+  EXPECT_EQ(Read(aside).find("line 0 "), std::string::npos);
+  EXPECT_EQ(Read(aside).substr(0, 20), "2024-03-01 10:00:00 ") << "whole lines move aside";
+}
+
+TEST_F(Logger, OldLogFilesGoOldestFirstOnceTheFolderIsFull) {
+  UniversalConstants::SetUserIdentifier(Switches(1, 1, 0));
+  LogRecorder::SetLimits({1000, 2500});
+  fs::create_directories(folder);
+  const auto base = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+  const std::vector<std::string> old = {"logsData_2024-02-01.txt", "logsData_2024-02-02.1.txt", "logsData_2024-02-02.txt"};
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    { std::ofstream(folder / old[i]) << std::string(1000, 'o'); }
+    fs::last_write_time(folder / old[i], base + std::chrono::hours(static_cast<int>(i)));
+  }
+  { std::ofstream(folder / "notes.txt") << std::string(5000, 'n'); }  // not a log file: never counted or removed
+
+  MyLogger::Log("today");
+  EXPECT_FALSE(fs::exists(folder / old[0]));
+  EXPECT_TRUE(fs::exists(folder / old[1]));
+  EXPECT_TRUE(fs::exists(folder / old[2]));
+  EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+  EXPECT_EQ(FileText(), "2024-03-01 10:00:00 || LOG || GENERAL || today\n");
+
+  // A new day sweeps again: three files of the limit's size no longer fit.
+  now += std::chrono::hours(24);
+  MyLogger::Log(std::string(900, 'z'));
+  MyLogger::Log("more");
+  EXPECT_FALSE(fs::exists(folder / old[1]));
+  EXPECT_TRUE(fs::exists(folder / old[2]));
+  EXPECT_TRUE(fs::exists(folder / "logsData_2024-03-01.txt"));
 }
 
 }  // namespace

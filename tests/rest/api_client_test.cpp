@@ -1,14 +1,20 @@
 // The REST client's own rules: headers, time-outs, what an error status returns, pictures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/console.hpp"
 #include "engine/image/decode.hpp"
 #include "engine/platform/data_folder.hpp"
 #include "engine/platform/device.hpp"
 #include "network/api/api_client.hpp"
+#include "network/logger/log_recorder.hpp"
 #include "network/records/api_response.hpp"
 #include "rest/fake_http.hpp"
 #include "rest/rest_fixture.hpp"
@@ -159,6 +165,47 @@ TEST_F(RestClientTest, TheServersPicturesDecode) {
     ASSERT_TRUE(got);
     EXPECT_GT((*got)->width, 0);
   }
+}
+
+// Bodies of megabytes in both directions are logged cut, with their length, on the console, in
+// the log file and in the records handed to monitoring.
+TEST_F(RestClientTest, HugeBodiesAreLoggedCutOnEveryOutlet) {
+  const std::string big(3 << 20, 'x');
+  FakeHttp fake([&](const FakeRequest&) { return FakeReply{200, R"({"success":true,"data":")" + big + R"("})"}; });
+  auto id = IdentityFor(fake.base());
+  id.isLoggingEnabled = id.saveLogsToFile = id.sendLogsToServer = 1;
+  SignIn(id);
+  const auto logs = folder.path() / "logs";
+  LogRecorder::SetFolder(logs);
+  std::mutex lock;
+  std::vector<std::string> lines, records;
+  engine::Console::set_sink([&](engine::ConsoleLevel, const std::string& line) {
+    std::lock_guard guard(lock);
+    lines.push_back(line);
+  });
+  auto sub = hub->OnRecordLogForUpload.Add([&](const std::string&, ErrorTypes, const JsonValue& payload) {
+    std::lock_guard guard(lock);
+    records.push_back(payload.dump());
+  });
+
+  auto client = ClientFor(id);
+  EXPECT_TRUE(Await(client->Get<APIResponse<JsonValue>>(fake.base() + "g")));
+  EXPECT_TRUE(Await(client->Post<APIResponse<JsonValue>>(fake.base() + "p", R"({"a":")" + big + R"("})")));
+  engine::Console::set_sink({});
+  LogRecorder::SetFolder(std::nullopt);
+
+  std::lock_guard guard(lock);
+  int cut = 0;
+  for (const auto& line : lines) {
+    EXPECT_LE(line.size(), engine::Console::kLineLimit);
+    cut += line.find(" bytes in all)") != std::string::npos;
+  }
+  EXPECT_GE(cut, 3) << "the request body, both answers and the echo";
+  for (const auto& r : records) EXPECT_LT(r.size(), engine::Console::kLineLimit + 200);
+  std::uintmax_t written = 0;
+  for (const auto& f : std::filesystem::directory_iterator(logs)) written += f.file_size();
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, 8 * engine::Console::kLineLimit);
 }
 
 }  // namespace

@@ -66,6 +66,25 @@ TEST_F(MonitoringTest, TheEleventhRecordClosesABatchOfTen) {
   EXPECT_TRUE(first["metaData"].contains("screen"));
 }
 
+TEST_F(MonitoringTest, LongTextsInADirectRecordAreCutWithTheirLength) {
+  SignIn(IdentityFor("http://127.0.0.1:1/"));
+  const std::string body(5 << 20, 'b');
+  monitoring->Record("L1", ErrorTypes::IMAGE_PARSE,
+                     JsonValue{{"qusId", 7}, {"body", body}, {"nested", {{"list", {"short", body}}}}});
+  const auto records = monitoring->Records();
+  ASSERT_EQ(records.RecordData->size(), 1u);
+  const std::string& text = records.RecordData->front();
+  EXPECT_LT(text.size(), 3 * engine::Console::kLineLimit);
+  const auto raw = nlohmann::ordered_json::parse(text)["rawData"];
+  EXPECT_EQ(raw["qusId"], 7);
+  EXPECT_EQ(raw["nested"]["list"][0], "short");
+  for (const auto& cut : {raw["body"], raw["nested"]["list"][1]}) {
+    const std::string value = cut.get<std::string>();
+    EXPECT_LE(value.size(), engine::Console::kLineLimit);
+    EXPECT_NE(value.find("(5242880 bytes in all)"), std::string::npos);
+  }
+}
+
 TEST_F(MonitoringTest, LoggedLinesArriveFromAnyThread) {
   auto id = IdentityFor("http://127.0.0.1:1/");
   id.isLoggingEnabled = 1;

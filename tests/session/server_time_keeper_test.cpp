@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "engine/headless.hpp"
@@ -81,6 +82,37 @@ TEST_F(Keeper, OffThreadClockCarriesTheLastOffset) {
   stk->UpdateServerTime(deviceNow + 86'400'000);
   const auto stamped = Ms(ServerTimeKeeper::GetUtcAnyThread());
   EXPECT_NEAR(static_cast<double>(stamped - deviceNow), 86'400'000.0, 5000.0);
+}
+
+TEST_F(Keeper, TimesOutsideTheWindowAreRefusedAndTheClockKeepsItsOffset) {
+  using Limits = std::numeric_limits<std::int64_t>;
+  EXPECT_FALSE(ServerTimeKeeper::FromServerMs(Limits::min(), "t"));
+  stk->UpdateServerTime(Limits::min());
+  EXPECT_FALSE(stk->IsInitialized) << "a refused time does not start the clock";
+
+  stk->UpdateServerTime(kT);
+  h.advance(1.0);
+  for (std::int64_t bad : {Limits::min(), std::int64_t{-1}, std::int64_t{0}, ServerTimeKeeper::kEarliestServerMs - 1,
+                           ServerTimeKeeper::kLatestServerMs, std::int64_t{10'000'000'000'000}, Limits::max()}) {
+    SCOPED_TRACE(bad);
+    state_test::ConsoleCapture console;
+    stk->UpdateServerTime(bad);
+    EXPECT_EQ(Ms(stk->GetUtc()), kT + 1000);
+    EXPECT_NEAR(static_cast<double>(Ms(ServerTimeKeeper::GetUtcAnyThread()) - kT), 1000.0, 5000.0);
+    ASSERT_EQ(console.lines().size(), 1u);
+    EXPECT_EQ(console.lines()[0].level, engine::ConsoleLevel::Warning);
+    EXPECT_NE(console.lines()[0].text.find("refused: " + std::to_string(bad)), std::string::npos)
+        << console.lines()[0].text;
+  }
+
+  // The window's own ends are taken as they stand.
+  for (std::int64_t good : {ServerTimeKeeper::kEarliestServerMs, ServerTimeKeeper::kLatestServerMs - 1}) {
+    auto t = ServerTimeKeeper::FromServerMs(good, "t");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(Ms(*t), good);
+  }
+  EXPECT_EQ(ServerTimeKeeper::FormatUtc(*ServerTimeKeeper::FromServerMs(ServerTimeKeeper::kLatestServerMs - 1, "t")),
+            "2199-12-31 23:59:59.999");
 }
 
 TEST_F(Keeper, SecondKeeperDestroysItself) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/component.hpp"
+#include "engine/console.hpp"
 #include "engine_net/test_server.hpp"
 #include "session/game_events.hpp"
 #include "session/universal_constants.hpp"
@@ -70,6 +71,18 @@ TEST(SocketMessages, OneFrameRaisesInOrderLateKindsLastAndDropsTheRest) {
   };
   EXPECT_EQ(seq, expected);
   EXPECT_GE(c.lines_containing("not json at all"), 2);  // received, then why it was dropped
+}
+
+// A message of megabytes is logged cut, with its length, as it is sent and as it arrives.
+TEST(SocketMessages, AHugeMessageIsLoggedCutBothWays) {
+  nettest::TestServer server;
+  ClientScene c(EchoSession(server));
+  ASSERT_TRUE(c.pump_until([&] { return c.opens == 1 && c.count(SocketEvents::PLAYER_DETAILS) == 1; }));
+  const int before = c.lines_containing("Message Received from");
+  c.socket().Send(SocketMessageEvent(SocketEvents::LOBBY_DATA, std::string(2 << 20, 'x')));
+  ASSERT_TRUE(ClientScene::wait_real([&] { return c.lines_containing("Message Received from") == before + 1; }));
+  for (const auto& line : c.lines()) EXPECT_LE(line.size(), engine::Console::kLineLimit);
+  EXPECT_GE(c.lines_containing(" bytes in all)"), 2) << "the line sent and the line received";
 }
 
 TEST(SocketMessages, OneAttemptAtATimeAndNothingSentWhileClosed) {
