@@ -10,6 +10,7 @@
 #include "engine/headless.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
+#include "session/desktop_host.hpp"
 #include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
 #include "session/preferences.hpp"
@@ -135,6 +136,11 @@ TEST_F(BurgerFixture, TheBackKeyClosesTheOpenMenuOnly) {
 }
 
 TEST_F(BurgerFixture, EachEntryHandsItsScreenToTheHost) {
+  // The desktop host prints the screen it is handed, as the varnelo program shows it.
+  std::vector<std::string> printed;
+  auto desktop = std::make_shared<DesktopHost>(h.engine(), std::nullopt,
+                                               [&printed](const std::string& line) { printed.push_back(line); });
+  NativeCallHandler::SetHost(desktop);
   const struct {
     engine::Button* BurgerMenu::*button;
     const char* screen;
@@ -148,8 +154,9 @@ TEST_F(BurgerFixture, EachEntryHandsItsScreenToTheHost) {
     h.advance(0.6);
     (menu->*e.button)->press();
     ++handOvers;
-    EXPECT_EQ(host->Last(), e.screen);
-    EXPECT_EQ(host->unloads, handOvers);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), std::string("host screen: ") + e.screen);
+    EXPECT_TRUE(desktop->Unloaded());
     EXPECT_EQ(disconnects, handOvers);
     EXPECT_FALSE(menu->_openBurgerMenu) << e.screen;
     ASSERT_NE(LoadingIndicatorLogo::Instance(), nullptr);
@@ -157,6 +164,7 @@ TEST_F(BurgerFixture, EachEntryHandsItsScreenToTheHost) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), LoadingReason::HostHandOver), shown.end());
     h.advance(0.6);
   }
+  NativeCallHandler::SetHost(host.host);
 }
 
 TEST_F(BurgerFixture, AMemberAvatarOpensTheProfileSettingsHalfASecondAfterTheMenuCloses) {
