@@ -103,16 +103,16 @@ struct ProfileFixture : ::testing::Test {
 
 TEST_F(ProfileFixture, LogOutAndDeleteAccountAskThenCallTheServerThenHandOver) {
   const struct {
-    void (ProfileSettingHandler::*click)();
+    std::function<void(ProfileSettingHandler*)> click;
     const char* message;
     const char* title;
     const char* call;
     const char* screen;
     const char* logLine;
   } actions[] = {
-      {&ProfileSettingHandler::OnClickLogOutButton, "logOutMessage", "logOutTitle", "LogoutUser", "LOGOUT",
+      {[](ProfileSettingHandler* p) { p->OnClickLogOutButton(); }, "logOutMessage", "logOutTitle", "LogoutUser", "LOGOUT",
        "LogOut User Account"},
-      {&ProfileSettingHandler::OnclickDeleteAccountBtn, "_deleteAccountMessage", "_deleteAccountTitle",
+      {[](ProfileSettingHandler* p) { p->OnclickDeleteAccountBtn(); }, "_deleteAccountMessage", "_deleteAccountTitle",
        "DeleteUserAccount", "DELETE_ACCOUNT", "Delete User Account"},
   };
   for (const auto& a : actions) {
@@ -120,7 +120,7 @@ TEST_F(ProfileFixture, LogOutAndDeleteAccountAskThenCallTheServerThenHandOver) {
     // Refused: "no" only closes the dialog.
     questions.clear();
     calls.clear();
-    (panel->*a.click)();
+    a.click(panel);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].message, a.message);
     EXPECT_EQ(questions[0].title, a.title);
@@ -128,7 +128,7 @@ TEST_F(ProfileFixture, LogOutAndDeleteAccountAskThenCallTheServerThenHandOver) {
 
     // Confirmed, the server refuses: nothing beyond its toast, the panel stays open.
     serverSays = false;
-    (panel->*a.click)();
+    a.click(panel);
     questions.back().yes();
     EXPECT_EQ(calls, std::vector<std::string>{a.call});
     EXPECT_TRUE(host->screens.empty());
@@ -138,7 +138,7 @@ TEST_F(ProfileFixture, LogOutAndDeleteAccountAskThenCallTheServerThenHandOver) {
     serverSays = true;
     calls.clear();
     UniversalConstants::CurrentScreen = Screens::LobbyWaitScreen;
-    (panel->*a.click)();
+    a.click(panel);
     questions.back().yes();
     EXPECT_EQ(calls, (std::vector<std::string>{"LeaveGame", a.call}));
     EXPECT_EQ(host->Last(), a.screen);
@@ -153,22 +153,22 @@ TEST_F(ProfileFixture, LogOutAndDeleteAccountAskThenCallTheServerThenHandOver) {
 
 TEST_F(ProfileFixture, ChangingAvatarOrNameHandsOverAtOnceFromTheListAndASecondAfterYesWhenWaiting) {
   const struct {
-    void (ProfileSettingHandler::*click)();
+    std::function<void(ProfileSettingHandler*)> click;
     const char* title;
     const char* screen;
-  } actions[] = {{&ProfileSettingHandler::OnClickChangeUserAvatar, "changeAvatarTitle", "AVATAR_EDIT"},
-                 {&ProfileSettingHandler::OnClickChangeUserName, "changeUserNameTitle", "USERNAME_EDIT"}};
+  } actions[] = {{[](ProfileSettingHandler* p) { p->OnClickChangeUserAvatar(); }, "changeAvatarTitle", "AVATAR_EDIT"},
+                 {[](ProfileSettingHandler* p) { p->OnClickChangeUserName(); }, "changeUserNameTitle", "USERNAME_EDIT"}};
   for (const auto& a : actions) {
     SCOPED_TRACE(a.screen);
     host->screens.clear();
     questions.clear();
-    (panel->*a.click)();
+    a.click(panel);
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(host->Last(), a.screen);
 
     host->screens.clear();
     UniversalConstants::CurrentScreen = Screens::LobbyWaitScreen;
-    (panel->*a.click)();
+    a.click(panel);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].message, "leaveGameMessage");
     EXPECT_EQ(questions[0].title, a.title);
