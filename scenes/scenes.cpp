@@ -7,6 +7,7 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/text_input.hpp"
+#include "localization/text_binding.hpp"
 #include "scenes/shell_view.hpp"
 #include "session/dev_tools.hpp"
 #include "session/game_events.hpp"
@@ -52,7 +53,7 @@ void AddCommon(Engine& engine) {
     Utils::AddAudioManager(engine);
   }
   engine.create_node("FrameLimiter")->add_component<engine::FrameLimiter>();
-  Utils::AddMessageDialogHandler(engine);
+  Utils::AddMessageDialogHandler(engine, Localization::BindToKeys());
   Utils::AddToast(engine);
 }
 

@@ -50,6 +50,7 @@ const Row kRows[] = {
     {"october", {"October", "Oktober", "Octobre", "Octubre", "10月", "Октябрь"}},
     {"november", {"November", "November", "Novembre", "Noviembre", "11月", "Ноябрь"}},
     {"december", {"December", "Dezember", "Décembre", "Diciembre", "12月", "Декабрь"}},
+    {"ok", {"OK", "OK", "OK", "Aceptar", "OK", "ОК"}},
     {"yes", {"Yes", "Ja", "Oui", "Sí", "はい", "Да"}},
     {"no", {"No", "Nein", "Non", "No", "いいえ", "Нет"}},
     {"logOutTitle", {"Log out", "Abmelden", "Déconnexion", "Cerrar sesión", "ログアウト", "Выйти"}},

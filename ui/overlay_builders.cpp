@@ -112,7 +112,7 @@ engine::Button* BuildButton(Node* parent, const std::string& name, const std::st
   return button;
 }
 
-MessageDialogBox* BuildMessageDialog(Node* content) {
+MessageDialogBox* BuildMessageDialog(Node* content, const TextBinder& bind) {
   const UiStyle& s = UiStyle::Current();
   Node* root = content->add_child("MessageDialog");
   root->stretch();
@@ -161,16 +161,26 @@ MessageDialogBox* BuildMessageDialog(Node* content) {
   dialog->YesBTN = BuildButton(pair, "YesBTN", "YES", true, half);
   row->rebuild_now();
   pair->set_active(false);
+  if (bind) {
+    for (auto [button, key] : {std::pair{dialog->CloseBTN, "ok"}, std::pair{dialog->YesBTN, "yes"}, std::pair{dialog->NoBTN, "no"}}) {
+      Node* label = button->node().find_child("Label");
+      if (auto* text = label ? label->get_component<engine::Text>() : nullptr) {
+        text->uppercase = true;
+        bind(text, key);
+      }
+    }
+  }
 
   body->set_scale(0);
   root->set_active(false);
   return dialog;
 }
 
-MessageDialogHandler* AddMessageDialogHandler(engine::Engine& engine) {
+MessageDialogHandler* AddMessageDialogHandler(engine::Engine& engine, const TextBinder& bind) {
   Node* root = full_screen_root(engine, "MessageDialogCanvas", OverlayOrder::Dialog);
   auto* handler = root->add_component<MessageDialogHandler>();
   handler->content = root;
+  if (bind) handler->DialogBox = [bind](Node* content) { return BuildMessageDialog(content, bind); };
   return handler;
 }
 

@@ -180,7 +180,7 @@ Chrome ChromeSession::Build() {
   c.menu = Utils::BuildBurgerMenu(chrome, options);
   // The language sheet rises over the open menu too.
   c.language.handler->_languageListPanelRect->set_as_last_sibling();
-  c.dialogs = Utils::AddMessageDialogHandler(e);
+  c.dialogs = Utils::AddMessageDialogHandler(e, bind);
   Utils::AddToast(e);
   h_->step();
   h_->step();

@@ -123,6 +123,8 @@ TEST_F(ChromeServer, GermanReachesEveryShownTextAndIsKeptAfterARestart) {
   c.profile->OnClickLogOutButton();
   ASSERT_TRUE(session.RunUntil([&] { return c.dialogs->Dialog() != nullptr; }));
   EXPECT_EQ(c.dialogs->Dialog()->TitleText->text, "Abmelden");
+  EXPECT_EQ(c.dialogs->Dialog()->YesBTN->node().find_child("Label")->get_component<engine::Text>()->text, "Ja");
+  EXPECT_EQ(c.dialogs->Dialog()->NoBTN->node().find_child("Label")->get_component<engine::Text>()->text, "Nein");
 
   // The next start on this device keeps German and fetches no table (same version).
   const int fetchesBefore = Logged("/applanguage");
