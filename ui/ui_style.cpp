@@ -67,6 +67,13 @@ UiStyle UiStyle::FromJson(const std::string& json_text, const UiStyle& base, std
   color("muted_text", s.muted_text);
   color("danger", s.danger);
   color("success", s.success);
+  color("card", s.card);
+  color("card_text", s.card_text);
+  color("answer_true", s.answer_true);
+  color("answer_false", s.answer_false);
+  color("tool_pass", s.tool_pass);
+  color("tool_freeze", s.tool_freeze);
+  color("tool_show", s.tool_show);
   color("shade", s.shade);
   color("toast_background", s.toast_background);
   color("toast_text", s.toast_text);
