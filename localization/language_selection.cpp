@@ -7,8 +7,8 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "localization/localization_system.hpp"
-#include "network/logger/my_logger.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/logger/my_logger.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace Varnelo::Localization {
 

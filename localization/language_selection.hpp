@@ -9,8 +9,8 @@
 #include "engine/component.hpp"
 #include "engine/task.hpp"
 #include "engine/tween/handle.hpp"
-#include "network/records/language_records.hpp"
-#include "session/event.hpp"
+#include "core/records/language_records.hpp"
+#include "core/event.hpp"
 #include "ui/text_binder.hpp"
 
 namespace engine {

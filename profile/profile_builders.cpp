@@ -8,7 +8,7 @@
 #include "session/universal_constants.hpp"
 #include "ui/icons.hpp"
 #include "ui/overlay_builders.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/screen_transitions.hpp"
 #include "ui/small_widgets.hpp"
 #include "ui/ui_style.hpp"
 

@@ -8,14 +8,14 @@
 #include "engine/widgets/button.hpp"
 #include "localization/localization_system.hpp"
 #include "localization/resources.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "profile/profile_services.hpp"
 #include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
 #include "session/native_call_handler.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "core/ui/screen_transitions.hpp"
 
 namespace Varnelo::ProfileSetting {
 

@@ -9,7 +9,7 @@
 
 #include "engine/component.hpp"
 #include "engine/tween/handle.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 #include "session/native_screen.hpp"
 
 namespace engine {

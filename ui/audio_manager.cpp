@@ -4,7 +4,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/tween/tweens.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
 #include "session/user_prefs.hpp"
 

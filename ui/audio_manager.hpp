@@ -8,7 +8,7 @@
 #include "engine/audio/audio_source.hpp"
 #include "engine/singleton.hpp"
 #include "engine/tween/handle.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 
 namespace engine {
 class Engine;

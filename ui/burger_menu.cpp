@@ -7,7 +7,7 @@
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
 #include "session/native_call_handler.hpp"
@@ -15,8 +15,8 @@
 #include "session/user_prefs.hpp"
 #include "ui/audio_manager.hpp"
 #include "ui/icons.hpp"
-#include "ui/loading_indicator.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "core/ui/screen_transitions.hpp"
 #include "ui/ui_style.hpp"
 
 namespace Varnelo::Utils {

@@ -9,10 +9,10 @@
 #include "engine/widgets/text_input.hpp"
 #include "localization/language_selection.hpp"
 #include "localization_fixture.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/overlay_builders.hpp"
 
-namespace loc_test {
+namespace test_support {
 namespace {
 
 using Varnelo::Localization::LanguagePanelParts;
@@ -170,4 +170,4 @@ TEST_F(LanguagePanelTest, AListTwoShorterRemovesTheLastTwoRows) {
 }
 
 }  // namespace
-}  // namespace loc_test
+}  // namespace test_support

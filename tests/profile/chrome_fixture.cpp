@@ -7,7 +7,7 @@
 #include "localization/localized_text_ui.hpp"
 #include "localization/text_binding.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "profile/image_picker_ui.hpp"
 #include "profile/profile_builders.hpp"
 #include "profile/profile_setting_handler.hpp"
@@ -16,10 +16,10 @@
 #include "session/preferences.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/burger_menu.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 #include "ui/overlay_builders.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/screen_transitions.hpp"
 #include "ui/ui_style.hpp"
 
 namespace chrome_test {
@@ -31,7 +31,7 @@ using Utils::UiStyle;
 using Utils::UniversalConstants;
 
 ChromeSession::ChromeSession(const std::string& member, const std::string& lang) {
-  if (!testing_support::ServerProcess::available() || !server_.running()) {
+  if (!test_support::ServerProcess::available() || !server_.running()) {
     error_ = "no reference server";
     return;
   }

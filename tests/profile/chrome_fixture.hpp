@@ -49,8 +49,8 @@ class ChromeSession {
   // Empty when the session is ready, else why not (no server, no record, no translations).
   const std::string& error() const { return error_; }
   engine::Headless& h() { return *h_; }
-  testing_support::ServerProcess& server() { return server_; }
-  const testing_support::TempFolder& prefsFolder() const { return prefs_; }
+  test_support::ServerProcess& server() { return server_; }
+  const test_support::TempFolder& prefsFolder() const { return prefs_; }
 
   // A new client run on the same device: the engine is made again over the same stored
   // preferences and identity, and runs until the translations have settled.
@@ -73,8 +73,8 @@ class ChromeSession {
   void Advance(double seconds);
 
  private:
-  testing_support::ServerProcess server_;
-  testing_support::TempFolder prefs_{"varnelo-chrome-prefs"};
+  test_support::ServerProcess server_;
+  test_support::TempFolder prefs_{"varnelo-chrome-prefs"};
   bool StartClient();
 
   std::unique_ptr<engine::Headless> h_;

@@ -18,7 +18,7 @@
 #include "support/fake_host.hpp"
 #include "ui/burger_menu.hpp"
 #include "ui/message_dialog.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/toast.hpp"
 
 namespace chrome_test {
 namespace {
@@ -37,7 +37,7 @@ std::vector<LocalizedTextUI*> BoundTexts(engine::Engine& e) {
 
 struct ChromeServer : ::testing::Test {
   void SetUp() override {
-    if (!testing_support::ServerProcess::available()) GTEST_SKIP() << "built without the server";
+    if (!test_support::ServerProcess::available()) GTEST_SKIP() << "built without the server";
     engine::Console::set_sink([this](engine::ConsoleLevel, const std::string& line) { console.push_back(line); });
   }
   void TearDown() override { engine::Console::set_sink({}); }
@@ -51,7 +51,7 @@ struct ChromeServer : ::testing::Test {
 TEST_F(ChromeServer, LogOutIsRefusedWhileTheServerIsDownAndHandsOverOnceItAnswers) {
   ChromeSession session("chrome_logout");
   ASSERT_EQ(session.error(), "");
-  testing_support::ScopedFakeHost host;
+  test_support::ScopedFakeHost host;
   Chrome c = session.Build();
   auto confirm = [&] {
     ASSERT_TRUE(session.RunUntil([&] { return c.dialogs->Dialog() && c.dialogs->Dialog()->YesBTN->node().active_in_hierarchy(); }));
@@ -77,7 +77,7 @@ TEST_F(ChromeServer, LogOutIsRefusedWhileTheServerIsDownAndHandsOverOnceItAnswer
 TEST_F(ChromeServer, DeleteAccountHandsOverAfterTheServerDeletesIt) {
   ChromeSession session("chrome_delete");
   ASSERT_EQ(session.error(), "");
-  testing_support::ScopedFakeHost host;
+  test_support::ScopedFakeHost host;
   Chrome c = session.Build();
   c.profile->OnclickDeleteAccountBtn();
   ASSERT_TRUE(session.RunUntil([&] { return c.dialogs->Dialog() != nullptr; }));

@@ -16,9 +16,9 @@
 #include "session/game_status_so.hpp"
 #include "session/universal_constants.hpp"
 #include "support/fake_host.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/overlay_builders.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/screen_transitions.hpp"
 
 namespace Varnelo::ProfileSetting {
 namespace {
@@ -34,7 +34,7 @@ struct Question {
 
 struct ProfileFixture : ::testing::Test {
   engine::Headless h;
-  testing_support::ScopedFakeHost host;
+  test_support::ScopedFakeHost host;
   GameEvents* hub = nullptr;
   ProfileSettingHandler* panel = nullptr;
   std::vector<Question> questions;

@@ -9,7 +9,7 @@
 #include "session/host_bridge.hpp"
 #include "session/native_call_handler.hpp"
 
-namespace testing_support {
+namespace test_support {
 
 class FakeHost final : public Varnelo::Utils::HostBridge {
  public:
@@ -31,4 +31,4 @@ struct ScopedFakeHost {
   FakeHost* operator->() const { return host.get(); }
 };
 
-}  // namespace testing_support
+}  // namespace test_support

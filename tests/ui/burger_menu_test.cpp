@@ -18,9 +18,9 @@
 #include "session/user_prefs.hpp"
 #include "support/fake_host.hpp"
 #include "ui/burger_menu.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/overlay_builders.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/screen_transitions.hpp"
 
 namespace Varnelo::Utils {
 namespace {
@@ -36,7 +36,7 @@ TEST(BurgerMenuBalance, FormatsWithTwoDecimalsAndThousandsSeparators) {
 
 struct BurgerFixture : ::testing::Test {
   engine::Headless h;
-  testing_support::ScopedFakeHost host;
+  test_support::ScopedFakeHost host;
   GameEvents* hub = nullptr;
   BurgerMenu* menu = nullptr;
   ScreenTransistions* profile = nullptr;

@@ -11,7 +11,7 @@
 #include "profile/image_picker_ui.hpp"
 #include "profile/profile_setting_handler.hpp"
 #include "ui/burger_menu.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 
 namespace menu_shots {
