@@ -1,4 +1,5 @@
 #include "scenes/lobby_scene.hpp"
+#include "scenes/lobby_chrome.hpp"
 
 #include <string>
 
@@ -695,6 +696,7 @@ void BuildLobbyScreens(engine::Engine& engine) {
   handler->navContainer = nav;
   BuildRulesPanel(canvas, handler);
   BuildWalletPanel(canvas, handler);
+  AttachLobbyChrome(canvas, handler);
 }
 
 }  // namespace Varnelo::Scenes
