@@ -1,4 +1,5 @@
 #include "scenes/lobby_scene.hpp"
+#include "scenes/lobby_chrome.hpp"
 
 #include <string>
 
@@ -697,6 +698,7 @@ void BuildLobbyScreens(engine::Engine& engine) {
   BuildRulesPanel(canvas, handler);
   BuildWalletPanel(canvas, handler);
   AttachGlobalLeaderboard(canvas, nav, canvas->find("BackButton"));
+  AttachLobbyChrome(canvas, handler);
 }
 
 }  // namespace Varnelo::Scenes
