@@ -128,7 +128,9 @@ private:
   Sink sink_;
   Fanout fanout_;
   std::mt19937 rng_;
-  std::recursive_mutex mu_;
+  // Taken once by each public entry point and never again below one: no entry point calls
+  // another while holding it, and neither the sink, the fan-out nor the store calls back in.
+  std::mutex mu_;
   std::deque<std::unique_ptr<Lobby>> lobbies_;  // open ones first: [current, next], then running, done
   std::vector<Member> bot_pool_;
   std::int64_t lobby_seq_ = 0;
