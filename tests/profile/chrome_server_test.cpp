@@ -123,8 +123,13 @@ TEST_F(ChromeServer, GermanReachesEveryShownTextAndIsKeptAfterARestart) {
   c.profile->OnClickLogOutButton();
   ASSERT_TRUE(session.RunUntil([&] { return c.dialogs->Dialog() != nullptr; }));
   EXPECT_EQ(c.dialogs->Dialog()->TitleText->text, "Abmelden");
-  EXPECT_EQ(c.dialogs->Dialog()->YesBTN->node().find_child("Label")->get_component<engine::Text>()->text, "Ja");
-  EXPECT_EQ(c.dialogs->Dialog()->NoBTN->node().find_child("Label")->get_component<engine::Text>()->text, "Nein");
+  for (auto [button, label] : {std::pair{c.dialogs->Dialog()->YesBTN, "Ja"}, std::pair{c.dialogs->Dialog()->NoBTN, "Nein"}}) {
+    engine::Node* text_node = button->node().find_child("Label");
+    ASSERT_NE(text_node, nullptr);
+    auto* text = text_node->get_component<engine::Text>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, label);
+  }
 
   // The next start on this device keeps German and fetches no table (same version).
   const int fetchesBefore = Logged("/applanguage");
