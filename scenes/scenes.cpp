@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "engine/console.hpp"
 #include "engine/engine.hpp"
 #include "engine/singleton.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/text_input.hpp"
+#include "localization/resources.hpp"
 #include "localization/text_binding.hpp"
 #include "scenes/game_scene.hpp"
 #include "scenes/lobby_scene.hpp"
@@ -182,6 +184,12 @@ void BuildPlayScene(Engine& engine, const SceneOptions& options, std::string_vie
 }  // namespace
 
 void RegisterScenes(Engine& engine, SceneOptions options) {
+  // The shipped look, so a colour or size is changed in assets/ui/style.json, not in code; a
+  // missing or bad file leaves the built-in values.
+  if (const auto assets = Localization::AssetFolder(); !assets.empty()) {
+    if (const std::string problem = Utils::UiStyle::Load((assets / "ui" / "style.json").string()); !problem.empty())
+      engine::Console::warning("UI style: " + problem);
+  }
   engine.register_scene(std::string(SplashLite), [options](Engine& e) { BuildSplash(e, options, SplashLite); });
   engine.register_scene(std::string(Splash), [options](Engine& e) { BuildSplash(e, options, Splash); });
   engine.register_scene(std::string(Lobby), [options](Engine& e) { BuildPlayScene(e, options, Lobby, "Lobby"); BuildLobbyScreens(e); });
