@@ -1,5 +1,7 @@
 #include "gameplay/battle_royal_handler.hpp"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -262,6 +264,7 @@ void BattleRoyalHandler::StartRound(Network::QuestionEvent questionEventData) {
     }
     _currentCard->node().set_as_last_sibling();
     _currentCard->node().set_active(true);
+    LogCardShown(questionEventData);
   }
 
   _currentTool.clear();
@@ -288,6 +291,17 @@ void BattleRoyalHandler::StartRound(Network::QuestionEvent questionEventData) {
                                        questionEventData.questionStats.rightCount);
     _battleRoyalUI->initToolsAndLife(questionEventData.tools);
   }
+}
+
+// One line a card, so that how late cards appear can be measured from outside the client.
+void BattleRoyalHandler::LogCardShown(const Network::QuestionEvent& question) const {
+  const auto ms = [](UtcTime t) { return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count(); };
+  const double display = ms(UnixTimeStampToDateTime(question.nextQuesTime));
+  const double shown = ms(ServerNow());
+  char line[160];
+  std::snprintf(line, sizeof line, "card: question=%d display=%.3f shown=%.3f late_ms=%.3f", question.question1.id,
+                display, shown, shown - display);
+  MyLogger::Log(line);
 }
 
 void BattleRoyalHandler::Current_OnQuestionSwiped(SwipeActions action) {

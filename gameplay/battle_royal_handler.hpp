@@ -122,6 +122,7 @@ class BattleRoyalHandler : public engine::SceneSingleton<BattleRoyalHandler>, pu
   engine::Task WaitForTimeAndStartRound(UtcTime displayTime, Network::QuestionEvent questionEventData);
   engine::Task DecodingPass();
   void SendTool(SwipeActions tool, const char* name, bool getQuestion);
+  void LogCardShown(const Network::QuestionEvent& question) const;
   UtcTime ServerNow() const;
   template <class T>
   void Send(SocketEvents kind, const T& data);
