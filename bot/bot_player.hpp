@@ -12,8 +12,8 @@
 
 #include "engine/component.hpp"
 #include "engine/input.hpp"
-#include "network/records/socket_events.hpp"
-#include "session/event.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/event.hpp"
 
 namespace Varnelo::Bot {
 

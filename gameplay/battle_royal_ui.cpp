@@ -8,7 +8,7 @@
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "gameplay/game_end_screen.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "network/monitoring/monitoring.hpp"
 #include "session/game_events.hpp"
 #include "session/server_time_keeper.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/component.hpp"
-#include "network/json/ordered_map.hpp"
-#include "network/records/socket_events.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/json/ordered_map.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/records/socket_records.hpp"
 
 namespace engine {
 class Text;

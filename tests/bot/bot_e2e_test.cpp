@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "server/test_client.hpp"
-#include "socket/tcp_relay.hpp"
+#include "support/tcp_relay.hpp"
 #include "support/client_process.hpp"
 #include "support/server_process.hpp"
 
@@ -18,8 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-using testing_support::ClientProcess;
-using testing_support::ServerProcess;
+using test_support::ClientProcess;
+using test_support::ServerProcess;
 
 struct GameLine {
   std::string lobby;
@@ -175,7 +175,7 @@ TEST_F(BotEndToEndTest, UnknownStrategyAndBotOptionsWithoutABotAreRefused) {
 }
 
 TEST_F(BotEndToEndTest, LinkCutForThreeSecondsMidGameThePlayerReconnectsAndPlaysOn) {
-  sockettest::TcpRelay relay(server_->port());
+  test_support::TcpRelay relay(server_->port());
   std::string record = server_->session("Cut");
   const std::string from = ":" + std::to_string(server_->port()), to = ":" + std::to_string(relay.port());
   for (auto at = record.find(from); at != std::string::npos; at = record.find(from, at + to.size()))

@@ -15,7 +15,7 @@
 #include "gameplay/game_end_screen.hpp"
 #include "gameplay/game_stage.hpp"
 #include "gameplay/game_start_timer.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "session/universal_constants.hpp"
 
 namespace gameplay_test {

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 std::string client_binary() {
@@ -110,4 +110,4 @@ double ClientProcess::cpu_seconds() const {
   return s(usage_.ru_utime) + s(usage_.ru_stime);
 }
 
-}  // namespace testing_support
+}  // namespace test_support

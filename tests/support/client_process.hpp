@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "support/server_process.hpp"
+#include "support/temp_folder.hpp"
 
-namespace testing_support {
+namespace test_support {
 
 class ClientProcess {
  public:
@@ -45,4 +46,4 @@ class ClientProcess {
   rusage usage_{};
 };
 
-}  // namespace testing_support
+}  // namespace test_support
