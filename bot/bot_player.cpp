@@ -42,7 +42,6 @@ constexpr double kStepSeconds = 1.0 / 60;
 constexpr double kDoubleTapGap = 0.22;
 // After a tool, the card settles before it is answered.
 constexpr double kAfterTool = 0.7;
-constexpr double kOfflineNotice = 1.5;
 
 std::string Number(double v) {
   char text[32];
@@ -92,11 +91,15 @@ void BotPlayer::Say(const std::string& line) {
 
 void BotPlayer::update() {
   const double now = engine().time().realtime_since_startup;
+  const std::string& scene = engine().active_scene_name();
+  if (scene != _scene) {
+    _scene = scene;
+    _connectedSocket = nullptr;  // the new scene's connection is its own
+  }
   Observe();
   Flush(now);
   WatchConnection(now);
   if (engine().quit_requested()) return;
-  const std::string& scene = engine().active_scene_name();
   if (scene == kLobbyScene) {
     PlayLobby(now);
   } else if (scene == kGameScene) {
@@ -163,17 +166,19 @@ void BotPlayer::WatchConnection(double now) {
     if (_offlineSaid) Say("reconnected after " + Number(std::round((now - _offlineSince) * 10) / 10) + " s");
     _offlineSince = -1;
     _offlineSaid = false;
-    _everConnected = true;
-  } else if (_offlineSince < 0) {
-    _offlineSince = now;
-  } else if (_everConnected && !_offlineSaid && now - _offlineSince > kOfflineNotice) {
-    // Each scene opens its own connection, so a moment without one is no loss.
-    _offlineSaid = true;
-    Say("connection lost, reconnecting");
-  } else if (now - _offlineSince > serverGoneLimit) {
-    Say("cannot play: the server has been out of reach for " + Number(serverGoneLimit) + " s");
-    engine().quit(kExitServerGone);
-    return;
+    _connectedSocket = socket;
+  } else {
+    if (_offlineSince < 0) _offlineSince = now;
+    // Each scene opens its own connection: only the one that was open going down is a loss.
+    if (!_offlineSaid && socket && socket == _connectedSocket) {
+      _offlineSaid = true;
+      Say("connection lost, reconnecting");
+    }
+    if (now - _offlineSince > serverGoneLimit) {
+      Say("cannot play: the server has been out of reach for " + Number(serverGoneLimit) + " s");
+      engine().quit(kExitServerGone);
+      return;
+    }
   }
   // What the loading indicator tells a person (the reconnecting message among them).
   auto* indicator = Utils::LoadingIndicatorLogo::Instance();

@@ -76,6 +76,7 @@ class BotPlayer : public engine::Component {
   std::mt19937_64 _random;
   Utils::SubscriptionSet _hub;
   bool _observing = false;
+  std::string _scene;
   int _games = 0;
 
   // The lobby.
@@ -91,8 +92,8 @@ class BotPlayer : public engine::Component {
 
   // The connection.
   double _offlineSince = -1;
-  bool _everConnected = false;
   bool _offlineSaid = false;
+  const void* _connectedSocket = nullptr;  // compared, never followed
   std::string _indicatorText;
 
   // The game.

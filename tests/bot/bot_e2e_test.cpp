@@ -3,16 +3,20 @@
 // faults in the middle of a game.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <thread>
 
+#include "server/server_process.hpp"
 #include "server/test_client.hpp"
 #include "support/tcp_relay.hpp"
 #include "support/client_process.hpp"
 #include "support/server_process.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -40,6 +44,19 @@ std::vector<GameLine> GameLines(const ClientProcess& client) {
     games.push_back({m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[5]), std::stod(m[4]), std::stod(m[6])});
   }
   return games;
+}
+
+// A command's standard output (the server's session command).
+std::string Output(const std::vector<std::string>& args) {
+  std::string command;
+  for (const auto& a : args) command += "'" + a + "' ";
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
 }
 
 std::string Env(const std::string& event, const json& data) {
@@ -175,39 +192,60 @@ TEST_F(BotEndToEndTest, UnknownStrategyAndBotOptionsWithoutABotAreRefused) {
 }
 
 TEST_F(BotEndToEndTest, LinkCutForThreeSecondsMidGameThePlayerReconnectsAndPlaysOn) {
-  test_support::TcpRelay relay(server_->port());
-  std::string record = server_->session("Cut");
-  const std::string from = ":" + std::to_string(server_->port()), to = ":" + std::to_string(relay.port());
+  // Rounds of 3 s and lives to spare, so that the cut costs a round or two and not the game.
+  test_support::TempFolder folder{"varnelo-cut"};
+  const std::string config = (folder.path() / "settings.json").string();
+  {
+    std::ofstream out(config);
+    out << R"({"profile": "fast", "timings": {"answerMs": 3000, "lives": 9, "questionsPerGame": 6}})";
+  }
+  const std::string data = (folder.path() / "data").string();
+  varnelo::server::testing::ServerProcess server;
+  const int port = server.start({VARNELO_SERVER_BIN, "--port", "0", "--data", data, "--config", config});
+  ASSERT_GT(port, 0) << server.error();
+  std::string record = Output({VARNELO_SERVER_BIN, "session", "--name", "Cut", "--port", std::to_string(port), "--data",
+                            data, "--config", config});
+  ASSERT_FALSE(record.empty());
+  test_support::TcpRelay relay(port);
+  const std::string from = ":" + std::to_string(port), to = ":" + std::to_string(relay.port());
   for (auto at = record.find(from); at != std::string::npos; at = record.find(from, at + to.size()))
     record.replace(at, from.size(), to);
+
   ClientProcess client(record, {"--bot", "true"});
-  ASSERT_TRUE(client.wait_for("bot: round 1 answer", 60s)) << client.output();
-  // Three seconds without a link: every connection through the relay cut, again and again.
+  ASSERT_TRUE(client.wait_for("bot: round 2 answer", 60s)) << client.output();
+  // Three seconds without a link: every connection through the relay cut as soon as it is made.
   for (auto until = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < until;) {
     relay.cut_all();
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(50ms);
   }
   ASSERT_EQ(client.wait(90s), 0) << client.output();
+  EXPECT_FALSE(client.lines("bot: connection lost").empty()) << client.output();
   EXPECT_FALSE(client.lines("bot: reconnected").empty()) << client.output();
+  // Still the one game: joined once, cards after the cut, and its end reached.
+  EXPECT_EQ(client.lines("bot: joined lobby").size(), 1u) << client.output();
   const auto games = GameLines(client);
   ASSERT_EQ(games.size(), 1u) << client.output();
-  EXPECT_GE(games[0].rounds, 1);
+  const auto out = client.output();
+  EXPECT_NE(out.find("bot: round", out.find("bot: reconnected")), std::string::npos) << "played on after the cut";
+  EXPECT_EQ(out.find("back to the lobby"), std::string::npos);
 }
 
 TEST_F(BotEndToEndTest, ServerKilledMidGameAndStartedAgainTheClientComesBackToTheLobby) {
   const std::string record = server_->session("Phoenix");
-  ClientProcess client(record, {"--bot", "true", "--games", "2"});
+  ClientProcess client(record, {"--bot", "true"});
   ASSERT_TRUE(client.wait_for("bot: round 1 answer", 60s)) << client.output();
   server_->kill(SIGKILL);
   std::this_thread::sleep_for(2s);
   ASSERT_TRUE(server_->restart());
-  // Reconnected, back in a lobby and playing a new game on the new server.
   EXPECT_TRUE(client.wait_for("bot: screen: Reconnecting", 30s)) << client.output();
   EXPECT_TRUE(client.wait_for("bot: reconnected", 30s)) << client.output();
-  EXPECT_TRUE(client.wait_for("bot: joined lobby", 60s)) << client.output();
-  const auto status = client.wait(90s);
+  // The old game is gone with the old server: back in a working lobby, a new game played there.
+  const auto status = client.wait(100s);
   ASSERT_TRUE(status.has_value()) << client.output();
-  EXPECT_LT(*status, 128) << "never crashes: " << client.output();
+  EXPECT_EQ(*status, 0) << client.output();
+  const auto games = GameLines(client);
+  ASSERT_EQ(games.size(), 1u) << client.output();
+  EXPECT_EQ(client.lines("bot: joined lobby").size(), 2u) << client.output();
 }
 
 }  // namespace
