@@ -3,7 +3,6 @@
 // faults in the middle of a game.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -44,19 +43,6 @@ std::vector<GameLine> GameLines(const ClientProcess& client) {
     games.push_back({m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[5]), std::stod(m[4]), std::stod(m[6])});
   }
   return games;
-}
-
-// A command's standard output (the server's session command).
-std::string Output(const std::vector<std::string>& args) {
-  std::string command;
-  for (const auto& a : args) command += "'" + a + "' ";
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
 }
 
 std::string Env(const std::string& event, const json& data) {
@@ -203,7 +189,7 @@ TEST_F(BotEndToEndTest, LinkCutForThreeSecondsMidGameThePlayerReconnectsAndPlays
   varnelo::server::testing::ServerProcess server;
   const int port = server.start({VARNELO_SERVER_BIN, "--port", "0", "--data", data, "--config", config});
   ASSERT_GT(port, 0) << server.error();
-  std::string record = Output({VARNELO_SERVER_BIN, "session", "--name", "Cut", "--port", std::to_string(port), "--data",
+  std::string record = test_support::command_output({VARNELO_SERVER_BIN, "session", "--name", "Cut", "--port", std::to_string(port), "--data",
                             data, "--config", config});
   ASSERT_FALSE(record.empty());
   test_support::TcpRelay relay(port);

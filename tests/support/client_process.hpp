@@ -46,4 +46,7 @@ class ClientProcess {
   rusage usage_{};
 };
 
+// A command's standard output (the server's session command, for one).
+std::string command_output(const std::vector<std::string>& args);
+
 }  // namespace test_support
