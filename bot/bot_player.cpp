@@ -42,6 +42,8 @@ constexpr double kStepSeconds = 1.0 / 60;
 constexpr double kDoubleTapGap = 0.22;
 // After a tool, the card settles before it is answered.
 constexpr double kAfterTool = 0.7;
+// The longest a joined lobby may take to start before the bot joins another.
+constexpr double kLongestWait = 180;
 
 std::string Number(double v) {
   char text[32];
@@ -132,7 +134,9 @@ void BotPlayer::OnSocketEvent(SocketEvents kind, const std::string& data) {
         break;
       }
       case SocketEvents::START_GAME:
-        if (message.value("lobbyId", std::string()) == _joinedLobby || _joinedLobby.empty()) {
+        // The join's reply and the start may come in either order.
+        if ((_lobby == LobbyState::Joining || _lobby == LobbyState::Joined) &&
+            (_joinedLobby.empty() || message.value("lobbyId", std::string()) == _joinedLobby)) {
           _startReceived = true;
           _startData = data;
         }
@@ -198,6 +202,7 @@ void BotPlayer::PlayLobby(double now) {
     _lobby = LobbyState::Waiting;
     _startReceived = false;
     _joinedLobby.clear();
+    _lobbyId.clear();  // the lobby data this scene's connection brings
     _joinAttempts = 0;
   }
   auto* api = Network::APIHandler::Instance();
@@ -225,6 +230,13 @@ void BotPlayer::PlayLobby(double now) {
       }
       break;
     case LobbyState::Joined:
+      if (!_startReceived && now - _joinedAt > kLongestWait) {
+        // A lobby that never started (too few players): join the one open now.
+        Say("the lobby did not start; joining again");
+        _lobby = LobbyState::Waiting;
+        _joinedLobby.clear();
+        break;
+      }
       if (_startReceived && _pendingFetches == 0) {
         _startReceived = false;
         const json start = json::parse(_startData, nullptr, false);
@@ -268,6 +280,7 @@ void BotPlayer::Join() {
                      return;
                    }
                    _joinedLobby = lobbyId;
+                   _joinedAt = engine().time().realtime_since_startup;
                    GameStatusSO::Shared().LobbyId = lobbyId;
                    Say("joined lobby " + lobbyId);
                    _lobby = LobbyState::Joined;

@@ -84,6 +84,7 @@ class BotPlayer : public engine::Component {
   std::string _lobbyId, _joinedLobby;
   double _lobbySince = -1;
   double _retryAt = 0;
+  double _joinedAt = 0;
   int _joinAttempts = 0;
   std::int32_t _parentTag = 0, _subCategory = 0;
   bool _startReceived = false;

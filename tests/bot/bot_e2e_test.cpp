@@ -165,7 +165,13 @@ TEST_F(BotEndToEndTest, BotToolsAreSpentAndCoolOnTheServerAfterwards) {
   auto info = varnelo::server::testing::http_request(server_->port(), "GET", "/game-reader/api/getGameTools",
                                                      rec["token"]);
   ASSERT_EQ(info.status, 200) << info.body;
-  EXPECT_NE(info.body.find("cooldown"), std::string::npos) << info.body;
+  int cooling = 0, toolLines = 0;
+  const json slots = info.json()["data"]["tools"];
+  for (const auto& tool : slots)
+    for (const auto& until : tool) cooling += until.get<std::int64_t>() >= 0 ? 1 : 0;
+  for (const auto& [round, n] : perRound) toolLines += n;
+  EXPECT_GE(cooling, 1) << info.body;
+  EXPECT_LE(cooling, toolLines) << info.body;
 }
 
 TEST_F(BotEndToEndTest, UnknownStrategyAndBotOptionsWithoutABotAreRefused) {
