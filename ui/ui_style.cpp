@@ -67,6 +67,9 @@ UiStyle UiStyle::FromJson(const std::string& json_text, const UiStyle& base, std
   color("muted_text", s.muted_text);
   color("danger", s.danger);
   color("success", s.success);
+  color("gold", s.gold);
+  color("silver", s.silver);
+  color("bronze", s.bronze);
   color("card", s.card);
   color("card_text", s.card_text);
   color("answer_true", s.answer_true);

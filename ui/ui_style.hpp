@@ -21,6 +21,10 @@ struct UiStyle {
   engine::Color muted_text = engine::Color::hex(0xA9AFD6);
   engine::Color danger = engine::Color::hex(0xFF5A6E);
   engine::Color success = engine::Color::hex(0x3DDC97);
+  // Ranks 1, 2 and 3: trophies, prize badges and the lobby's prize slots
+  engine::Color gold = engine::Color::hex(0xFFC94A);
+  engine::Color silver = engine::Color::hex(0xC9D2E3);
+  engine::Color bronze = engine::Color::hex(0xE0915A);
   engine::Color shade = engine::Color::hex(0x05070F);
   engine::Color toast_background = engine::Color::hex(0x0E1228, 0.92f);
   engine::Color toast_text = engine::Color::hex(0xFFFFFF);
