@@ -12,13 +12,16 @@
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/card.hpp"
 #include "gameplay/game_end_screen.hpp"
-#include "network/api/api_handler.hpp"
+#include "lobby/category_list_item.hpp"
+#include "lobby/category_selection_screen.hpp"
+#include "lobby/lobby_countdown.hpp"
+#include "lobby/lobby_handler.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
-#include "session/scene_handler.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
+#include "ui/message_dialog.hpp"
 #include "core/ui/loading_indicator.hpp"
 
 namespace Varnelo::Bot {
@@ -42,8 +45,11 @@ constexpr double kStepSeconds = 1.0 / 60;
 constexpr double kDoubleTapGap = 0.22;
 // After a tool, the card settles before it is answered.
 constexpr double kAfterTool = 0.7;
-// The longest a joined lobby may take to start before the bot joins another.
-constexpr double kLongestWait = 180;
+// Between taps on the lobby's screens: their fades take about half a second.
+constexpr double kSettle = 0.8;
+// Seconds of the lobby's countdown the bot wants left before it starts to join.
+constexpr int kJoinMargin = 7;
+constexpr int kJoinTries = 5;
 
 std::string Number(double v) {
   char text[32];
@@ -127,20 +133,6 @@ void BotPlayer::OnSocketEvent(SocketEvents kind, const std::string& data) {
   if (message.is_discarded() || !message.is_object()) return;
   try {
     switch (kind) {
-      case SocketEvents::LOBBY_DATA: {
-        const auto& lobbies = message.value("lobbyData", json::array());
-        if (lobbies.is_array() && !lobbies.empty() && lobbies[0].is_object())
-          _lobbyId = lobbies[0].value("lobbyId", std::string());
-        break;
-      }
-      case SocketEvents::START_GAME:
-        // The join's reply and the start may come in either order.
-        if ((_lobby == LobbyState::Joining || _lobby == LobbyState::Joined) &&
-            (_joinedLobby.empty() || message.value("lobbyId", std::string()) == _joinedLobby)) {
-          _startReceived = true;
-          _startData = data;
-        }
-        break;
       case SocketEvents::VALIDATE_ANSWER: {
         const bool correct = message.value("isCorrect", 0) == 1;
         const auto& tools = message.value("tools", json::object());
@@ -193,113 +185,79 @@ void BotPlayer::WatchConnection(double now) {
   }
 }
 
-// The lobby screen the scenes have today shows the lobby data only, so the bot joins the way
-// that screen's successor will: the first topic of the first category, the open lobby, then
-// the game scene once the server starts the game.
+// The lobby as a person goes through it: PLAY NOW while the lobby's countdown leaves time to
+// join, the first topic of the category selection, CONFIRM, then the wait screen until the
+// lobby takes the player into the game. An error dialog is closed and the way tried again.
 void BotPlayer::PlayLobby(double now) {
+  using Utils::Screens;
+  using BattleRoyal::LobbyCountdown;
   if (_lobbySince < 0) {
     _lobbySince = now;
-    _lobby = LobbyState::Waiting;
-    _startReceived = false;
-    _joinedLobby.clear();
-    _lobbyId.clear();  // the lobby data this scene's connection brings
+    _nextTapAt = now + kSettle;
     _joinAttempts = 0;
+    _waiting = false;
   }
-  auto* api = Network::APIHandler::Instance();
-  switch (_lobby) {
-    case LobbyState::Waiting:
-      if (api && api->IsInitialized() && !_lobbyId.empty() && now >= _retryAt) {
-        _lobby = LobbyState::Categories;
-        api->GetCategories("en", [this](bool ok, std::optional<Utils::CategoryPOJO> categories, int) {
-          if (!ok || !categories || categories->categories.empty() ||
-              categories->categories[0].subCategories.empty() ||
-              categories->categories[0].subCategories[0].parentTags.empty()) {
-            Say("cannot play: the server offers no topic to pick");
-            engine().quit(kExitNoLobby);
-            return;
-          }
-          const auto& sub = categories->categories[0].subCategories[0];
-          _subCategory = sub.subCategoryId;
-          _parentTag = sub.parentTags[0].id;
-          Say("topic " + sub.parentTags[0].name + " in " + categories->categories[0].category);
-          Join();
-        });
-      } else if (_lobbyId.empty() && _offlineSince < 0 && now - _lobbySince > noLobbyLimit) {
-        Say("cannot play: no lobby to join after " + Number(noLobbyLimit) + " s");
-        engine().quit(kExitNoLobby);
+  if (Busy() || now < _nextTapAt) return;
+  auto* handler = engine().find_object_of_type<BattleRoyal::LobbyHandler>();
+  if (!handler) return;
+  if (auto* dialog = engine().find_object_of_type<Utils::MessageDialogBox>();
+      dialog && dialog->CloseBTN && dialog->CloseBTN->node().active_in_hierarchy()) {
+    Say("closing the message \"" + (dialog->MessageText ? dialog->MessageText->text : std::string()) + "\"");
+    if (_confirmed && ++_joinAttempts >= kJoinTries) {
+      Say("cannot play: the server refused the join " + std::to_string(_joinAttempts) + " times");
+      engine().quit(kExitJoinRefused);
+      return;
+    }
+    _confirmed = false;
+    TapNode(&dialog->CloseBTN->node(), now);
+    return;
+  }
+  const Screens screen = UniversalConstants::CurrentScreen;
+  if (screen == Screens::LobbyWaitScreen) {
+    if (!_waiting) {
+      _waiting = true;
+      _confirmed = false;
+      Say("waiting in lobby " + GameStatusSO::Shared().LobbyId.Get());
+    }
+    _lobbySince = now;  // joined: the wait is the lobby's own
+    return;
+  }
+  _waiting = false;
+  if (now - _lobbySince > noLobbyLimit) {
+    Say("cannot play: no lobby could be joined for " + Number(noLobbyLimit) + " s");
+    engine().quit(kExitNoLobby);
+    return;
+  }
+  if (screen == Screens::LobbyScreen) {
+    // The countdown must leave time to join, as the screen shows a person.
+    if (!handler->CurrentLobby() || !LobbyCountdown::IsSafeToJoinLobby ||
+        LobbyCountdown::AbsoluteTimeRemainingSeconds < kJoinMargin)
+      return;
+    if (TapNode(engine().find("LobbySceneCanvas/Screens/LobbyScreen/Body/JoinBTN"), now))
+      Say("PLAY NOW in lobby " + handler->CurrentLobby()->lobbyId);
+    return;
+  }
+  if (screen == Screens::CategorySelectionScreen) {
+    auto* categories = engine().find_object_of_type<BattleRoyal::CategorySelectionScreen>();
+    if (!categories || categories->Cards().empty()) return;
+    engine::Node* confirm = engine().find("LobbySceneCanvas/Screens/CategorySelectionScreen/ConfirmBar/ConfirmBTN");
+    if (confirm && confirm->active_in_hierarchy()) {
+      if (TapNode(confirm, now)) {
+        _confirmed = true;
+        Say("CONFIRM");
       }
-      break;
-    case LobbyState::Joined:
-      if (!_startReceived && now - _joinedAt > kLongestWait) {
-        // A lobby that never started (too few players): join the one open now.
-        Say("the lobby did not start; joining again");
-        _lobby = LobbyState::Waiting;
-        _joinedLobby.clear();
-        break;
-      }
-      if (_startReceived && _pendingFetches == 0) {
-        _startReceived = false;
-        const json start = json::parse(_startData, nullptr, false);
-        auto& status = GameStatusSO::Shared();
-        try {
-          status.NextQuestionTime = start.at("nextQuesTime").is_string() ? start.at("nextQuesTime").get<std::string>()
-                                                                          : start.at("nextQuesTime").dump();
-          status.AnswerTime = start.value("answerTime", 0.0f);
-          status.PlayerCount = start.value("playerCount", 0);
-        } catch (const json::exception&) {
-          Say("the game's start was malformed; waiting for the next one");
-          break;
-        }
-        Say("game starting in lobby " + _joinedLobby + " with " + std::to_string(status.PlayerCount) + " players");
-        if (auto* scenes = Utils::SceneHandler::Instance()) scenes->GoToBattleRoyalScene();
-      }
-      break;
-    default:
-      break;
+      return;
+    }
+    if (TapNode(&categories->Cards()[0]->node(), now)) Say("topic 1 of " + std::to_string(categories->Cards().size()));
   }
 }
 
-void BotPlayer::Join() {
-  auto* api = Network::APIHandler::Instance();
-  if (!api) return;
-  _lobby = LobbyState::Joining;
-  ++_joinAttempts;
-  const std::string lobbyId = _lobbyId;
-  api->JoinLobby(_parentTag, _subCategory, UniversalConstants::PlayerId(), UniversalConstants::PlayerName(), lobbyId,
-                 "en", [this, lobbyId](bool ok, std::optional<Utils::LobbyDataPOJO>, bool) {
-                   if (!ok) {
-                     if (_joinAttempts >= 5) {
-                       Say("cannot play: the server refused to let us join (" + std::to_string(_joinAttempts) +
-                           " tries)");
-                       engine().quit(kExitJoinRefused);
-                       return;
-                     }
-                     Say("join refused; trying the next lobby");
-                     _lobby = LobbyState::Waiting;
-                     _retryAt = engine().time().realtime_since_startup + 1.0;
-                     return;
-                   }
-                   _joinedLobby = lobbyId;
-                   _joinedAt = engine().time().realtime_since_startup;
-                   GameStatusSO::Shared().LobbyId = lobbyId;
-                   Say("joined lobby " + lobbyId);
-                   _lobby = LobbyState::Joined;
-                   auto* rest = Network::APIHandler::Instance();
-                   if (!rest) return;
-                   _pendingFetches = 2;
-                   rest->GetGameplayImages([this](bool got, std::optional<Utils::GameplayImagesBufferPOJO> batch) {
-                     if (got && batch)
-                       if (auto* constants = UniversalConstants::Instance())
-                         for (const auto& [id, text] : batch->images) constants->GameplayImagesDict64[id] = text;
-                     --_pendingFetches;
-                   });
-                   rest->LoadCountdownImage(_parentTag, _subCategory,
-                                           [this](bool got, std::optional<Utils::CountdownImages> images) {
-                                             if (got && images && !images->images.empty())
-                                               GameStatusSO::Shared().CountdownImageAsBase64 = images->images[0];
-                                             --_pendingFetches;
-                                           });
-                 });
+bool BotPlayer::TapNode(engine::Node* node, double now) {
+  if (!node || !node->active_in_hierarchy()) return false;
+  if (auto* button = node->get_component<engine::Button>(); button && !button->interactable()) return false;
+  Tap(node->world_position(), now);
+  _nextTapAt = now + kSettle;
+  return true;
 }
 
 void BotPlayer::PlayGame(double now) {

@@ -55,7 +55,6 @@ class BotPlayer : public engine::Component {
     double at = 0;  // real time since start-up
     engine::RawInput input;
   };
-  enum class LobbyState { Waiting, Categories, Joining, Joined };
 
   void Say(const std::string& line);
   void Observe();
@@ -64,7 +63,8 @@ class BotPlayer : public engine::Component {
   void PlayLobby(double now);
   void PlayGame(double now);
   void FinishGame(double now);
-  void Join();
+  // Taps a node's centre when it is on screen (and, for a button, interactable).
+  bool TapNode(engine::Node* node, double now);
   // Gestures, one input event per step; a new one waits for the last to finish.
   bool Busy() const { return !_steps.empty(); }
   void Flush(double now);
@@ -80,16 +80,10 @@ class BotPlayer : public engine::Component {
   int _games = 0;
 
   // The lobby.
-  LobbyState _lobby = LobbyState::Waiting;
-  std::string _lobbyId, _joinedLobby;
   double _lobbySince = -1;
-  double _retryAt = 0;
-  double _joinedAt = 0;
+  double _nextTapAt = 0;
   int _joinAttempts = 0;
-  std::int32_t _parentTag = 0, _subCategory = 0;
-  bool _startReceived = false;
-  std::string _startData;
-  int _pendingFetches = 0;
+  bool _confirmed = false, _waiting = false;
 
   // The connection.
   double _offlineSince = -1;

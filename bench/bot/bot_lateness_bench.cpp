@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   test_support::TempFolder folder{"varnelo-bot-bench"};
   const std::string config = (folder.path() / "settings.json").string();
   std::ofstream(config) << R"({"profile": "fast", "timings": {"lobbyCountdownMs": )" << 20'000 + clients * 300
-                        << R"(, "firstQuestionDelayMs": 3000, "questionsPerGame": 8, "lives": 9}})";
+                        << R"(, "lobbyGapMs": 8000, "firstQuestionDelayMs": 3000, "questionsPerGame": 8, "lives": 9}})";
   const std::string data = (folder.path() / "server").string();
   varnelo::server::testing::ServerProcess server;
   const int port = server.start({VARNELO_SERVER_BIN, "--port", "0", "--data", data, "--config", config});

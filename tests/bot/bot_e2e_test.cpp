@@ -53,7 +53,8 @@ class BotEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ClientProcess::available()) GTEST_SKIP() << "no client or server program in this build";
-    server_ = std::make_unique<ServerProcess>();
+    // Lobbies long enough to join through the lobby screens (the fast profile's run out first).
+    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--lobby-seconds", "8"});
   }
 
   // The server's own record of recent games, as the member's lobby leaderboards show them.
@@ -189,7 +190,8 @@ TEST_F(BotEndToEndTest, LinkCutForThreeSecondsMidGameThePlayerReconnectsAndPlays
   const std::string config = (folder.path() / "settings.json").string();
   {
     std::ofstream out(config);
-    out << R"({"profile": "fast", "timings": {"answerMs": 3000, "lives": 9, "questionsPerGame": 6}})";
+    out << R"({"profile": "fast", "timings": {"answerMs": 3000, "lives": 9, "questionsPerGame": 6,)"
+        << R"( "lobbyCountdownMs": 8000, "lobbyGapMs": 8000}})";
   }
   const std::string data = (folder.path() / "data").string();
   varnelo::server::testing::ServerProcess server;
@@ -214,7 +216,7 @@ TEST_F(BotEndToEndTest, LinkCutForThreeSecondsMidGameThePlayerReconnectsAndPlays
   EXPECT_FALSE(client.lines("bot: connection lost").empty()) << client.output();
   EXPECT_FALSE(client.lines("bot: reconnected").empty()) << client.output();
   // Still the one game: joined once, cards after the cut, and its end reached.
-  EXPECT_EQ(client.lines("bot: joined lobby").size(), 1u) << client.output();
+  EXPECT_EQ(client.lines("bot: waiting in lobby").size(), 1u) << client.output();
   const auto games = GameLines(client);
   ASSERT_EQ(games.size(), 1u) << client.output();
   const auto out = client.output();
@@ -237,7 +239,7 @@ TEST_F(BotEndToEndTest, ServerKilledMidGameAndStartedAgainTheClientComesBackToTh
   EXPECT_EQ(*status, 0) << client.output();
   const auto games = GameLines(client);
   ASSERT_EQ(games.size(), 1u) << client.output();
-  EXPECT_EQ(client.lines("bot: joined lobby").size(), 2u) << client.output();
+  EXPECT_EQ(client.lines("bot: waiting in lobby").size(), 2u) << client.output();
 }
 
 }  // namespace
