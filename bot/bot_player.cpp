@@ -50,6 +50,11 @@ constexpr double kSettle = 0.8;
 // Seconds of the lobby's countdown the bot wants left before it starts to join.
 constexpr int kJoinMargin = 7;
 constexpr int kJoinTries = 5;
+// A new card settles (its entrance, the last one's exit) before the first gesture.
+constexpr double kCardSettle = 0.5;
+// When a gesture's effect is looked for, counted from the gesture's start.
+constexpr double kCheckAfter = 0.4;
+constexpr int kGesturesPerCard = 4;
 
 std::string Number(double v) {
   char text[32];
@@ -197,7 +202,8 @@ void BotPlayer::PlayLobby(double now) {
     _joinAttempts = 0;
     _waiting = false;
   }
-  if (Busy() || now < _nextTapAt) return;
+  // The loading indicator covers the screens while it shows: a tap then would be lost.
+  if (Busy() || now < _nextTapAt || Utils::LoadingIndicatorLogo::IsShowing()) return;
   auto* handler = engine().find_object_of_type<BattleRoyal::LobbyHandler>();
   if (!handler) return;
   if (auto* dialog = engine().find_object_of_type<Utils::MessageDialogBox>();
@@ -278,6 +284,9 @@ void BotPlayer::PlayGame(double now) {
     _answered = false;
     _toolDone = !options.tools;
     _toolAt = -1;
+    _cardSince = now;
+    _checkAt = -1;
+    _gestures = 0;
     // A moment within the first 60% of the answer window, drawn for every card so that a run
     // with a seed answers the same way whatever the strategy.
     const double window = std::max(0.0, static_cast<double>(GameStatusSO::Shared().AnswerTime));
@@ -294,7 +303,19 @@ void BotPlayer::PlayGame(double now) {
   auto* swipe = card->get_component<SwipeEffect>();
   const bool atRest = card->node().active_in_hierarchy() && swipe && swipe->IsAlive() &&
                       card->node().effective_opacity() > 0.99f;
-  if (Busy() || !atRest) return;
+  if (Busy()) return;
+  // A gesture the card did not take (it was still settling) is made again, as a person would.
+  if (_checkAt >= 0 && now >= _checkAt) {
+    _checkAt = -1;
+    const bool toolMissed = _toolAt >= 0 && _lastWasTool && handler->CurrentToolEnum() == SwipeActions::NONE;
+    const bool answerMissed = !_lastWasTool && !handler->HasPendingAnswer();
+    if (atRest && _gestures < kGesturesPerCard && (toolMissed || answerMissed)) {
+      Say("the card did not take the gesture; again");
+      if (toolMissed) _toolDone = false;
+      _answered = false;
+    }
+  }
+  if (!atRest || now - _cardSince < kCardSettle) return;
   const Vec2 on = card->node().world_position() + Vec2{0, -220};
 
   if (!_toolDone) {
@@ -315,6 +336,9 @@ void BotPlayer::PlayGame(double now) {
       return;
     }
     _toolAt = now;
+    _lastWasTool = true;
+    _checkAt = now + kCheckAfter;
+    ++_gestures;
     return;
   }
   if (_answered || _action.empty()) return;
@@ -325,6 +349,9 @@ void BotPlayer::PlayGame(double now) {
   Say("round " + std::to_string(handler->CurrentRound() + 1) + " answer " + _action + " after " +
       Number(std::round((ServerNowMs() - shownMs) / 10) / 100) + " s");
   Swipe(on, on + Vec2{_action == "TRUE" ? kSideways : -kSideways, 0}, now);
+  _lastWasTool = false;
+  _checkAt = now + kCheckAfter;
+  ++_gestures;
 }
 
 void BotPlayer::FinishGame(double now) {

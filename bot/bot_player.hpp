@@ -97,6 +97,10 @@ class BotPlayer : public engine::Component {
   bool _answered = false;
   bool _toolDone = false;
   double _toolAt = 0;
+  double _cardSince = 0;
+  double _checkAt = -1;
+  int _gestures = 0;
+  bool _lastWasTool = false;
   std::string _action;
   bool _resultPrinted = false;
   double _backAt = 0;

@@ -54,7 +54,7 @@ class BotEndToEndTest : public ::testing::Test {
   void SetUp() override {
     if (!ClientProcess::available()) GTEST_SKIP() << "no client or server program in this build";
     // Lobbies long enough to join through the lobby screens (the fast profile's run out first).
-    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--lobby-seconds", "8"});
+    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--lobby-seconds", "12"});
   }
 
   // The server's own record of recent games, as the member's lobby leaderboards show them.
@@ -191,7 +191,7 @@ TEST_F(BotEndToEndTest, LinkCutForThreeSecondsMidGameThePlayerReconnectsAndPlays
   {
     std::ofstream out(config);
     out << R"({"profile": "fast", "timings": {"answerMs": 3000, "lives": 9, "questionsPerGame": 6,)"
-        << R"( "lobbyCountdownMs": 8000, "lobbyGapMs": 8000}})";
+        << R"( "lobbyCountdownMs": 12000, "lobbyGapMs": 12000}})";
   }
   const std::string data = (folder.path() / "data").string();
   varnelo::server::testing::ServerProcess server;
