@@ -7,7 +7,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <set>
 #include <thread>
 
 #include "server/server_process.hpp"
@@ -150,29 +149,28 @@ TEST_F(BotEndToEndTest, BotToolsAreSpentAndCoolOnTheServerAfterwards) {
   const std::string record = server_->session("Toolish");
   ClientProcess client(record, {"--bot", "true", "--bot-tools", "--seed", "4"});
   ASSERT_EQ(client.wait(90s), 0) << client.output();
-  const auto spent = client.lines("bot: round ");
-  std::set<std::string> tools;
-  for (const auto& line : spent)
-    for (const char* tool : {"PASS", "FREEZE", "SHOW"})
-      if (line.find(std::string(" tool ") + tool) != std::string::npos) tools.insert(tool);
-  EXPECT_FALSE(tools.empty()) << client.output();
-  // At most one tool a card.
-  std::map<std::string, int> perRound;
-  for (const auto& line : spent)
-    if (line.find(" tool ") != std::string::npos) ++perRound[line.substr(0, line.find(" tool "))];
-  for (const auto& [round, n] : perRound) EXPECT_EQ(n, 1) << round;
+  // The TOOL messages the client sent: at least one, and at most one a card.
+  std::map<int, int> perCard;
+  int sent = 0;
+  for (const auto& line : client.lines("SocketWrapper.SendEvent")) {
+    const json message = json::parse(line.substr(std::string("SocketWrapper.SendEvent").size()), nullptr, false);
+    if (message.is_discarded() || message["eventName"] != "TOOL") continue;
+    ++perCard[message["data"]["qusId"].get<int>()];
+    ++sent;
+  }
+  EXPECT_GE(sent, 1) << client.output();
+  for (const auto& [card, n] : perCard) EXPECT_EQ(n, 1) << "question " << card;
   // What the lobby's tools display reads: the spent tools cooling.
   const json rec = json::parse(record);
   auto info = varnelo::server::testing::http_request(server_->port(), "GET", "/game-reader/api/getGameTools",
                                                      rec["token"]);
   ASSERT_EQ(info.status, 200) << info.body;
-  int cooling = 0, toolLines = 0;
+  int cooling = 0;
   const json slots = info.json()["data"]["tools"];
   for (const auto& tool : slots)
     for (const auto& until : tool) cooling += until.get<std::int64_t>() >= 0 ? 1 : 0;
-  for (const auto& [round, n] : perRound) toolLines += n;
   EXPECT_GE(cooling, 1) << info.body;
-  EXPECT_LE(cooling, toolLines) << info.body;
+  EXPECT_LE(cooling, sent) << info.body;
 }
 
 TEST_F(BotEndToEndTest, UnknownStrategyAndBotOptionsWithoutABotAreRefused) {
