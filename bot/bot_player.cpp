@@ -51,7 +51,7 @@ constexpr double kSettle = 0.8;
 constexpr int kJoinMargin = 7;
 constexpr int kJoinTries = 5;
 // A new card settles (its entrance, the last one's exit) before the first gesture.
-constexpr double kCardSettle = 0.5;
+constexpr double kCardSettle = 0.3;
 // When a gesture's effect is looked for, counted from the gesture's start.
 constexpr double kCheckAfter = 0.4;
 constexpr int kGesturesPerCard = 4;
@@ -121,6 +121,14 @@ void BotPlayer::update() {
 }
 
 void BotPlayer::Observe() {
+  if (!_sending.Active())
+    _sending = Network::SocketWrapper::SendEvent.Add([this](const Network::SocketMessageEvent& message) {
+      // What left for which card: a tool or an answer sent is a gesture the card took.
+      if (!message.eventName || (*message.eventName != "TOOL" && *message.eventName != "VERIFY_ANSWER")) return;
+      const json data = json::parse(message.data.text, nullptr, false);
+      if (!data.is_object() || !data.contains("qusId") || !data["qusId"].is_number_integer()) return;
+      (*message.eventName == "TOOL" ? _toolSentFor : _answerSentFor) = data["qusId"].get<int>();
+    });
   auto* hub = Utils::GameEvents::Current();
   if (!hub) {
     _observing = false;
@@ -307,8 +315,9 @@ void BotPlayer::PlayGame(double now) {
   // A gesture the card did not take (it was still settling) is made again, as a person would.
   if (_checkAt >= 0 && now >= _checkAt) {
     _checkAt = -1;
-    const bool toolMissed = _toolAt >= 0 && _lastWasTool && handler->CurrentToolEnum() == SwipeActions::NONE;
-    const bool answerMissed = !_lastWasTool && !handler->HasPendingAnswer();
+    const bool toolMissed = _toolAt >= 0 && _lastWasTool && _toolSentFor != id &&
+                            handler->CurrentToolEnum() == SwipeActions::NONE;
+    const bool answerMissed = !_lastWasTool && _answerSentFor != id && !handler->HasPendingAnswer();
     if (atRest && _gestures < kGesturesPerCard && (toolMissed || answerMissed)) {
       Say("the card did not take the gesture; again");
       if (toolMissed) _toolDone = false;

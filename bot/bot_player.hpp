@@ -48,7 +48,10 @@ class BotPlayer : public engine::Component {
  protected:
   void awake() override;
   void update() override;
-  void on_destroy() override { _hub.Clear(); }
+  void on_destroy() override {
+    _hub.Clear();
+    _sending.Reset();
+  }
 
  private:
   struct Step {
@@ -75,6 +78,8 @@ class BotPlayer : public engine::Component {
   std::vector<Step> _steps;
   std::mt19937_64 _random;
   Utils::SubscriptionSet _hub;
+  Utils::Subscription _sending;
+  int _toolSentFor = 0, _answerSentFor = 0;
   bool _observing = false;
   std::string _scene;
   int _games = 0;

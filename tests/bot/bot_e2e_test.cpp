@@ -160,17 +160,23 @@ TEST_F(BotEndToEndTest, BotToolsAreSpentAndCoolOnTheServerAfterwards) {
   }
   EXPECT_GE(sent, 1) << client.output();
   for (const auto& [card, n] : perCard) EXPECT_EQ(n, 1) << "question " << card;
-  // What the lobby's tools display reads: the spent tools cooling.
+  // What the lobby's tools display reads: the spent tools cooling, once the server has closed
+  // the game (a player out early leaves before that).
   const json rec = json::parse(record);
-  auto info = varnelo::server::testing::http_request(server_->port(), "GET", "/game-reader/api/getGameTools",
-                                                     rec["token"]);
-  ASSERT_EQ(info.status, 200) << info.body;
   int cooling = 0;
-  const json slots = info.json()["data"]["tools"];
-  for (const auto& tool : slots)
-    for (const auto& until : tool) cooling += until.get<std::int64_t>() >= 0 ? 1 : 0;
-  EXPECT_GE(cooling, 1) << info.body;
-  EXPECT_LE(cooling, sent) << info.body;
+  std::string body;
+  for (auto until = std::chrono::steady_clock::now() + 30s; cooling == 0 && std::chrono::steady_clock::now() < until;) {
+    auto info = varnelo::server::testing::http_request(server_->port(), "GET", "/game-reader/api/getGameTools",
+                                                       rec["token"]);
+    ASSERT_EQ(info.status, 200) << info.body;
+    body = info.body;
+    const json slots = info.json()["data"]["tools"];
+    for (const auto& tool : slots)
+      for (const auto& at : tool) cooling += at.get<std::int64_t>() >= 0 ? 1 : 0;
+    if (cooling == 0) std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_GE(cooling, 1) << body;
+  EXPECT_LE(cooling, sent) << body;
 }
 
 TEST_F(BotEndToEndTest, UnknownStrategyAndBotOptionsWithoutABotAreRefused) {
