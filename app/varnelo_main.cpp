@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "app/demo_scenes.hpp"
+#include "bot/bot_player.hpp"
 #include "engine/console.hpp"
 #include "engine/engine.hpp"
 #include "engine/headless.hpp"
@@ -46,6 +48,10 @@ constexpr const char* kUsage =
     "  --seconds N         stop after N seconds (default: run until a hand-over or the window closes)\n"
     "  --screenshot DIR    write a PNG of each scene into DIR (drawn off-screen when headless)\n"
     "  --demo              run the engine demo instead of the game\n"
+    "  --bot STRATEGY      let the built-in player play: random, true, false or idle (never answers)\n"
+    "  --games N           games the bot plays before the client ends with status 0 (default 1)\n"
+    "  --seed S            seed of the bot's answers and answer moments (default 1)\n"
+    "  --bot-tools         the bot also spends every tool it holds, one a card\n"
     "  --help              show this text\n"
     "While it runs, lines on standard input call the host entry points:\n"
     "  SetUserValues | UpdateUserValues [JSON] | UpdateUserValuesFromPrefs\n"
@@ -56,6 +62,10 @@ struct Options {
   bool headless = false;
   bool demo = false;
   double seconds = 0;
+  std::optional<Varnelo::Bot::BotOptions> bot;
+  std::optional<int> games;
+  std::optional<std::uint64_t> seed;
+  bool bot_tools = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -89,6 +99,34 @@ bool parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "varnelo: --seconds needs a positive number\n");
         return false;
       }
+    } else if (a == "--bot") {
+      auto v = value(i, "--bot");
+      if (!v) return false;
+      const auto strategy = Varnelo::Bot::ParseStrategy(*v);
+      if (!strategy) {
+        std::fprintf(stderr, "varnelo: --bot takes random, true, false or idle, not '%s'\n", v->c_str());
+        return false;
+      }
+      o.bot.emplace().strategy = *strategy;
+    } else if (a == "--games" || a == "--seed") {
+      auto v = value(i, argv[i]);
+      if (!v) return false;
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long n = std::strtoull(v->c_str(), &end, 10);
+      const bool games = a == "--games";
+      if (v->empty() || v->front() == '-' || !end || *end != '\0' || errno == ERANGE ||
+          (games && (n < 1 || n > 1'000'000))) {
+        std::fprintf(stderr, "varnelo: %s needs a whole number%s\n", argv[i], games ? " from 1 to 1000000" : "");
+        return false;
+      }
+      if (games) {
+        o.games = static_cast<int>(n);
+      } else {
+        o.seed = n;
+      }
+    } else if (a == "--bot-tools") {
+      o.bot_tools = true;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -96,6 +134,15 @@ bool parse(int argc, char** argv, Options& o) {
       std::fprintf(stderr, "varnelo: unknown option '%s'\n%s", argv[i], kUsage);
       return false;
     }
+  }
+  if ((o.games || o.seed || o.bot_tools) && !o.bot) {
+    std::fprintf(stderr, "varnelo: --games, --seed and --bot-tools go with --bot\n");
+    return false;
+  }
+  if (o.bot) {
+    if (o.games) o.bot->games = *o.games;
+    if (o.seed) o.bot->seed = *o.seed;
+    o.bot->tools = o.bot_tools;
   }
   return true;
 }
@@ -219,6 +266,18 @@ std::shared_ptr<DesktopHost> set_up(engine::Engine& engine, const Options& o) {
   shell->add_component<engine::PersistAcrossScenes>();
   shell->add_component<Varnelo::Utils::DesktopHostDriver>()->host = host.get();
   if (o.seconds > 0) shell->add_component<StopAfter>()->seconds = o.seconds;
+  if (o.bot && !o.demo) {
+    engine::Node* node = engine.create_node("Bot");
+    node->add_component<engine::PersistAcrossScenes>();
+    node->set_active(false);
+    auto* bot = node->add_component<Varnelo::Bot::BotPlayer>();
+    bot->options = *o.bot;
+    bot->print = print_line;
+    node->set_active(true);
+    print_line("bot: playing " + std::string(Varnelo::Bot::StrategyName(o.bot->strategy)) + " for " +
+               std::to_string(o.bot->games) + (o.bot->games == 1 ? " game" : " games") + ", seed " +
+               std::to_string(o.bot->seed) + (o.bot->tools ? ", with tools" : ""));
+  }
   if (o.user_values) host->Post("SetUserValues");
   if (o.demo) {
     demo::register_scenes(engine);

@@ -1,5 +1,7 @@
 #include "gameplay/battle_royal_handler.hpp"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -51,7 +53,27 @@ void BattleRoyalHandler::singleton_awake() {
 
 void BattleRoyalHandler::start() {
   if (is_duplicate()) return;
+  _lastSignOfGame = ServerNow();
+  const std::int64_t firstMs = ParseInt64(GameStatusSO::Shared().NextQuestionTime);
+  if (firstMs > 0)
+    if (auto first = Utils::ServerTimeKeeper::FromServerMs(firstMs, "The first question's time"))
+      _lastSignOfGame = std::max(_lastSignOfGame, *first);
   start_task("StartSequence", StartSequence());
+}
+
+// A game whose server went away (killed, restarted without it) sends nothing more: past a
+// round's longest quiet spell the player goes back to the lobby instead of waiting for ever.
+void BattleRoyalHandler::update() {
+  if (_gameOver || _leftQuietGame) return;
+  const UtcTime last = std::max(_lastSignOfGame, _questionScheduledAt);
+  const auto answer = std::chrono::milliseconds(static_cast<std::int64_t>(std::max(0.0f, GameStatusSO::Shared().AnswerTime)));
+  if (ServerNow() - last < answer + kQuietGameLimit) return;
+  _leftQuietGame = true;
+  MyLogger::LogWarning("The game sent nothing for " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ServerNow() - last).count()) +
+                       " s; back to the lobby");
+  GameStatusSO::Shared().CurrentGameState = Utils::GameState::NONE;
+  GoToLobby();
 }
 
 void BattleRoyalHandler::singleton_destroy() {
@@ -126,6 +148,22 @@ std::int64_t BattleRoyalHandler::DateTimeToUnix(UtcTime date) {
 
 void BattleRoyalHandler::HandleReceivedSocketEvent(SocketEvents socketEvent, const std::string& eventData) {
   using Network::MySerializer;
+  switch (socketEvent) {
+    case SocketEvents::START_GAME:
+    case SocketEvents::QUESTION:
+    case SocketEvents::NEW_QUESTION:
+    case SocketEvents::VALIDATE_ANSWER:
+    case SocketEvents::VERIFY_TOOL:
+    case SocketEvents::ANSWER:
+      _lastSignOfGame = ServerNow();
+      break;
+    case SocketEvents::ELIMINATED:
+    case SocketEvents::GAME_END:
+      _gameOver = true;
+      break;
+    default:
+      break;
+  }
   switch (socketEvent) {
     case SocketEvents::START_GAME:
       HandleStartGame();
@@ -262,6 +300,7 @@ void BattleRoyalHandler::StartRound(Network::QuestionEvent questionEventData) {
     }
     _currentCard->node().set_as_last_sibling();
     _currentCard->node().set_active(true);
+    LogCardShown(questionEventData);
   }
 
   _currentTool.clear();
@@ -288,6 +327,17 @@ void BattleRoyalHandler::StartRound(Network::QuestionEvent questionEventData) {
                                        questionEventData.questionStats.rightCount);
     _battleRoyalUI->initToolsAndLife(questionEventData.tools);
   }
+}
+
+// One line a card, so that how late cards appear can be measured from outside the client.
+void BattleRoyalHandler::LogCardShown(const Network::QuestionEvent& question) const {
+  const auto ms = [](UtcTime t) { return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count(); };
+  const double display = ms(UnixTimeStampToDateTime(question.nextQuesTime));
+  const double shown = ms(ServerNow());
+  char line[160];
+  std::snprintf(line, sizeof line, "card: question=%d display=%.3f shown=%.3f late_ms=%.3f", question.question1.id,
+                display, shown, shown - display);
+  MyLogger::Log(line);
 }
 
 void BattleRoyalHandler::Current_OnQuestionSwiped(SwipeActions action) {

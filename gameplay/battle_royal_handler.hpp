@@ -116,12 +116,14 @@ class BattleRoyalHandler : public engine::SceneSingleton<BattleRoyalHandler>, pu
   void singleton_awake() override;
   void start() override;
   void singleton_destroy() override;
+  void update() override;
 
  private:
   engine::Task StartSequence();
   engine::Task WaitForTimeAndStartRound(UtcTime displayTime, Network::QuestionEvent questionEventData);
   engine::Task DecodingPass();
   void SendTool(SwipeActions tool, const char* name, bool getQuestion);
+  void LogCardShown(const Network::QuestionEvent& question) const;
   UtcTime ServerNow() const;
   template <class T>
   void Send(SocketEvents kind, const T& data);
@@ -142,6 +144,10 @@ class BattleRoyalHandler : public engine::SceneSingleton<BattleRoyalHandler>, pu
   engine::TexturePtr _cachedCurrentImage;
   Network::JsonValue _monitoringDataDict = Network::JsonValue::object();
   std::mt19937 _random{std::random_device{}()};
+  // Past the answer time plus this with no word of the game, the game is taken as gone.
+  static constexpr std::chrono::seconds kQuietGameLimit{20};
+  UtcTime _lastSignOfGame{};
+  bool _gameOver = false, _leftQuietGame = false;
   Utils::SubscriptionSet _subscriptions;
   Utils::Subscription _onLobbyExpired;
 };

@@ -258,6 +258,30 @@ TEST(RoundEngine, TwoLossesWithoutLivesStopTheCardsAndTheServersWordEndsTheGame)
   EXPECT_TRUE(s.ui()->_gameComplete);
 }
 
+// A game whose server went away: after the answer time and 20 s more without a word the
+// player is back in the lobby; any word of the game keeps the player in it, and so does the end.
+TEST(RoundEngine, AGameThatFallsSilentGoesBackToTheLobby) {
+  {
+    Playing s;  // the card shown at T0 + 1 s, 10 s to answer
+    s.RunToServerMs(T0 + 1000 + 10'000 + 15'000);
+    s.Raise(SocketEvents::VALIDATE_ANSWER, MySerializer::Serialize(GameStage::Reply(41, 1, kTools, 5, 5)));
+    s.RunToServerMs(T0 + 1000 + 10'000 + 15'000 + 29'500);
+    EXPECT_EQ(s.h.engine().active_scene_name(), "BattleRoyalGamePlay") << "the verdict was a word of the game";
+    s.RunToServerMs(T0 + 1000 + 10'000 + 15'000 + 30'500);
+    s.h.advance(2.0);  // through the fader
+    EXPECT_EQ(s.h.engine().active_scene_name(), "Lobby");
+  }
+  {
+    Playing s;
+    Network::EliminatedEvent out;
+    out.rank = 3;
+    s.Raise(SocketEvents::GAME_END, MySerializer::Serialize(out));
+    s.RunToServerMs(T0 + 1000 + 10'000 + 60'000);
+    EXPECT_EQ(s.h.engine().active_scene_name(), "BattleRoyalGamePlay") << "the end screen waits for the player";
+    EXPECT_TRUE(s.endScreen()->IsShown());
+  }
+}
+
 TEST(RoundEngine, LaterRoundsTakeTheirLivesFromTheLastVerdict) {
   Playing s;
   s.Drag(kOnCard, {420, 0}, 6);

@@ -1,0 +1,114 @@
+#pragma once
+// The built-in player: plays whole games unattended through the same input a person gives
+// (pointer swipes and taps pushed into the engine's input queue), prints what happens, and
+// ends the run after the games it was asked for, or with a reason when it cannot play.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/input.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/event.hpp"
+
+namespace Varnelo::Bot {
+
+enum class Strategy { Random, True, False, Idle };
+
+std::optional<Strategy> ParseStrategy(std::string_view name);
+std::string_view StrategyName(Strategy s);
+
+struct BotOptions {
+  Strategy strategy = Strategy::Random;
+  int games = 1;
+  std::uint64_t seed = 1;
+  bool tools = false;
+};
+
+// Exit statuses when the bot cannot play.
+inline constexpr int kExitNoLobby = 3;
+inline constexpr int kExitJoinRefused = 4;
+inline constexpr int kExitServerGone = 5;
+
+class BotPlayer : public engine::Component {
+ public:
+  BotOptions options;
+  // Where the bot's lines go (standard output in the program).
+  std::function<void(const std::string&)> print;
+  // How long the server may stay out of reach before the bot gives up, seconds.
+  double serverGoneLimit = 60;
+  double noLobbyLimit = 60;
+
+  int GamesPlayed() const { return _games; }
+
+ protected:
+  void awake() override;
+  void update() override;
+  void on_destroy() override {
+    _hub.Clear();
+    _sending.Reset();
+  }
+
+ private:
+  struct Step {
+    double at = 0;  // real time since start-up
+    engine::RawInput input;
+  };
+
+  void Say(const std::string& line);
+  void Observe();
+  void OnSocketEvent(Network::SocketEvents kind, const std::string& data);
+  void WatchConnection(double now);
+  void PlayLobby(double now);
+  void PlayGame(double now);
+  void FinishGame(double now);
+  // Taps a node's centre when it is on screen (and, for a button, interactable).
+  bool TapNode(engine::Node* node, double now);
+  // Gestures, one input event per step; a new one waits for the last to finish.
+  bool Busy() const { return !_steps.empty(); }
+  void Flush(double now);
+  void Swipe(engine::Vec2 from, engine::Vec2 to, double now);
+  void Tap(engine::Vec2 at, double now, double delay = 0);
+  void Push(engine::RawInput::Kind kind, engine::Vec2 at, double when);
+
+  std::vector<Step> _steps;
+  std::mt19937_64 _random;
+  Utils::SubscriptionSet _hub;
+  Utils::Subscription _sending;
+  int _toolSentFor = 0, _answerSentFor = 0;
+  bool _observing = false;
+  std::string _scene;
+  int _games = 0;
+
+  // The lobby.
+  double _lobbySince = -1;
+  double _nextTapAt = 0;
+  int _joinAttempts = 0;
+  bool _confirmed = false, _waiting = false;
+
+  // The connection.
+  double _offlineSince = -1;
+  bool _offlineSaid = false;
+  const void* _connectedSocket = nullptr;  // compared, never followed
+  std::string _indicatorText;
+
+  // The game.
+  int _cardId = 0;
+  double _answerDelayMs = 0;
+  bool _answered = false;
+  bool _toolDone = false;
+  double _toolAt = 0;
+  double _cardSince = 0;
+  double _checkAt = -1;
+  int _gestures = 0;
+  bool _lastWasTool = false;
+  std::string _action;
+  bool _resultPrinted = false;
+  double _backAt = 0;
+};
+
+}  // namespace Varnelo::Bot
