@@ -72,6 +72,13 @@ UiStyle UiStyle::FromJson(const std::string& json_text, const UiStyle& base, std
   color("toast_text", s.toast_text);
   color("button_pressed_tint", s.button_pressed_tint);
   color("button_disabled_tint", s.button_disabled_tint);
+  color("tool_pass", s.tool_pass);
+  color("tool_freeze", s.tool_freeze);
+  color("tool_show", s.tool_show);
+  color("credit", s.credit);
+  color("rank_first", s.rank_first);
+  color("rank_second", s.rank_second);
+  color("rank_third", s.rank_third);
   number("corner_radius", s.corner_radius);
   number("button_corner_radius", s.button_corner_radius);
   number("title_size", s.title_size);

@@ -27,6 +27,14 @@ struct UiStyle {
   // Button tint multipliers over the button's own colour
   engine::Color button_pressed_tint = engine::Color::hex(0xC9CCE0);
   engine::Color button_disabled_tint = engine::Color::hex(0x8A8FA8, 0.6f);
+  // Tools, credits and ranks
+  engine::Color tool_pass = engine::Color::hex(0x4FC3F7);
+  engine::Color tool_freeze = engine::Color::hex(0x7FE7FF);
+  engine::Color tool_show = engine::Color::hex(0xC58BFF);
+  engine::Color credit = engine::Color::hex(0xFFC845);
+  engine::Color rank_first = engine::Color::hex(0xFFC845);
+  engine::Color rank_second = engine::Color::hex(0xC9D3E6);
+  engine::Color rank_third = engine::Color::hex(0xE39A5B);
 
   // Shapes and type, in design units
   float corner_radius = 36;
