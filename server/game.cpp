@@ -360,7 +360,9 @@ ojson Game::eliminated_event(const Lobby& lobby, const Player& p) const {
   e["duration"] = std::max<std::int64_t>(0, p.out_at - lobby.first_question_ms);
   e["avatarImage"] = media_base() + p.m.avatar;
   e["flagCode"] = p.m.flag_code;
-  e["mostPlayedClubId"] = std::to_string(p.topic);
+  // Over the member's finished games; a first game's club is the one just played.
+  const int club = p.bot ? 0 : store_.most_played_club(p.m.id);
+  e["mostPlayedClubId"] = std::to_string(club != 0 ? club : p.topic);
   e["playerCount"] = lobby.initial_players;
   return e;
 }
