@@ -216,6 +216,7 @@ ToolCooldownUIHandler* BuildToolsPanel(Node* content, int slotsPerTool) {
   header->set_anchors({0.5f, 1}, {0.5f, 1});
   header->set_size_delta({900, 400});
   header->set_anchored_position({0, -132});
+  panel->_background = header;
   Fill(header, s.panel_outline, 60);
   Localized(header, "Title", "toolsTitle", s.title_size, {-150, 110}, {520, 90}, s.text, true)->uppercase = true;
   Node* credits = header->add_child("Credits");
@@ -261,6 +262,7 @@ ToolCooldownUIHandler* BuildToolsPanel(Node* content, int slotsPerTool) {
   transition->_duration = 0.25f;
   transition->rectTransform = confirm;
   transition->screenHeight = canvas.y;
+  panel->_refreshToolConfirmPanel = transition;
   Node* box = Varnelo::Utils::BuildPanel(confirm, "Box", {880, 700});
   Label(box, "Icon", Icons::Refresh, 120, {0, 230}, {160, 160}, s.credit);
   Localized(box, "Title", "toolsRefreshTitle", s.title_size * 0.85f, {0, 110}, {800, 90}, s.text, true)->uppercase = true;
