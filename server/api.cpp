@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <iostream>
 
+#include "server/json_guard.hpp"
+#include "server/numbers.hpp"
 #include "server/translations.hpp"
 
 namespace varnelo::server {
@@ -39,15 +42,16 @@ std::string url_decode(const std::string& s) {
 
 std::optional<int> query_int(const std::map<std::string, std::string>& q, const std::string& key) {
   auto it = q.find(key);
-  if (it == q.end() || it->second.empty() || it->second.size() > 10) return std::nullopt;
-  try {
-    std::size_t used = 0;
-    const int v = std::stoi(it->second, &used);
-    if (used != it->second.size()) return std::nullopt;
-    return v;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  if (it == q.end()) return std::nullopt;
+  const auto v = parse_int64(it->second, kIntMin, kIntMax);
+  if (!v) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+// A body read with its depth bounded; the refusal names what was wrong with it.
+std::optional<HttpResponse> bad_body(const JsonRead& read) {
+  if (read.ok()) return std::nullopt;
+  return error_response(400, "The body is " + read.error + ".");
 }
 
 std::string query_str(const std::map<std::string, std::string>& q, const std::string& key) {
@@ -79,6 +83,10 @@ std::string format_value(const std::string& metric, double v) {
 }
 
 }  // namespace
+
+// A page past this is refused: the offset it asks for must stay a sane number of rows.
+constexpr int kMaxBoardPage = 1'000'000;
+constexpr int kFallbackPictures = 3;  // per category
 
 HttpResponse error_response(int status, const std::string& message) {
   return {status, "application/json", rest_envelope(false, message, nullptr, true)};
@@ -114,10 +122,21 @@ HttpResponse Api::handle(const HttpRequest& req) {
   std::map<std::string, std::string> q;
   std::string path = split_target(req.target, q);
   if (path == "/" && req.method == "GET") return {200, "text/plain", "varnelo-server\n"};
-  if (strip(path, settings_.media_prefix)) {
-    if (req.method != "GET" && req.method != "HEAD") return error_response(405, "Pictures are read with GET.");
-    return media(path);
+  const std::string what = path;
+  try {
+    if (strip(path, settings_.media_prefix)) {
+      if (req.method != "GET" && req.method != "HEAD") return error_response(405, "Pictures are read with GET.");
+      return media(path);
+    }
+    return endpoint(req, path, q);
+  } catch (const std::exception& e) {
+    // A failing store (locked, damaged, read-only) costs this request, not the server.
+    std::cerr << "varnelo-server: " << req.method << " " << what.substr(0, 200) << " failed: " << e.what() << std::endl;
+    return error_response(500, std::string("Internal error: ") + e.what());
   }
+}
+
+HttpResponse Api::endpoint(const HttpRequest& req, std::string& path, const std::map<std::string, std::string>& q) {
   int service = -1;
   const std::string* prefixes[] = {&settings_.game_reader_prefix, &settings_.game_writer_prefix,
                                    &settings_.affiliate_reader_prefix, &settings_.affiliate_writer_prefix};
@@ -128,15 +147,11 @@ HttpResponse Api::handle(const HttpRequest& req) {
   if (token == req.headers.end() || token->second.empty()) return error_response(401, "The token header is missing.");
   auto member = authenticate(token->second);
   if (!member) return error_response(401, "The token is not valid.");
-  try {
-    switch (service) {
-      case 0: return game_reader(req, path, q, *member);
-      case 1: return game_writer(req, path, q, *member);
-      case 2: return affiliate_reader(req, path, q, *member);
-      default: return affiliate_writer(req, path, q, *member);
-    }
-  } catch (const std::exception& e) {
-    return error_response(500, std::string("Internal error: ") + e.what());
+  switch (service) {
+    case 0: return game_reader(req, path, q, *member);
+    case 1: return game_writer(req, path, q, *member);
+    case 2: return affiliate_reader(req, path, q, *member);
+    default: return affiliate_writer(req, path, q, *member);
   }
 }
 
@@ -158,20 +173,24 @@ HttpResponse Api::media(const std::string& path) {
   const auto slash = stem.find('/');
   if (slash == std::string::npos) return error_response(404, "No such picture.");
   const std::string kind = stem.substr(0, slash), arg = stem.substr(slash + 1);
+  // Pictures exist only for what the server hands out (members, categories, listed
+  // questions), so that the set of pictures ever made is bounded and each is made once.
+  auto topic = [&](std::uint64_t id) { return id <= kIntMax && content_.topic(static_cast<int>(id)) != nullptr; };
+  auto sub_category = [&](std::uint64_t id) { return id <= kIntMax && content_.sub_category(static_cast<int>(id)) != nullptr; };
   std::string key;
   std::uint64_t n = 0;
-  if (kind == "avatars" && number(arg, n)) key = "avatar:" + std::to_string(n);
-  else if (kind == "categories" && number(arg, n)) key = "card:" + std::to_string(n * 7919);
-  else if (kind == "icons" && number(arg, n)) key = "icon:" + std::to_string(n);
-  else if (kind == "countdown" && number(arg, n)) key = "countdown:" + std::to_string(n);
+  if (kind == "avatars" && number(arg, n) && store_.known_member(n)) key = "avatar:" + std::to_string(n);
+  else if (kind == "categories" && number(arg, n) && (topic(n) || sub_category(n))) key = "card:" + std::to_string(n * 7919);
+  else if (kind == "icons" && number(arg, n) && topic(n)) key = "icon:" + std::to_string(n);
+  else if (kind == "countdown" && number(arg, n) && topic(n)) key = "countdown:" + std::to_string(n);
   else if (kind == "flags" && arg.size() == 2) key = "flag:" + arg;
-  else if (kind == "questions" && number(arg, n)) {
+  else if (kind == "questions" && number(arg, n) && n <= kIntMax) {
     key = game_.picture_of_question(static_cast<int>(n));
-    if (key.empty()) key = "card:" + std::to_string(n);
   } else if (kind == "fallback") {
     const auto s2 = arg.find('/');
     std::uint64_t tag = 0, idx = 0;
-    if (s2 == std::string::npos || !number(arg.substr(0, s2), tag) || !number(arg.substr(s2 + 1), idx))
+    if (s2 == std::string::npos || !number(arg.substr(0, s2), tag) || !number(arg.substr(s2 + 1), idx) || !topic(tag) ||
+        idx >= kFallbackPictures)
       return error_response(404, "No such picture.");
     key = "card:" + std::to_string(tag * 131 + idx);
   }
@@ -243,7 +262,7 @@ HttpResponse Api::game_reader(const HttpRequest& req, const std::string& path, c
     ojson map = ojson::object();
     for (const auto& t : content_.topics()) {
       ojson list = ojson::array();
-      for (int i = 0; i < 3; ++i) list.push_back(media + "fallback/" + std::to_string(t.id) + "/" + std::to_string(i) + ".webp");
+      for (int i = 0; i < kFallbackPictures; ++i) list.push_back(media + "fallback/" + std::to_string(t.id) + "/" + std::to_string(i) + ".webp");
       map[std::to_string(t.id)] = list;
     }
     return ok(ojson{{"fallbackImages", map}});
@@ -255,7 +274,7 @@ HttpResponse Api::game_reader(const HttpRequest& req, const std::string& path, c
 
 HttpResponse Api::game_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q,
                               std::uint64_t member) {
-  auto body = [&]() { return json::parse(req.body, nullptr, false); };
+  auto body = [&]() { return read_json(req.body); };
   if (path == "api/lobby/status") {
     if (req.method != "GET") return error_response(405, "Use GET here.");
     return from(game_.player_state(member, query_str(q, "lobbyId")));
@@ -263,8 +282,9 @@ HttpResponse Api::game_writer(const HttpRequest& req, const std::string& path, c
   const bool is_post = req.method == "POST", is_patch = req.method == "PATCH";
   if (path == "api/lobby/join" || path == "api/lobby/rejoin" || path == "api/lobby/exit" ||
       path == "api/game/api-logs" || path == "api/gametools/refershGameTools") {
-    json b = body();
-    if (b.is_discarded()) return error_response(400, "The body is not valid JSON.");
+    const JsonRead read = body();
+    if (auto refused = bad_body(read)) return *refused;
+    const json& b = read.value;
     if (path == "api/lobby/join") return is_post ? from(game_.join(member, b)) : error_response(405, "Use POST here.");
     if (path == "api/lobby/rejoin") return is_patch ? from(game_.rejoin(member, b)) : error_response(405, "Use PATCH here.");
     if (path == "api/lobby/exit") return is_patch ? from(game_.exit(member, b)) : error_response(405, "Use PATCH here.");
@@ -283,8 +303,10 @@ HttpResponse Api::game_writer(const HttpRequest& req, const std::string& path, c
 HttpResponse Api::tools(std::uint64_t member, bool refresh, const std::string& body) {
   const auto now = clock_.now_ms();
   if (refresh) {
-    json b = json::parse(body, nullptr, false);
-    if (b.is_discarded() || !b.is_object() || !b.contains("refreshTool") || !b["refreshTool"].is_string() ||
+    const JsonRead read = read_json(body);
+    if (auto refused = bad_body(read)) return *refused;
+    const json& b = read.value;
+    if (!b.is_object() || !b.contains("refreshTool") || !b["refreshTool"].is_string() ||
         b["refreshTool"] != "all")
       return error_response(400, "refreshTool must be \"all\".");
   }
@@ -346,6 +368,7 @@ HttpResponse Api::leaderboard(std::uint64_t member, const std::map<std::string, 
   const int all_time = num("allTime", -1, bad);
   if (bad) return error_response(400, "Filter values must be numbers.");
   if (bq.page < 1) bq.page = 1;
+  if (bq.page > kMaxBoardPage) return error_response(400, "page is out of range.");
   if (month != -1 && (month < 1 || month > 12)) return error_response(400, "month must be 1 to 12 or -1.");
   if (year != -1 && (year < 1970 || year > 9999)) return error_response(400, "year is out of range.");
   if (bq.parent_tag != -1) bq.sub_category = -1;
@@ -431,8 +454,10 @@ HttpResponse Api::affiliate_reader(const HttpRequest& req, const std::string& pa
 HttpResponse Api::affiliate_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>&,
                                    std::uint64_t member) {
   if (req.method != "PATCH") return error_response(405, "Use PATCH here.");
-  json b = json::parse(req.body.empty() ? std::string("{}") : req.body, nullptr, false);
-  if (b.is_discarded() || !b.is_object()) return error_response(400, "The body is not a JSON object.");
+  const JsonRead read = read_json(req.body.empty() ? std::string_view("{}") : std::string_view(req.body));
+  if (auto refused = bad_body(read)) return *refused;
+  const json& b = read.value;
+  if (!b.is_object()) return error_response(400, "The body is not a JSON object.");
   if (path == "user/updateUserName") {
     if (!b.contains("userName") || !b["userName"].is_string()) return error_response(400, "userName must be text.");
     const std::string name = b["userName"];
@@ -442,6 +467,7 @@ HttpResponse Api::affiliate_writer(const HttpRequest& req, const std::string& pa
   }
   if (path == "user/deleteaccount") {
     store_.delete_member(member);
+    if (on_revoked) on_revoked(member);
     return ok(ojson::object(), "Account deleted.");
   }
   const std::string pre = "v3/user/", post = "/logout";
@@ -450,6 +476,7 @@ HttpResponse Api::affiliate_writer(const HttpRequest& req, const std::string& pa
     if (path.substr(pre.size(), path.size() - pre.size() - post.size()) != std::to_string(member))
       return error_response(403, "A member can log out only themselves.");
     store_.revoke_tokens(member);
+    if (on_revoked) on_revoked(member);
     return ok(ojson::object(), "Logged out.");
   }
   return error_response(404, "No such endpoint.");

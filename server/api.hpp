@@ -2,6 +2,7 @@
 // The REST endpoints and the media files, independent of the transport: a request in, a
 // response out. Every REST answer is the envelope; errors carry the right status.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,8 +38,12 @@ public:
   HttpResponse handle(const HttpRequest& req);
   // The member a token belongs to, if any.
   std::optional<std::uint64_t> authenticate(const std::string& token);
+  // Called after a member's tokens were revoked (log-out, account deletion), so that what
+  // they opened with those tokens, such as sockets, ends too.
+  std::function<void(std::uint64_t member)> on_revoked;
 
 private:
+  HttpResponse endpoint(const HttpRequest& req, std::string& path, const std::map<std::string, std::string>& q);
   HttpResponse media(const std::string& path);
   HttpResponse game_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
   HttpResponse game_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);

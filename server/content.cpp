@@ -7,6 +7,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "server/json_guard.hpp"
+
 namespace varnelo::server {
 
 namespace {
@@ -17,8 +19,9 @@ nlohmann::json read_table(const std::string& path, const char* member, std::stri
     error = "cannot open " + path + " (install iso-codes)";
     return {};
   }
-  auto j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.contains(member) || !j[member].is_array()) {
+  const JsonRead read = read_json(in);
+  const nlohmann::json& j = read.value;
+  if (!read.ok() || !j.is_object() || !j.contains(member) || !j[member].is_array()) {
     error = path + " is not an iso-codes table";
     return {};
   }

@@ -4,6 +4,9 @@
 #include <limits>
 #include <tuple>
 
+#include "server/json_guard.hpp"
+#include "server/numbers.hpp"
+
 namespace varnelo::server {
 
 namespace {
@@ -15,33 +18,8 @@ constexpr int kRecentShown = 20;
 
 // Reads an integer member that a client may send as a number or as decimal text.
 std::optional<std::int64_t> int_of(const json& obj, const char* key) {
-  if (!obj.is_object()) return std::nullopt;
-  auto it = obj.find(key);
-  if (it == obj.end()) return std::nullopt;
-  if (it->is_number_integer()) return it->get<std::int64_t>();
-  if (it->is_number_unsigned()) {
-    const auto v = it->get<std::uint64_t>();
-    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(v);
-  }
-  if (it->is_number_float()) {
-    const double d = it->get<double>();
-    if (d != d || d < -9e15 || d > 9e15) return std::nullopt;
-    return static_cast<std::int64_t>(d);
-  }
-  if (it->is_string()) {
-    const auto& s = it->get_ref<const std::string&>();
-    if (s.empty() || s.size() > 19) return std::nullopt;
-    std::int64_t v = 0;
-    std::size_t i = s[0] == '-' ? 1 : 0;
-    if (i == s.size()) return std::nullopt;
-    for (; i < s.size(); ++i) {
-      if (s[i] < '0' || s[i] > '9') return std::nullopt;
-      v = v * 10 + (s[i] - '0');
-    }
-    return s[0] == '-' ? -v : v;
-  }
-  return std::nullopt;
+  const auto f = int_field(obj, key);
+  return f.ok() ? std::optional<std::int64_t>(f.value) : std::nullopt;
 }
 
 std::string str_of(const json& obj, const char* key) {
@@ -53,6 +31,16 @@ std::string str_of(const json& obj, const char* key) {
 bool names_member(const json& data, const char* key, std::uint64_t member) {
   auto v = int_of(data, key);
   return v && *v >= 0 && static_cast<std::uint64_t>(*v) == member;
+}
+
+// Ids and counts beyond their type's range are refused rather than cut down to another value:
+// small ones to int, member ids (and answers) to 64 bits. The text names the first bad one.
+std::string bad_numbers(const json& obj, std::initializer_list<const char*> small,
+                        std::initializer_list<const char*> wide = {}) {
+  std::string bad = out_of_range(obj, small, kIntMin, kIntMax);
+  if (bad.empty()) bad = out_of_range(obj, wide);
+  if (bad.empty()) bad = out_of_range(obj, {"memberId", "answer"});
+  return bad.empty() ? bad : bad + " is out of range.";
 }
 
 const char* kBotNames[] = {"Ada", "Bruno", "Chiara", "Dmitri", "Elif", "Farid", "Greta", "Hiro", "Ines", "Jonas",
@@ -753,14 +741,17 @@ ojson Game::leaderboard_history(std::uint64_t member) {
 
 void Game::on_socket_text(std::uint64_t member, const std::string& text) {
   std::lock_guard lock(mu_);
-  json env = json::parse(text, nullptr, false);
-  if (env.is_discarded() || !env.is_object()) return refuse(member, 400, "Message is not a JSON envelope.");
+  const JsonRead read = read_json(text);
+  if (!read.ok()) return refuse(member, 400, "Message is " + read.error + ".");
+  const json& env = read.value;
+  if (!env.is_object()) return refuse(member, 400, "Message is not a JSON envelope.");
   auto name_it = env.find("eventName");
   if (name_it == env.end() || !name_it->is_string()) return refuse(member, 400, "Message has no eventName.");
   const std::string name = name_it->get<std::string>();
   const json data = env.contains("data") ? env["data"] : json();
   if (name == "PONG") return;
   if (!data.is_object()) return refuse(member, 400, name + " needs a data object.");
+  if (auto bad = bad_numbers(data, {"qusId", "currentRound"}, {"playerId"}); !bad.empty()) return refuse(member, 400, bad);
   // The protocol names the player inside the message; the socket's own member is the only one it may name.
   if (!names_member(data, "playerId", member)) return refuse(member, 403, name + " names another player.");
   const auto now = clock_.now_ms();
@@ -896,6 +887,7 @@ RestResult Game::join(std::uint64_t member, const json& body) {
   std::lock_guard lock(mu_);
   const auto now = clock_.now_ms();
   if (!body.is_object()) return {400, "Body must be a JSON object.", nullptr, true};
+  if (auto bad = bad_numbers(body, {"objectId", "subCategoryId"}); !bad.empty()) return {400, bad, nullptr, true};
   if (!names_member(body, "memberId", member)) return {403, "memberId does not match the signed-in member.", nullptr, true};
   const auto topic = int_of(body, "objectId");
   const auto sub = int_of(body, "subCategoryId");
@@ -941,6 +933,7 @@ RestResult Game::join(std::uint64_t member, const json& body) {
 RestResult Game::rejoin(std::uint64_t member, const json& body) {
   std::lock_guard lock(mu_);
   if (!body.is_object()) return {400, "Body must be a JSON object.", nullptr, true};
+  if (auto bad = bad_numbers(body, {"objectId"}, {"memeberId"}); !bad.empty()) return {400, bad, nullptr, true};
   // The client spells this member "memeberId"; the plain spelling is taken too.
   if (!names_member(body, "memeberId", member) && !names_member(body, "memberId", member))
     return {403, "memberId does not match the signed-in member.", nullptr, true};
@@ -964,6 +957,7 @@ RestResult Game::rejoin(std::uint64_t member, const json& body) {
 RestResult Game::exit(std::uint64_t member, const json& body) {
   std::lock_guard lock(mu_);
   if (!body.is_object()) return {400, "Body must be a JSON object.", nullptr, true};
+  if (auto bad = bad_numbers(body, {}); !bad.empty()) return {400, bad, nullptr, true};
   if (!names_member(body, "memberId", member)) return {403, "memberId does not match the signed-in member.", nullptr, true};
   Lobby* l = find_lobby(str_of(body, "lobbyId"));
   if (!l) return {404, "Lobby not found.", nullptr, true};

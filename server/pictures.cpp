@@ -177,7 +177,8 @@ std::string base64_encode(const std::string& bytes) {
   return out;
 }
 
-PictureCache::PictureCache(std::string flags_dir) : flags_dir_(std::move(flags_dir)) {}
+PictureCache::PictureCache(std::string flags_dir, std::size_t budget_bytes)
+    : flags_dir_(std::move(flags_dir)), budget_(budget_bytes) {}
 
 bool PictureCache::has_flag(const std::string& alpha2_lower) const {
   if (alpha2_lower.size() != 2) return false;
@@ -185,11 +186,17 @@ bool PictureCache::has_flag(const std::string& alpha2_lower) const {
   return std::filesystem::is_regular_file(flags_dir_ + "/" + alpha2_lower + ".png", ec);
 }
 
-std::shared_ptr<const std::string> PictureCache::get(const std::string& key) {
-  {
-    std::lock_guard lock(mu_);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-  }
+std::size_t PictureCache::made() const {
+  std::lock_guard lock(mu_);
+  return made_;
+}
+
+std::size_t PictureCache::bytes() const {
+  std::lock_guard lock(mu_);
+  return bytes_;
+}
+
+std::shared_ptr<const std::string> PictureCache::make(const std::string& key) const {
   const auto colon = key.find(':');
   if (colon == std::string::npos || colon + 1 >= key.size() || key.size() > 64) return nullptr;
   const std::string kind = key.substr(0, colon), arg = key.substr(colon + 1);
@@ -217,10 +224,32 @@ std::shared_ptr<const std::string> PictureCache::get(const std::string& key) {
   }
   auto bytes = std::make_shared<const std::string>(encode_webp(img));
   if (bytes->empty()) return nullptr;
+  return bytes;
+}
+
+std::shared_ptr<const std::string> PictureCache::get(const std::string& key) {
+  {
+    std::lock_guard lock(mu_);
+    if (auto it = index_.find(key); it != index_.end()) {
+      lru_.splice(lru_.begin(), lru_, it->second);
+      return it->second->second;
+    }
+  }
+  auto bytes = make(key);
+  if (!bytes) return nullptr;
   std::lock_guard lock(mu_);
-  // Avatars are per member and unbounded; keep the cache from growing without limit.
-  if (cache_.size() > 4096) cache_.clear();
-  return cache_.emplace(key, bytes).first->second;
+  ++made_;
+  if (auto it = index_.find(key); it != index_.end()) return it->second->second;  // made twice at once
+  if (bytes->size() > budget_) return bytes;
+  lru_.emplace_front(key, bytes);
+  index_.emplace(key, lru_.begin());
+  bytes_ += bytes->size();
+  while (bytes_ > budget_) {
+    bytes_ -= lru_.back().second->size();
+    index_.erase(lru_.back().first);
+    lru_.pop_back();
+  }
+  return bytes;
 }
 
 }  // namespace varnelo::server

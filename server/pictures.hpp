@@ -2,10 +2,11 @@
 // Pictures the server hands out: flags read from the installed PNG set and generated art
 // (avatars, category cards, icons, countdown and fallback pictures), all encoded as WebP.
 #include <cstdint>
-#include <map>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace varnelo::server {
@@ -27,18 +28,31 @@ Image generate_countdown(std::uint32_t seed, int size = 512);
 
 std::string base64_encode(const std::string& bytes);
 
-// WebP bytes by picture key, encoded once. Keys: "flag:de", "card:<seed>", "avatar:<id>",
-// "icon:<seed>", "countdown:<seed>". Unknown keys and unreadable files give null.
+// WebP bytes by picture key, made once and kept while they fit the memory budget; the least
+// recently used go first. Keys: "flag:de", "card:<seed>", "avatar:<id>", "icon:<seed>",
+// "countdown:<seed>". Unknown keys and unreadable files give null.
 class PictureCache {
 public:
-  explicit PictureCache(std::string flags_dir);
+  static constexpr std::size_t kDefaultBudget = 32u << 20;
+  explicit PictureCache(std::string flags_dir, std::size_t budget_bytes = kDefaultBudget);
   std::shared_ptr<const std::string> get(const std::string& key);
   bool has_flag(const std::string& alpha2_lower) const;
 
+  // Pictures made or read so far (a hit costs nothing), and the bytes kept now.
+  std::size_t made() const;
+  std::size_t bytes() const;
+
 private:
+  std::shared_ptr<const std::string> make(const std::string& key) const;
+  using Entry = std::pair<std::string, std::shared_ptr<const std::string>>;
+
   std::string flags_dir_;
-  std::mutex mu_;
-  std::map<std::string, std::shared_ptr<const std::string>> cache_;
+  std::size_t budget_;
+  mutable std::mutex mu_;
+  std::list<Entry> lru_;  // most recently used first
+  std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+  std::size_t bytes_ = 0;
+  std::size_t made_ = 0;
 };
 
 }  // namespace varnelo::server

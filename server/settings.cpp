@@ -2,7 +2,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <type_traits>
+
+#include "server/json_guard.hpp"
+#include "server/numbers.hpp"
 
 namespace varnelo::server {
 
@@ -40,15 +47,32 @@ void apply_fast_profile(Settings& s) {
 namespace {
 template <class T>
 void take(const nlohmann::json& j, const char* key, T& out) {
-  if (auto it = j.find(key); it != j.end() && !it->is_null()) out = it->get<T>();
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return;
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    // A count that does not fit is an error, not a wrapped or truncated value.
+    constexpr auto lo = std::is_signed_v<T> ? static_cast<std::int64_t>(std::numeric_limits<T>::min()) : 0;
+    constexpr auto hi = static_cast<std::int64_t>(std::min<std::uint64_t>(std::numeric_limits<T>::max(), kInt64Max));
+    if (!it->is_number()) throw std::runtime_error(std::string(key) + " must be a number");
+    const IntField f = int_field(j, key, lo, hi);
+    if (!f.ok()) throw std::runtime_error(std::string(key) + " is out of range");
+    out = static_cast<T>(f.value);
+  } else {
+    out = it->get<T>();
+  }
 }
 }  // namespace
 
 std::string load_settings_file(Settings& s, const std::string& path) {
   std::ifstream in(path);
   if (!in) return "cannot open settings file " + path;
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return "settings file " + path + " is not a JSON object";
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string body = text.str();
+  if (json_depth(body) > kMaxJsonDepth) return "settings file " + path + " is nested too deeply";
+  nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+  if (j.is_discarded()) return "settings file " + path + " is not valid JSON";
+  if (!j.is_object()) return "settings file " + path + " is not a JSON object";
   try {
     if (j.value("profile", std::string()) == "fast") apply_fast_profile(s);
     take(j, "host", s.host);
@@ -66,6 +90,7 @@ std::string load_settings_file(Settings& s, const std::string& path) {
     take(j, "bodyLimit", s.body_limit);
     take(j, "wsMessageLimit", s.ws_message_limit);
     take(j, "wsMessagesPerSecond", s.ws_messages_per_second);
+    take(j, "wsSocketsPerMember", s.ws_sockets_per_member);
     take(j, "wsPingMs", s.ws_ping_ms);
     take(j, "threads", s.threads);
     take(j, "toolSlots", s.tool_slots);

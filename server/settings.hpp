@@ -46,6 +46,7 @@ struct Settings {
   std::size_t body_limit = 8u << 20;  // monitoring batches can be large
   std::size_t ws_message_limit = 64u << 10;
   int ws_messages_per_second = 50;  // a flood beyond this closes the socket
+  int ws_sockets_per_member = 4;  // a member's newest sockets; an older one is closed
   std::int64_t ws_ping_ms = 20'000;  // a PING to every socket this often; 0: none
   int threads = 2;
 

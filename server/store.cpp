@@ -1,5 +1,7 @@
 #include "server/store.hpp"
 
+#include "server/private_files.hpp"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
@@ -121,10 +123,8 @@ void Store::exec(const char* sql) {
 
 std::string Store::open(const std::string& dir) {
   std::lock_guard lock(mu_);
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return "cannot create data folder " + dir + ": " + ec.message();
   const std::string path = dir + "/varnelo-server.db";
+  if (auto err = prepare_private_files(dir, path); !err.empty()) return err;
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -133,7 +133,19 @@ std::string Store::open(const std::string& dir) {
     return "cannot open " + path + ": " + msg;
   }
   sqlite3_busy_timeout(db_, 5000);
+  if (sqlite3_db_readonly(db_, "main") == 1) return path + " is read-only; the server needs to write its store";
   try {
+    // A damaged file is found here, with a clear message, rather than by the first query
+    // of a running game.
+    std::string first;
+    try {
+      Stmt check(db_, "PRAGMA quick_check");
+      while (check.step())
+        if (first.empty()) first = check.text(0);
+    } catch (const std::exception& e) {
+      first = e.what();
+    }
+    if (first != "ok") return path + " is damaged (" + first + "); restore it from a backup or move it away";
     exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
     Stmt v(db_, "PRAGMA user_version");
     v.step();
@@ -184,6 +196,13 @@ std::optional<Member> Store::member(std::uint64_t id) {
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
   return read_member(s);
+}
+
+bool Store::known_member(std::uint64_t id) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "SELECT 1 FROM members WHERE id=?");
+  s.bind(1, id);
+  return s.step();
 }
 
 std::optional<Member> Store::find_member(const std::string& name, bool guest, bool bot) {
@@ -465,7 +484,7 @@ BoardPage Store::board(const BoardQuery& q, std::uint64_t self) {
   {
     Stmt s(db_, (ranked + " ORDER BY g.v DESC, g.last ASC, g.id ASC LIMIT ?6 OFFSET ?7").c_str());
     bind_filters(s);
-    s.bind(6, q.page_size).bind(7, (std::max(q.page, 1) - 1) * q.page_size);
+    s.bind(6, q.page_size).bind(7, static_cast<std::int64_t>(std::max(q.page, 1) - 1) * q.page_size);
     while (s.step()) {
       BoardRow row;
       row.member_id = static_cast<std::uint64_t>(s.i64(0));

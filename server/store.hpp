@@ -112,6 +112,8 @@ public:
   std::string open(const std::string& dir);
 
   std::optional<Member> member(std::uint64_t id);
+  // Any member ever created, deleted ones too (their results stay on others' boards).
+  bool known_member(std::uint64_t id);
   std::optional<Member> find_member(const std::string& name, bool guest, bool bot);
   Member create_member(const std::string& name, const std::string& tier, bool guest, bool is_new,
                        bool bot, const std::string& flag_code, std::int64_t credits, int slots);

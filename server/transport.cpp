@@ -52,6 +52,9 @@ class Outlet {
 public:
   virtual ~Outlet() = default;
   virtual void deliver(std::shared_ptr<const std::string> text) = 0;
+  // Closes the socket with a policy close frame giving the reason; nothing is sent after it.
+  virtual void end(std::string reason) = 0;
+  std::uint64_t order = 0;  // when it was attached: the oldest goes first
 };
 
 }  // namespace
@@ -79,6 +82,9 @@ struct Server::Impl {
   mutable std::mutex registry_mu;
   std::map<std::uint64_t, std::set<std::shared_ptr<Outlet>>> registry;
   std::atomic<std::size_t> sockets{0};
+  std::uint64_t attached = 0;  // under registry_mu
+  std::int64_t last_tick_error_ms = 0;  // on the timer strand
+  int quiet_tick_errors = 0;
 
   Impl(Settings s, const Clock* c, std::uint32_t sd) : settings(std::move(s)), clock(c ? c : &system_clock), seed(sd) {}
 
@@ -94,9 +100,27 @@ struct Server::Impl {
     if (it == registry.end()) return;
     for (const auto& o : it->second) o->deliver(shared);
   }
+  // A member keeps at most ws_sockets_per_member sockets: the newest wins, so a client
+  // that reconnects is never locked out by its own stale sockets.
   void attach(std::uint64_t member, const std::shared_ptr<Outlet>& o) {
     std::lock_guard lock(registry_mu);
-    registry[member].insert(o);
+    o->order = ++attached;
+    auto& mine = registry[member];
+    mine.insert(o);
+    const std::size_t cap = static_cast<std::size_t>(std::max(1, settings.ws_sockets_per_member));
+    while (mine.size() > cap) {
+      auto oldest = std::min_element(mine.begin(), mine.end(), [](const auto& a, const auto& b) { return a->order < b->order; });
+      (*oldest)->end("replaced by a newer connection");
+      mine.erase(oldest);
+    }
+  }
+  // Every socket of the member ends, e.g. once its tokens are revoked.
+  void close_member(std::uint64_t member) {
+    std::lock_guard lock(registry_mu);
+    auto it = registry.find(member);
+    if (it == registry.end()) return;
+    for (const auto& o : it->second) o->end("signed out");
+    registry.erase(it);
   }
   void detach(std::uint64_t member, const std::shared_ptr<Outlet>& o) {
     std::lock_guard lock(registry_mu);
@@ -109,7 +133,22 @@ struct Server::Impl {
   // The rules' clock: wake when the game has something due, or when poked after a message.
   void arm_timer() {
     if (!running) return;
-    game->tick();
+    try {
+      game->tick();
+    } catch (const std::exception& e) {
+      // A store that fails (locked, full, read-only) stalls the rules, not the server; the
+      // next tick tries again. One line every few seconds, however often it fails.
+      const auto now = clock->now_ms();
+      if (now - last_tick_error_ms >= 5'000 || now < last_tick_error_ms) {
+        std::cerr << "varnelo-server: game clock failed: " << e.what();
+        if (quiet_tick_errors > 0) std::cerr << " (and " << quiet_tick_errors << " times since the last report)";
+        std::cerr << std::endl;
+        last_tick_error_ms = now;
+        quiet_tick_errors = 0;
+      } else {
+        ++quiet_tick_errors;
+      }
+    }
     const auto due = game->next_due_ms();
     const auto now = clock->now_ms();
     const std::int64_t wait = std::clamp<std::int64_t>(due - now, 1, 50);
@@ -129,7 +168,7 @@ struct Server::Impl {
   template <class Stream>
   awaitable<void> serve_http(Stream stream);
   template <class WsStream>
-  awaitable<void> serve_socket(std::shared_ptr<WsStream> ws, std::uint64_t member);
+  awaitable<void> serve_socket(std::shared_ptr<WsStream> ws, std::uint64_t member, std::string token);
 };
 
 namespace {
@@ -157,8 +196,24 @@ public:
   void close() {
     asio::post(ws_->get_executor(), [self = this->shared_from_this()] { self->closed_ = true; });
   }
+  void end(std::string reason) override {
+    asio::post(ws_->get_executor(), [self = this->shared_from_this(), reason = std::move(reason)] {
+      if (self->closed_) return;
+      self->closed_ = true;
+      asio::co_spawn(self->ws_->get_executor(), finish(self, reason), asio::detached);
+    });
+  }
 
 private:
+  // The close frame waits for a write in progress (Beast orders them); the read that is
+  // pending in serve_socket then ends.
+  static awaitable<void> finish(std::shared_ptr<Socket> self, std::string reason) {
+    beast::error_code ec;
+    co_await self->ws_->async_close(websocket::close_reason(websocket::close_code::policy_error, reason),
+                                    asio::redirect_error(use_awaitable, ec));
+    beast::get_lowest_layer(*self->ws_).cancel();
+  }
+
   // One write at a time per stream: the queue is drained by a single writer.
   static awaitable<void> drain(std::shared_ptr<Socket> self) {
     while (!self->queue_.empty() && !self->closed_) {
@@ -263,7 +318,21 @@ awaitable<void> Server::Impl::serve_http(Stream stream) {
         co_return;
       }
       // The socket acts for the member whose session token came with the upgrade, and no one else.
-      auto member = api->authenticate(std::string(req["token"]));
+      const std::string token(req["token"]);
+      std::optional<std::uint64_t> member;
+      bool store_failed = false;
+      try {
+        member = api->authenticate(token);
+      } catch (const std::exception& e) {
+        std::cerr << "varnelo-server: socket sign-in failed: " << e.what() << std::endl;
+        store_failed = true;
+      }
+      if (store_failed) {
+        co_await write_response<Stream, http::string_body>(stream, error_response(500, "The store failed; try again."),
+                                                           req.version(), false, false);
+        shut(stream);
+        co_return;
+      }
       if (!member) {
         co_await write_response<Stream, http::string_body>(stream, error_response(401, "The token header is missing or not valid."),
                                                            req.version(), false, false);
@@ -276,7 +345,7 @@ awaitable<void> Server::Impl::serve_http(Stream stream) {
       ws->read_message_max(settings.ws_message_limit);
       co_await ws->async_accept(req, asio::redirect_error(use_awaitable, ec));
       if (ec) co_return;
-      co_await serve_socket(ws, *member);
+      co_await serve_socket(ws, *member, token);
       co_return;
     }
     HttpRequest r;
@@ -295,10 +364,17 @@ awaitable<void> Server::Impl::serve_http(Stream stream) {
 }
 
 template <class WsStream>
-awaitable<void> Server::Impl::serve_socket(std::shared_ptr<WsStream> ws, std::uint64_t member) {
+awaitable<void> Server::Impl::serve_socket(std::shared_ptr<WsStream> ws, std::uint64_t member, std::string token) {
   auto outlet = std::make_shared<Socket<WsStream>>(ws);
   attach(member, outlet);
   ++sockets;
+  // A log-out between the upgrade's sign-in and attach found no socket to close: look again.
+  bool revoked = false;
+  try {
+    revoked = !api->authenticate(token);
+  } catch (const std::exception&) {
+  }
+  if (revoked) outlet->end("signed out");
   beast::flat_buffer buffer;
   auto window_start = std::chrono::steady_clock::now();
   int in_window = 0;
@@ -323,7 +399,10 @@ awaitable<void> Server::Impl::serve_socket(std::shared_ptr<WsStream> ws, std::ui
     try {
       game->on_socket_text(member, text);
     } catch (const std::exception& e) {
-      std::cerr << "socket message failed: " << e.what() << "\n";
+      // The sender hears that its message failed; the server and the socket go on.
+      std::cerr << "varnelo-server: socket message failed: " << e.what() << std::endl;
+      outlet->deliver(std::make_shared<const std::string>(
+          socket_message("ERROR", ojson{{"message", std::string("Internal error: ") + e.what()}}, 500)));
     }
     poke();
   }
@@ -368,7 +447,12 @@ std::string Server::start() {
                                   [&d](std::uint64_t m, const std::string& t) { d.route(m, t); },
                                   d.seed ? d.seed : std::random_device{}());
   d.api = std::make_unique<Api>(d.settings, d.store, d.content, *d.pictures, *d.game, *d.clock);
-  d.game->start();
+  d.api->on_revoked = [&d](std::uint64_t member) { d.close_member(member); };
+  try {
+    d.game->start();
+  } catch (const std::exception& e) {
+    return std::string("cannot start the game: ") + e.what();
+  }
   d.running = true;
   d.timer_strand.emplace(asio::make_strand(d.ioc));
   d.timer.emplace(*d.timer_strand);

@@ -1,0 +1,522 @@
+// What a hostile peer sends: deep JSON, numbers past their range, picture addresses for
+// nothing, a failing store, sockets kept after log-out or opened by the hundred. The server
+// refuses or answers each, and goes on serving.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "server/api.hpp"
+#include "server/clock.hpp"
+#include "server/content.hpp"
+#include "server/game.hpp"
+#include "server/json_guard.hpp"
+#include "server/pictures.hpp"
+#include "server/session_record.hpp"
+#include "server/store.hpp"
+#include "server/test_client.hpp"
+#include "server/transport.hpp"
+
+namespace varnelo::server {
+namespace {
+
+using nlohmann::json;
+using testing::http_request;
+using testing::WsClient;
+using namespace std::chrono_literals;
+
+std::filesystem::path fresh_dir(const std::string& what) {
+  return std::filesystem::temp_directory_path() / ("varnelo-" + what + "-" + std::to_string(std::random_device{}()));
+}
+
+std::string nested(const std::string& open, const std::string& close, int depth, const std::string& inner = "") {
+  std::string s;
+  s.reserve(static_cast<std::size_t>(depth) * (open.size() + close.size()) + inner.size());
+  for (int i = 0; i < depth; ++i) s += open;
+  s += inner;
+  for (int i = 0; i < depth; ++i) s += close;
+  return s;
+}
+
+std::string env(const std::string& event, const json& data) {
+  return json{{"data", data}, {"metaData", nullptr}, {"eventName", event}, {"code", 200}}.dump();
+}
+
+// The REST layer and the rules in one process on a manual clock, without a network.
+class ApiTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = fresh_dir("api");
+    ASSERT_EQ(store_.open(dir_.string()), "");
+    ASSERT_EQ(content_.load(VARNELO_ISO_CODES_DIR_PATH, VARNELO_FLAGS_DIR_PATH), "");
+    apply_fast_profile(settings_);
+    settings_.bots.count = 0;
+    game_ = std::make_unique<Game>(settings_, store_, content_, clock_,
+                                   [this](std::uint64_t m, const std::string& t) { sent_.push_back({m, json::parse(t)}); }, 3);
+    api_ = std::make_unique<Api>(settings_, store_, content_, pictures_, *game_, clock_);
+    me_ = store_.create_member("Ana", "GOLD", false, false, false, "DE", 50, 3).id;
+    token_ = store_.issue_token(me_);
+    game_->start();
+  }
+  void TearDown() override {
+    api_.reset();
+    game_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  HttpResponse call(const std::string& method, const std::string& target, const std::string& body = "") {
+    HttpRequest r;
+    r.method = method;
+    r.target = target;
+    r.headers["token"] = token_;
+    r.body = body;
+    return api_->handle(r);
+  }
+  // The ERROR messages the socket's member got for one message.
+  std::vector<json> socket_errors(const std::string& text) {
+    sent_.clear();
+    game_->on_socket_text(me_, text);
+    std::vector<json> out;
+    for (const auto& [m, msg] : sent_)
+      if (m == me_ && msg["eventName"] == "ERROR") out.push_back(msg);
+    return out;
+  }
+  std::string lobby() {
+    sent_.clear();
+    game_->on_socket_text(me_, env("GET_ACTIVE_LOBBIES", {{"playerId", me_}}));
+    return sent_.back().msg["data"]["lobbyData"][0]["lobbyId"];
+  }
+
+  struct Sent {
+    std::uint64_t member;
+    json msg;
+  };
+  std::filesystem::path dir_;
+  Store store_;
+  Content content_;
+  Settings settings_;
+  ManualClock clock_;
+  PictureCache pictures_{VARNELO_FLAGS_DIR_PATH};
+  std::unique_ptr<Game> game_;
+  std::unique_ptr<Api> api_;
+  std::vector<Sent> sent_;
+  std::uint64_t me_ = 0;
+  std::string token_;
+};
+
+TEST_F(ApiTest, DeepJsonIsRefusedBeforeAnythingRecursesOverIt) {
+  const std::string arrays = nested("[", "]", 100'000);  // about 200 KB
+  const std::string objects = nested("{\"a\":", "}", 10'000, "1");
+  struct Case { const char* method; const char* target; };
+  const Case writers[] = {
+      {"POST", "/game-writer/api/game/api-logs"},          {"POST", "/game-writer/api/lobby/join"},
+      {"PATCH", "/game-writer/api/lobby/rejoin"},          {"PATCH", "/game-writer/api/lobby/exit"},
+      {"POST", "/game-writer/api/gametools/refershGameTools"}, {"PATCH", "/affiliate-writer/user/updateUserName"},
+  };
+  for (const auto& c : writers) {
+    for (const std::string* body : {&arrays, &objects}) {
+      const auto r = call(c.method, c.target, R"({"data":[)" + *body + "]}");
+      EXPECT_EQ(r.status, 400) << c.target;
+      EXPECT_NE(r.body.find("nested deeper than 64 levels"), std::string::npos) << r.body;
+    }
+  }
+  // The monitoring upload writes each record back to text: the edge of the limit is stored,
+  // one level more is not, and brackets inside strings do not count.
+  const std::string at_limit = R"({"data":[)" + nested("[", "]", 62) + "]}";
+  EXPECT_EQ(call("POST", "/game-writer/api/game/api-logs", at_limit).status, 200);
+  EXPECT_EQ(call("POST", "/game-writer/api/game/api-logs", R"({"data":[)" + nested("[", "]", 63) + "]}").status, 400);
+  EXPECT_EQ(call("POST", "/game-writer/api/game/api-logs", R"({"data":[")" + std::string(10'000, '[') + R"("]})").status, 200);
+  EXPECT_EQ(store_.monitoring_count(), 2);
+
+  // On the socket: 32,000 nested arrays or 10,000 nested objects inside the 64 KiB limit.
+  const std::string deep_arrays = env("PLAYER_DETAILS", {{"playerId", me_}}).insert(1, R"("x":)" + nested("[", "]", 32'000) + ",");
+  const std::string deep_objects = R"({"eventName":"PLAYER_DETAILS","data":)" + nested("{\"a\":", "}", 10'000, "1") + "}";
+  for (const std::string* text : {&deep_arrays, &deep_objects}) {
+    ASSERT_LT(text->size(), 64u << 10);
+    auto errors = socket_errors(*text);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["code"], 400);
+    EXPECT_NE(errors[0]["data"]["message"].get<std::string>().find("nested deeper"), std::string::npos);
+  }
+  EXPECT_EQ(json_depth("[[{\"a\":\"]]]\\\"[[\"}]]"), 3);
+}
+
+TEST_F(ApiTest, NumbersPastTheirRangeAreRefused) {
+  const std::string id = std::to_string(me_), l = lobby();
+  auto join_body = [&](const json& member, const json& topic) {
+    return json{{"objectId", topic}, {"subCategoryId", 11}, {"memberId", member}, {"uName", "Ana"}, {"lobbyId", l}}.dump();
+  };
+  struct Case { const char* method; std::string target, body; int status; };
+  const Case cases[] = {
+      {"POST", "/game-writer/api/lobby/join", join_body("9999999999999999999", 101), 400},    // 19 digits
+      {"POST", "/game-writer/api/lobby/join", join_body("-9999999999999999999", 101), 400},
+      {"POST", "/game-writer/api/lobby/join", join_body(json(18446744073709551615u), 101), 400},
+      {"POST", "/game-writer/api/lobby/join", join_body(1e300, 101), 400},
+      {"POST", "/game-writer/api/lobby/join", join_body(me_, 4294967397LL), 400},  // 101 once cut to 32 bits
+      {"POST", "/game-writer/api/lobby/join", join_body(me_, "4294967397"), 400},
+      {"PATCH", "/game-writer/api/lobby/rejoin", json{{"memeberId", "99999999999999999999"}, {"objectId", 101}, {"lobbyId", l}}.dump(), 400},
+      {"PATCH", "/game-writer/api/lobby/exit", json{{"memberId", "9223372036854775808"}, {"lobbyId", l}}.dump(), 400},
+      {"GET", "/game-reader/api/leaderboard?type=score&page=2147483647", "", 400},
+      {"GET", "/game-reader/api/leaderboard?type=score&page=99999999999", "", 400},
+      {"GET", "/game-reader/api/images/countdown-image-by-tag?tagId=4294967397", "", 400},
+      // In range they are what they always were.
+      {"GET", "/game-reader/api/leaderboard?type=score&page=1000000", "", 200},
+      {"POST", "/game-writer/api/lobby/join", join_body(id, "101"), 200},
+      {"PATCH", "/game-writer/api/lobby/rejoin", json{{"memeberId", id}, {"objectId", 102}, {"lobbyId", l}}.dump(), 200},
+  };
+  for (const auto& c : cases) {
+    const auto r = call(c.method, c.target, c.body);
+    EXPECT_EQ(r.status, c.status) << c.method << " " << c.target << " " << c.body << " -> " << r.body;
+  }
+  for (const json& data : {json{{"playerId", "9999999999999999999"}}, json{{"playerId", -1e19}},
+                           json{{"playerId", me_}, {"qusId", 4294967297LL}, {"answer", 1}},
+                           json{{"playerId", me_}, {"qusId", 1}, {"answer", "99999999999999999999"}},
+                           json{{"playerId", me_}, {"qusId", 1}, {"answer", 1}, {"currentRound", "-2147483649"}}}) {
+    auto errors = socket_errors(env("VERIFY_ANSWER", data));
+    ASSERT_EQ(errors.size(), 1u) << data;
+    EXPECT_EQ(errors[0]["code"], 400) << data;
+  }
+  // A settings file with a count that does not fit is an error, not a wrapped value.
+  const auto file = dir_ / "settings.json";
+  for (const char* text : {R"({"bots":{"count":4294967299}})", R"({"threads":1e30})", R"({"bodyLimit":-1})"}) {
+    std::ofstream(file) << text;
+    Settings s;
+    EXPECT_NE(load_settings_file(s, file.string()).find("out of range"), std::string::npos) << text;
+  }
+  std::ofstream(file) << R"({"bots":{"count":7}})";
+  Settings s;
+  EXPECT_EQ(load_settings_file(s, file.string()), "");
+  EXPECT_EQ(s.bots.count, 7);
+}
+
+TEST_F(ApiTest, PicturesExistOnlyForWhatTheServerListsAndAreMadeOnce) {
+  const std::string known = "/media/avatars/" + std::to_string(me_) + ".webp";
+  for (int i = 0; i < 100; ++i) {
+    const std::string n = std::to_string(900'000'000 + i);
+    for (const std::string& target : {"/media/avatars/" + n + ".webp", "/media/categories/" + n + ".webp",
+                                      "/media/icons/" + n + ".webp", "/media/countdown/" + n + ".webp",
+                                      "/media/questions/" + n + ".webp", "/media/fallback/" + n + "/0.webp"})
+      EXPECT_EQ(call("GET", target).status, 404) << target;
+  }
+  EXPECT_EQ(call("GET", "/media/fallback/101/3.webp").status, 404);
+  EXPECT_EQ(pictures_.made(), 0u);
+
+  for (const std::string& target : {known, std::string("/media/categories/101.webp"), std::string("/media/categories/11.webp"),
+                                    std::string("/media/icons/101.webp"), std::string("/media/fallback/101/2.webp")}) {
+    const auto first = call("GET", target), again = call("GET", target);
+    EXPECT_EQ(first.status, 200) << target;
+    EXPECT_EQ(again.body, first.body) << target;
+  }
+  EXPECT_EQ(pictures_.made(), 5u);
+  // A deleted member's avatar still shows on others' boards; no token is needed for pictures.
+  const auto gone = store_.create_member("Bo", "FREE", false, false, false, "FR", 0, 3).id;
+  store_.delete_member(gone);
+  HttpRequest anonymous{"GET", "/media/avatars/" + std::to_string(gone) + ".webp", {}, ""};
+  EXPECT_EQ(api_->handle(anonymous).status, 200);
+  EXPECT_EQ(pictures_.made(), 6u);
+}
+
+TEST(PictureCacheTest, KeepsTheRecentlyUsedWithinItsBudget) {
+  PictureCache probe(VARNELO_FLAGS_DIR_PATH);
+  const std::size_t one = probe.get("card:1")->size();
+  PictureCache cache(VARNELO_FLAGS_DIR_PATH, one * 3 + one / 2);
+  for (const char* key : {"card:1", "card:2", "card:3"}) ASSERT_TRUE(cache.get(key));
+  ASSERT_TRUE(cache.get("card:1"));  // used again: now the most recent
+  EXPECT_EQ(cache.made(), 3u);
+  for (int i = 4; i < 40; ++i) {
+    ASSERT_TRUE(cache.get("card:" + std::to_string(i)));
+    ASSERT_TRUE(cache.get("card:1"));  // a popular picture stays while others come and go
+    EXPECT_LE(cache.bytes(), one * 3 + one / 2);
+  }
+  EXPECT_EQ(cache.made(), 39u);
+  ASSERT_TRUE(cache.get("card:2"));  // long gone: made again
+  EXPECT_EQ(cache.made(), 40u);
+  EXPECT_FALSE(cache.get("nothing:1"));
+}
+
+TEST(StoreFilesTest, DataFolderAndStoreAreTheOwnersOnly) {
+  const auto old_mask = ::umask(022);
+  const auto base = fresh_dir("modes");
+  const auto dir = base / "data";
+  {
+    Store store;
+    ASSERT_EQ(store.open(dir.string()), "");
+    store.create_member("Ana", "FREE", false, false, false, "DE", 0, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const char* file : {"varnelo-server.db", "varnelo-server.db-wal", "varnelo-server.db-shm"}) {
+      ASSERT_EQ(::stat((dir / file).c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
+  }
+  // A store an older server left readable by others is tightened when opened.
+  std::filesystem::permissions(dir / "varnelo-server.db", std::filesystem::perms(0644));
+  {
+    Store store;
+    ASSERT_EQ(store.open(dir.string()), "");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "varnelo-server.db").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  ::umask(old_mask);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// The real program on a store it cannot use: a clear message and status 1, never an abort.
+struct ProgramRun {
+  int status = -1;  // exit status, or 128 + signal
+  std::string output;
+};
+ProgramRun run_server(const std::filesystem::path& data) {
+  const std::string cmd = std::string("timeout -s KILL 30 ") + VARNELO_SERVER_EXE + " --port 0 --profile fast --data '" +
+                          data.string() + "' 2>&1";
+  ProgramRun r;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
+    r.output.append(buf, n);
+    if (r.output.find("listening on") != std::string::npos) break;  // it started: not what these cases want
+  }
+  const int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+TEST(StoreStartTest, DamagedStoreIsRefusedWithStatusOne) {
+  const auto base = fresh_dir("damaged");
+  const auto data = base / "data";
+  {
+    Store store;
+    ASSERT_EQ(store.open(data.string()), "");
+    for (int i = 0; i < 200; ++i) store.create_member("m" + std::to_string(i), "FREE", false, false, false, "DE", 0, 3);
+  }
+  // The header stays, the pages after it are overwritten.
+  {
+    std::fstream f(data / "varnelo-server.db", std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f);
+    f.seekp(4096);
+    const std::string junk(4096 * 3, '\x5a');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  const ProgramRun r = run_server(data);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("is damaged"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("listening on"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+TEST(StoreStartTest, ReadOnlyStoreIsRefusedWithStatusOne) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
+  const auto base = fresh_dir("readonly");
+  const auto data = base / "data";
+  {
+    Store store;
+    ASSERT_EQ(store.open(data.string()), "");
+    store.create_member("Ana", "FREE", false, false, false, "DE", 0, 3);
+  }
+  std::filesystem::permissions(data / "varnelo-server.db", std::filesystem::perms(0400));
+  const ProgramRun r = run_server(data);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("read-only"), std::string::npos) << r.output;
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// Standard error into a file while it lives, so a test can wait for what the server logs.
+class StderrTap {
+public:
+  StderrTap() : path_(fresh_dir("stderr")) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+  }
+  ~StderrTap() {
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  StderrTap(const StderrTap&) = delete;
+  StderrTap& operator=(const StderrTap&) = delete;
+  bool shows(const std::string& text, std::chrono::milliseconds timeout = 5s) const {
+    for (auto until = std::chrono::steady_clock::now() + timeout;;) {
+      std::ifstream in(path_);
+      std::ostringstream file;
+      file << in.rdbuf();
+      const std::string all = file.str();
+      if (all.find(text) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() >= until) {
+        ADD_FAILURE() << "not logged: " << text << "\nlog:\n" << all;
+        return false;
+      }
+      std::this_thread::yield();
+    }
+  }
+
+private:
+  std::filesystem::path path_;
+  int saved_ = -1;
+};
+
+// The whole server in this process over loopback.
+class LiveTest : public ::testing::Test {
+protected:
+  void start(const Clock* clock = nullptr) {
+    dir_ = fresh_dir("live").string();
+    Settings s;
+    apply_fast_profile(s);
+    s.port = 0;
+    s.data_dir = dir_;
+    s.bots.count = 0;
+    s.ws_ping_ms = 0;
+    server_ = std::make_unique<Server>(s, clock, 5);
+    ASSERT_EQ(server_->start(), "");
+    port_ = server_->port();
+  }
+  void TearDown() override {
+    server_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  json session(const std::string& name) {
+    SessionOptions opt;
+    opt.name = name;
+    return make_session_record(server_->store(), server_->settings(), opt);
+  }
+  // Opens a socket and introduces the member; the socket has its lobby data when this returns.
+  std::unique_ptr<WsClient> greeted(const json& rec) {
+    auto ws = std::make_unique<WsClient>();
+    EXPECT_TRUE(ws->connect(port_, "/socket", rec["token"].get<std::string>())) << ws->error();
+    ws->send(env("PLAYER_DETAILS", {{"playerId", rec["member-id"]}}));
+    EXPECT_TRUE(ws->wait_for("LOBBY_DATA", 5s));
+    return ws;
+  }
+  static bool ends(WsClient& ws) {
+    for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;)
+      if (!ws.next(100ms) && ws.closed()) return true;
+    return false;
+  }
+
+  std::string dir_;
+  std::unique_ptr<Server> server_;
+  int port_ = 0;
+};
+
+TEST_F(LiveTest, RevokedTokensCloseTheMembersSockets) {
+  start();
+  const json other = session("Oda");
+  auto bystander = greeted(other);
+  for (const std::string how : {"logout", "deleteaccount"}) {
+    const json rec = session("Lea-" + how);
+    const std::string token = rec["token"], id = std::to_string(rec["member-id"].get<std::uint64_t>());
+    auto first = greeted(rec), second = greeted(rec);
+    const auto r = how == "logout"
+                       ? http_request(port_, "PATCH", "/affiliate-writer/v3/user/" + id + "/logout", token, "{}")
+                       : http_request(port_, "PATCH", "/affiliate-writer/user/deleteaccount", token, "{}");
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_TRUE(ends(*first)) << how;
+    EXPECT_TRUE(ends(*second)) << how;
+    first->send(env("GET_ACTIVE_LOBBIES", {{"playerId", rec["member-id"]}}));
+    EXPECT_FALSE(first->wait_for("LOBBY_DATA", 300ms)) << how;
+    int refused = 0;
+    WsClient again;
+    EXPECT_FALSE(again.connect(port_, "/socket", token, &refused));
+    EXPECT_EQ(refused, 401);
+  }
+  bystander->send(env("GET_ACTIVE_LOBBIES", {{"playerId", other["member-id"]}}));
+  EXPECT_TRUE(bystander->wait_for("LOBBY_DATA", 5s));
+  EXPECT_FALSE(bystander->closed());
+}
+
+TEST_F(LiveTest, AMemberKeepsItsNewestSocketsOnly) {
+  start();
+  const int cap = server_->settings().ws_sockets_per_member;
+  ASSERT_GE(cap, 2);
+  const json rec = session("Max"), other = session("Ivo");
+  auto bystander = greeted(other);
+  std::vector<std::unique_ptr<WsClient>> mine;
+  for (int i = 0; i < cap + 3; ++i) mine.push_back(greeted(rec));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(ends(*mine[static_cast<std::size_t>(i)])) << "socket " << i;
+  // One introduction reaches each of the member's open sockets once, and only those.
+  for (auto& ws : mine) while (ws->next(50ms)) {}
+  mine.back()->send(env("PLAYER_DETAILS", {{"playerId", rec["member-id"]}}));
+  for (int i = 3; i < cap + 3; ++i) {
+    auto& ws = *mine[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(ws.wait_for("PLAYER_CONNECTED", 5s)) << "socket " << i;
+    EXPECT_FALSE(ws.wait_for("PLAYER_CONNECTED", 200ms)) << "socket " << i;
+  }
+  for (auto until = std::chrono::steady_clock::now() + 5s;
+       server_->socket_count() > static_cast<std::size_t>(cap + 1) && std::chrono::steady_clock::now() < until;)
+    std::this_thread::yield();
+  EXPECT_EQ(server_->socket_count(), static_cast<std::size_t>(cap + 1));
+  bystander->send(env("GET_ACTIVE_LOBBIES", {{"playerId", other["member-id"]}}));
+  EXPECT_TRUE(bystander->wait_for("LOBBY_DATA", 5s));
+}
+
+TEST_F(LiveTest, StoreErrorsAreAnsweredAndTheServerGoesOn) {
+  ManualClock clock;
+  start(&clock);
+  const json rec = session("Rui");
+  const std::string token = rec["token"];
+  auto ws = greeted(rec);
+  // Another hand breaks the store under the running server.
+  auto break_store = [&](const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ + "/varnelo-server.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+  };
+  break_store("DROP TABLE results; DROP TABLE games; DROP TABLE open_lobbies;");
+  StderrTap log;
+
+  auto board = http_request(port_, "GET", "/game-reader/api/leaderboard?type=score", token);
+  EXPECT_EQ(board.status, 500);
+  EXPECT_EQ(board.json()["success"], false);
+  ws->send(env("GET_LEADERBOARD_HISTORY", {{"playerId", rec["member-id"]}}));
+  auto error = ws->wait_for("ERROR", 5s);
+  ASSERT_TRUE(error);
+  EXPECT_EQ((*error)["code"], 500);
+
+  // The lobby's start is due: the game clock's write fails, and it goes on ticking.
+  clock.advance(60'000);
+  EXPECT_TRUE(log.shows("game clock failed"));
+  EXPECT_EQ(http_request(port_, "GET", "/game-reader/api/getGameTools", token).status, 200);
+  ws->send(env("GET_ACTIVE_LOBBIES", {{"playerId", rec["member-id"]}}));
+  EXPECT_TRUE(ws->wait_for("LOBBY_DATA", 5s));
+
+  // With the sign-in itself failing, requests and upgrades get 500, and the server still runs.
+  break_store("DROP TABLE tokens;");
+  EXPECT_EQ(http_request(port_, "GET", "/game-reader/api/getGameTools", token).status, 500);
+  int refused = 0;
+  WsClient late;
+  EXPECT_FALSE(late.connect(port_, "/socket", token, &refused));
+  EXPECT_EQ(refused, 500);
+  EXPECT_EQ(http_request(port_, "GET", "/", "").status, 200);
+  EXPECT_FALSE(ws->closed());
+  EXPECT_TRUE(log.shows("socket message failed"));
+  EXPECT_TRUE(log.shows("GET /game-reader/api/getGameTools failed"));
+  EXPECT_TRUE(log.shows("socket sign-in failed"));
+}
+
+}  // namespace
+}  // namespace varnelo::server
