@@ -96,8 +96,8 @@ GameEndRewardScreen* BuildGameEndRewardScreen(Node* parent) {
 
   // Outcome, trophy, rank and prize.
   Node* glow = main->add_child("Glow");
-  glow->place({0, 560}, {760, 560});
-  Fill(glow, s.panel.with_alpha(0.6f), 280);
+  glow->place({0, 580}, {600, 600});
+  Fill(glow, s.panel.with_alpha(0.6f), 290);
   screen->_txt_Title = Label(main, "Title", "", s.title_size * 1.1f, {0, 830}, {1000, 100}, s.text, true);
   screen->_txt_Title->uppercase = true;
   screen->_imgTrophy = Label(main, "Trophy", Icons::Trophy, 220, {0, 640}, {280, 260}, s.muted_text);
@@ -124,8 +124,8 @@ GameEndRewardScreen* BuildGameEndRewardScreen(Node* parent) {
   screen->_txt_userName = Label(main, "UserName", "", s.title_size * 0.8f, {0, 0}, {900, 80}, s.text, true);
   Node* club = main->add_child("Club");
   club->place({0, -84}, {700, 76});
-  screen->_imgClubFlag = Picture(club, "ClubPicture", {-200, 0}, {72, 72});
-  screen->_txt_clubName = Label(club, "ClubName", "", s.body_size * 0.9f, {50, 0}, {460, 76}, s.muted_text);
+  screen->_imgClubFlag = Picture(club, "ClubPicture", {-190, 0}, {72, 72});
+  screen->_txt_clubName = Label(club, "ClubName", "", s.body_size * 0.9f, {90, 0}, {460, 76}, s.muted_text);
   screen->_txt_clubName->align = engine::HAlign::Left;
 
   // The next lobby: its countdown and prize table.

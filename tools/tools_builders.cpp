@@ -120,13 +120,13 @@ ToolItem* Item(Node* parent, int tool, int index, float size) {
   return item;
 }
 
-ToolItemPillar* Pillar(Node* parent, int tool, float x, int slots) {
+ToolItemPillar* Pillar(Node* parent, int tool, float x, float top, int slots) {
   const UiStyle& s = UiStyle::Current();
   const ToolLook look = Look(tool);
   constexpr float kWidth = 280, kItem = 170, kGap = 30;
   const float height = 170 + slots * (kItem + kGap);
   Node* n = parent->add_child(std::string("Pillar") + look.key);
-  n->place({x, 150 - height / 2}, {kWidth, height});
+  n->place({x, top - height / 2}, {kWidth, height});
   n->set_pivot({0.5f, 0.5f});
   Fill(n, s.secondary.with_alpha(0.55f), 40);
   Localized(n, "Name", look.key, s.small_size, {0, height / 2 - 70}, {kWidth, 60}, look.color, true)->uppercase = true;
@@ -167,7 +167,7 @@ ToolsIndicatorButton* BuildToolsButton(Node* parent, Vec2 position, int slotsPer
   for (int tool = 0; tool < 3; ++tool) {
     const ToolLook look = Look(tool);
     Node* g = n->add_child(std::string("Group") + look.key);
-    g->place({-60 + tool * kGroup, 0}, {kGroup - 20, kHeight - 24});
+    g->place({-120 + tool * kGroup, 0}, {kGroup - 20, kHeight - 24});
     Label(g, "Icon", look.icon, 50, {-58, 0}, {60, 60}, look.color);
     auto& dots = tool == 0 ? indicator->_passIndicators : tool == 1 ? indicator->_freezeIndicators : indicator->_showIndicators;
     for (int i = 0; i < slotsPerTool; ++i) {
@@ -211,16 +211,23 @@ ToolCooldownUIHandler* BuildToolsPanel(Node* content, int slotsPerTool) {
   sheet->set_anchored_position({0, -canvas.y});
   panel->_panel = sheet;
 
-  // The header pops up above the sheet once the sheet is in place.
-  Node* header = sheet->add_child("Background");
-  header->set_anchors({0.5f, 1}, {0.5f, 1});
-  header->set_size_delta({900, 400});
+  // The header rises from behind the sheet once the sheet is in place: at its top position
+  // it sits on the sheet's top edge, at its low one it is hidden behind the sheet.
+  constexpr float kHeaderHeight = 220;
+  Node* slot = sheet->add_child("HeaderSlot");
+  slot->set_anchors({0.5f, 1}, {0.5f, 1});
+  slot->set_size_delta({900, 0});
+  slot->set_anchored_position({0, -200});
+  Node* header = slot->add_child("Background");
+  header->set_pivot({0.5f, 0});
+  header->set_size_delta({900, kHeaderHeight});
   header->set_anchored_position({0, -132});
   panel->_background = header;
   Fill(header, s.panel_outline, 60);
-  Localized(header, "Title", "toolsTitle", s.title_size, {-150, 110}, {520, 90}, s.text, true)->uppercase = true;
+  const float headerRow = 0;  // from the header's centre
+  Localized(header, "Title", "toolsTitle", s.title_size, {-190, headerRow}, {440, 90}, s.text, true)->uppercase = true;
   Node* credits = header->add_child("Credits");
-  credits->place({250, 110}, {280, 96});
+  credits->place({170, headerRow}, {240, 96});
   Fill(credits, s.background, 48);
   Label(credits, "Coin", Icons::Coin, 52, {-80, 0}, {64, 70}, s.credit);
   panel->_userCreditsText = Label(credits, "Amount", "0", 48, {30, 0}, {160, 70}, s.text, true);
@@ -231,7 +238,7 @@ ToolCooldownUIHandler* BuildToolsPanel(Node* content, int slotsPerTool) {
   Fill(body, s.panel, 60);
   Localized(body, "Hint", "toolsCooldownHint", s.small_size, {0, kSheetHeight / 2 - 80}, {940, 60}, s.muted_text);
   for (int tool = 0; tool < 3; ++tool) {
-    ToolItemPillar* pillar = Pillar(body, tool, (tool - 1) * 320.0f, slotsPerTool);
+    ToolItemPillar* pillar = Pillar(body, tool, (tool - 1) * 320.0f, kSheetHeight / 2 - 150, slotsPerTool);
     auto& list = tool == 0 ? panel->_passToolItemPillars : tool == 1 ? panel->_freezeToolItemPillars : panel->_showToolItemPillars;
     list.push_back(pillar);
   }
@@ -249,8 +256,7 @@ ToolCooldownUIHandler* BuildToolsPanel(Node* content, int slotsPerTool) {
   panel->_closeButton = IconButton(root, "CloseBTN", Icons::Close, {0, 0}, 110);
   Node* close = &panel->_closeButton->node();
   close->set_parent(header);
-  close->set_anchors({1, 1}, {1, 1});
-  close->set_anchored_position({-40, -40});
+  close->set_anchored_position({375, headerRow});
   if (auto* image = panel->_closeButton->get_component<engine::Image>()) image->color.a = 0;
 
   // The confirmation: a small dialog above the sheet.

@@ -112,6 +112,7 @@ TEST(ToolsAgainstServer, RewardScreenShowsTheServersRecordAndPlayAgainGoesToTheL
   EXPECT_EQ(screen->_txt_score->text, Varnelo::BattleRoyal::ThousandsSeparated(std::llround(end->score)));
   EXPECT_EQ(screen->_txt_roundsCompleted->text, std::to_string(end->roundsCompleted));
   EXPECT_EQ(screen->_txt_duration->text, Varnelo::BattleRoyal::GameEndRewardScreen::FormatDuration(end->duration));
+  EXPECT_GT(end->duration, 0) << game.endData.dump();
   EXPECT_EQ(screen->_txt_playerCount->text, "4");
   EXPECT_EQ(screen->_txt_streak->text, std::to_string(end->streak));
   EXPECT_EQ(screen->_txt_clubName->text, c.clubNames.at(101));
