@@ -68,6 +68,8 @@ class IRaycastTarget {
 
 enum class Key : std::int32_t {
   Unknown = 0, Escape, Return, Backspace, Delete, Tab, Left, Right, Up, Down, Home, End, Space,
+  // Letters that games bind (the game's WASD).
+  A, D, S, W,
 };
 
 struct RawInput {

@@ -77,8 +77,9 @@ void GameEndRewardScreen::start() {
 
 // ---- opening
 
-void GameEndRewardScreen::Init(SocketEvents eventName, const Network::EliminatedEvent& e, int /*clubId*/) {
+void GameEndRewardScreen::Init(SocketEvents eventName, const Network::EliminatedEvent& e, int clubId) {
   _result = e;
+  _clubId = clubId;
   if (_txt_rank) _txt_rank->text = "#" + std::to_string(e.rank);
 
   if (_txt_Prize) {

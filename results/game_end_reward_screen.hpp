@@ -86,6 +86,8 @@ class GameEndRewardScreen : public engine::Component {
   Network::SocketEvents EventName() const { return _eventName; }
   const Network::EliminatedEvent& Result() const { return _result; }
   bool HandedOver() const { return _handedOver; }
+  // The club the game scene passed; the screen shows the record's own.
+  int ClubId() const { return _clubId; }
 
   // 65 000 ms -> "1:5": minutes and seconds, no leading zeros.
   static std::string FormatDuration(std::int64_t milliseconds);
@@ -105,6 +107,7 @@ class GameEndRewardScreen : public engine::Component {
 
   bool _shown = false;
   bool _handedOver = false;
+  int _clubId = 0;
   Network::EliminatedEvent _result;
   engine::TaskHandle _countdown, _reveal, _avatar;
 };

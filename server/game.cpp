@@ -329,9 +329,12 @@ ojson Game::question_event(const Lobby& lobby, const Player& p) const {
   int left = 0, right = 0;
   for (const auto& other : lobby.players)
     if (other.bot && other.alive && other.topic == p.topic) (other.bot_answer == 1 ? right : left) += 1;
+  // The client shows these as percentages.
+  const int total = left + right;
+  const int leftShare = total > 0 ? (left * 100 + total / 2) / total : 0;
   ojson stats;
-  stats["leftCount"] = left;
-  stats["rightCount"] = right;
+  stats["leftCount"] = leftShare;
+  stats["rightCount"] = total > 0 ? 100 - leftShare : 0;
   e["questionStats"] = stats;
   return e;
 }
@@ -1009,8 +1012,9 @@ RestResult Game::gameplay_images(std::uint64_t member, const std::string& lobby_
   Player* p = l->player(member);
   if (!p) return {403, "You are not in this lobby.", nullptr, false};
   const auto& list = l->questions[p->topic];
-  int from = std::max(p->image_cursor, l->round_open ? l->round : l->round + 1);
-  from = std::max(from, 0);
+  // From the next question the player has not seen: the client rebuilds its buffer from each
+  // batch, so a batch must cover every question still to come, not only the ones never sent.
+  const int from = std::max(0, l->round + 1);
   const int to = std::min(static_cast<int>(list.size()), from + std::max(1, settings_.image_batch));
   for (int i = from; i < to; ++i) keys[list[static_cast<std::size_t>(i)].id] = list[static_cast<std::size_t>(i)].picture;
   p->image_cursor = to;

@@ -45,7 +45,9 @@ bool UniversalConstants::IsNotNewUser() { return s_identity && s_identity->isNew
 
 void UniversalConstants::singleton_awake() {
   // These resets run on a duplicate too: entering a scene always starts from a clean lobby.
-  GameStatus->LobbyId = std::string();
+  // The way into the game is the exception: the game plays the lobby just joined.
+  const bool enteringGame = is_duplicate() && IsGameStart;
+  if (!enteringGame) GameStatus->LobbyId = std::string();
   GameStatus->CurrentGameState = GameState::NONE;
   // After play again the socket keeps watching, so its state survives the scene change.
   if (Preferences::Get().get_int(SessionKeys::PlayAgain, 0) == 0)

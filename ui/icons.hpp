@@ -37,6 +37,7 @@ inline constexpr std::string_view Tap = "\uE913";
 inline constexpr std::string_view Coin = "\uE263";
 inline constexpr std::string_view Bolt = "\uEA0B";
 inline constexpr std::string_view ArrowUp = "\uE5D8";
+inline constexpr std::string_view ArrowForward = "\uE5C8";
 inline constexpr std::string_view ArrowDown = "\uE5DB";
 inline constexpr std::string_view ExpandLess = "\uE5CE";
 inline constexpr std::string_view ExpandMore = "\uE5CF";

@@ -24,13 +24,18 @@ struct UiStyle {
   engine::Color shade = engine::Color::hex(0x05070F);
   engine::Color toast_background = engine::Color::hex(0x0E1228, 0.92f);
   engine::Color toast_text = engine::Color::hex(0xFFFFFF);
+  // The game: question card, answer tints, tool colours
+  engine::Color card = engine::Color::hex(0xF7F8FF);
+  engine::Color card_text = engine::Color::hex(0x1B2040);
+  engine::Color answer_true = engine::Color::hex(0x2ECC71);
+  engine::Color answer_false = engine::Color::hex(0xE74C3C);
+  engine::Color tool_pass = engine::Color::hex(0xDBC444);
+  engine::Color tool_freeze = engine::Color::hex(0x4FC3F7);
+  engine::Color tool_show = engine::Color::hex(0xBC4EE4);
   // Button tint multipliers over the button's own colour
   engine::Color button_pressed_tint = engine::Color::hex(0xC9CCE0);
   engine::Color button_disabled_tint = engine::Color::hex(0x8A8FA8, 0.6f);
-  // Tools, credits and ranks
-  engine::Color tool_pass = engine::Color::hex(0x4FC3F7);
-  engine::Color tool_freeze = engine::Color::hex(0x7FE7FF);
-  engine::Color tool_show = engine::Color::hex(0xC58BFF);
+  // Credits and ranks
   engine::Color credit = engine::Color::hex(0xFFC845);
   engine::Color rank_first = engine::Color::hex(0xFFC845);
   engine::Color rank_second = engine::Color::hex(0xC9D3E6);

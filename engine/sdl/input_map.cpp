@@ -21,6 +21,10 @@ Key map_key(SDL_Keycode key) {
     case SDLK_HOME: return Key::Home;
     case SDLK_END: return Key::End;
     case SDLK_SPACE: return Key::Space;
+    case SDLK_a: return Key::A;
+    case SDLK_d: return Key::D;
+    case SDLK_s: return Key::S;
+    case SDLK_w: return Key::W;
     default: return Key::Unknown;
   }
 }

@@ -1,0 +1,184 @@
+#pragma once
+// The head-up display of the game: the answer bar and the intermission bar, score, lives, tool
+// counts, players left, the answer indicator's animations, the SHOW percentages and the FREEZE
+// tick. It holds no rules: the round engine and the scoring handler hand it what it shows.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_device.hpp"
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+#include "engine/task.hpp"
+#include "engine/tween/handle.hpp"
+#include "network/records/socket_events.hpp"
+#include "network/records/socket_records.hpp"
+
+namespace engine {
+class Image;
+class Text;
+}  // namespace engine
+
+namespace Varnelo::BattleRoyal {
+
+class GameEndRewardScreen;
+
+// Colour along a bar's fill: stops from 0 (empty) to 1 (full).
+struct ColorRamp {
+  struct Stop {
+    float at;
+    engine::Color color;
+  };
+  std::vector<Stop> stops;
+  engine::Color Evaluate(float t) const;
+};
+
+// The answer indicator: one named animation at a time ("CorrectAnim", "IncorrectAnim",
+// "PassAnim", "FreezeAnim", "ShowAnim", "BlankAnim"), drawn as an icon in a coloured disc.
+class AnswerIndicator : public engine::Component {
+ public:
+  engine::Node* disc = nullptr;
+  engine::Image* discImage = nullptr;
+  engine::Text* icon = nullptr;
+  engine::Text* caption = nullptr;
+  engine::Color correct, incorrect, pass, freeze, show;
+  bool Play(const std::string& state);
+  void Stop();
+  const std::string& State() const { return _state; }
+  // The indicator's own opacity.
+  float Opacity() const;
+  void SetOpacity(float alpha);
+
+ private:
+  std::string _state = "BlankAnim";
+  engine::TweenHandle _pop;
+};
+
+// The SHOW panel: "Percentage" 0 shows it fully, 1 hides it; "Open" opens and closes it.
+class PercentPanel : public engine::Component {
+ public:
+  float Percentage = 1;
+  bool Open = false;
+  // Shown amount, 0..1, eased toward the target each frame.
+  float Shown() const { return _shown; }
+
+ protected:
+  void update() override;
+
+ private:
+  float _shown = 0;
+};
+
+class BattleRoyalUI : public engine::Component {
+ public:
+  using UtcTime = std::chrono::system_clock::time_point;
+
+  float _maxTime = 0;
+  float _maxTimeFactor = 0;
+  float _showTimeFactor = 0;
+  float _freezeTime = 5;
+  float _lifeCount = 0, _passCount = 0, _freezeCount = 0, _showCount = 0;
+  bool _isFrozen = false, _isShowInUse = false, _isDone = false;
+  bool _isCorrectlyAnsweredThisRound = true;
+  bool _gameComplete = false;
+  bool _isSim = false;
+  UtcTime _nextQuestionTime{};
+  float _elapsedTime = 0;
+  float _timerImageFillAmount = 1;
+  std::function<void()> _onAnimationDone;
+
+  // Scene references.
+  engine::Node* _mainPanel = nullptr;
+  engine::Node* _lifeIndicator = nullptr;
+  engine::Node* _passIndicator = nullptr;
+  engine::Node* _freezeIndicator = nullptr;
+  engine::Node* _showIndicator = nullptr;
+  engine::Text* txt_Life = nullptr;
+  engine::Text* txt_Pass = nullptr;
+  engine::Text* txt_Freeze = nullptr;
+  engine::Text* txt_Show = nullptr;
+  engine::Text* txt_playerCount = nullptr;
+  engine::Text* txt_Score = nullptr;
+  engine::Text* txt_currentAnswerScore = nullptr;
+  engine::Image* _timerFill = nullptr;
+  ColorRamp _timerGradient;
+  engine::Image* _timerFill_2 = nullptr;
+  engine::Color _timerBaseColor = engine::Color::hex(0x5B6CFF);
+  AnswerIndicator* _answerIndicatorAnimator = nullptr;
+  PercentPanel* _showPercentAnimator = nullptr;
+  engine::Text* _showLeftText = nullptr;
+  engine::Text* _showRightText = nullptr;
+  engine::AudioClipPtr _freezeTickSound;
+  engine::AudioClipPtr _freezeOuttro;
+  GameEndRewardScreen* _gameEndRewardScreen = nullptr;
+
+  engine::Color _passColor{0.85882354f, 0.76862746f, 0.26666668f, 1};
+  engine::Color _incorrectColor{0.7921569f, 0.10980392f, 0.10980392f, 1};
+  engine::Color _correctColor{0.20392157f, 0.7019608f, 0.20392157f, 1};
+  engine::Color _showColor{0.7372549f, 0.30588236f, 0.89411765f, 1};
+  engine::Color _freezeColor = engine::Color::hex(0x4FC3F7);
+
+  void Init(float maxTimeToAnswer, int playerCount, float freezeTime, std::function<void()> onAnimationDone);
+  void InitializeLifeAndTools(int lifeCount, int passCount, int freezeCount, int showCount);
+  void initToolsAndLife(const Network::Tools& tools);
+  void HideIndicator();
+  void SetShowPercentages(int left, int right);
+  void UpdateRound(int playerCount, int life, UtcTime nextQuestiontime);
+  void PauseTimer() { _isDone = true; }
+  void ScoreUpdate(int isCorrect, float score, float scoreThisQuestion, int lifeCount, int passCount, int freezeCount,
+                   int showCount);
+  void UpdatePassIndicator(int passCount);
+  void UpdateFreezeIndicator(int freezeCount);
+  void UpdateShowIndicator(int showCount);
+  void FreezeTimer(int count);
+  void UseShow();
+  void HidePercent();
+  void HidePercentSwipeAmount(float value);
+  bool CheckIfCanBeEliminated() const { return _lifeCount == 0 && !_isCorrectlyAnsweredThisRound; }
+  float GetTimeToNextQuestion();
+  void SimTimer() { _isSim = true; }
+  void SetGameComplete() { _gameComplete = true; }
+  void SetNextQuestionTime(UtcTime t) { _nextQuestionTime = t; }
+  void UpdateLobby(const Network::LobbyDatum& lobbyDatum);
+  void GameEnd(Network::SocketEvents eventName, const Network::EliminatedEvent& eliminatedEvent, int clubId);
+
+  bool TimerRunning() const { return _timerCoroutine.running(); }
+  bool FreezeTransitionRunning() const { return FreezeTransitionCorotine.running(); }
+  int FreezeTicks() const { return _freezeTicks; }
+  // "1,234,567": whole part only, comma thousands separators.
+  static std::string FormatThousands(double value);
+
+ protected:
+  void on_destroy() override;
+
+ private:
+  engine::Task TimerSequence(float startElapsed);
+  engine::Task FreezeTransition(float duration);
+  engine::Task ShowFade();
+  engine::Task IndicatorSequence(int code);
+  void Indicator(int code, float scoreThisQuestion);
+  void StartTimer(float fromElapsed);
+  void StopTimer();
+  void SetFill(float fill);
+  void Punch(engine::Node* badge, int vibrato);
+  void SetCount(engine::Text* text, float value);
+  void ToolCountChange(float& stored, int count, engine::Node* badge, engine::Text* text, const engine::Color* barColor);
+  void PlaySfx(const engine::AudioClipPtr& clip);
+  double UnscaledDelta() const;
+
+  engine::TaskHandle _timerCoroutine;
+  engine::TaskHandle _showCorotine;
+  engine::TaskHandle FreezeTransitionCorotine;
+  engine::TaskHandle _indicatorTask;
+  engine::TweenHandle freezeTimerFillTween;
+  engine::TweenHandle _freezeFadeAnim;
+  engine::TweenHandle sequence;
+  engine::TweenHandle _answerBarTween;
+  engine::TweenHandle _answerBarColorTween;
+  engine::TweenHandle _intermissionTween;
+  int _freezeTicks = 0;
+};
+
+}  // namespace Varnelo::BattleRoyal

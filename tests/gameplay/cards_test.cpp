@@ -1,0 +1,199 @@
+// The card's input and looks: drags that answer or snap back, tools that need counts, the
+// double tap's window, keys through the same path, and the pool.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.hpp"
+#include "engine/ui/drawables.hpp"
+#include "gameplay/battle_royal_handler.hpp"
+#include "gameplay/battle_royal_ui.hpp"
+#include "gameplay/card.hpp"
+#include "gameplay/game_stage.hpp"
+#include "gameplay/gameplay_back_handler.hpp"
+#include "network/json/my_serializer.hpp"
+
+namespace gameplay_test {
+namespace {
+
+using namespace Varnelo;
+using Network::Tools;
+using nlohmann::json;
+
+constexpr std::int64_t T0 = GameStage::kServerT0;
+const engine::Vec2 kOnCard{0, -250};
+
+struct Playing : GameStage {
+  explicit Playing(Tools tools = {2, 2, 2, 3}) {
+    RaiseQuestion(Question(41, T0 + 1000, 0, tools));
+    RunToServerMs(T0 + 1000);
+    Frames(12);
+  }
+};
+
+TEST(Cards, ADraggedCardTiltsAndTakesTheTintOfItsSide) {
+  Playing s;
+  Card* card = s.card();
+  ASSERT_NE(card, nullptr);
+  // Held below the middle, dragged right half a screen width: full TRUE tint, tilted.
+  s.h.press(kOnCard);
+  s.h.step();
+  for (int i = 1; i <= 10; ++i) {
+    s.h.move({kOnCard.x + 54.0f * static_cast<float>(i), kOnCard.y});
+    s.h.step();
+  }
+  EXPECT_EQ(card->material().tint, card->trueColor);
+  EXPECT_NEAR(card->material().power, 1.0f, 0.02f);
+  EXPECT_GT(card->node().rotation(), 5.0f);
+  EXPECT_TRUE(card->trueStamp->active_self());
+  // Back across to the left: the FALSE side.
+  for (int i = 1; i <= 20; ++i) {
+    s.h.move({kOnCard.x + 540 - 54.0f * static_cast<float>(i), kOnCard.y});
+    s.h.step();
+  }
+  EXPECT_EQ(card->material().tint, card->falseColor);
+  EXPECT_LT(card->node().rotation(), -5.0f);
+  s.h.release({kOnCard.x - 540, kOnCard.y});
+  s.h.advance(0.4);
+  auto answers = s.SentOf("VERIFY_ANSWER");
+  ASSERT_EQ(answers.size(), 1u) << "only the direction at the last drag event counts";
+  EXPECT_EQ(json::parse(answers[0].data)["answer"], 0);
+}
+
+TEST(Cards, ShortSlowDragsSnapBackAndFastOnesAnswer) {
+  Playing s;
+  Card* card = s.card();
+  s.Drag(kOnCard, {200, 0}, 40);  // 200 units in 2/3 s: slow and short
+  s.h.advance(0.5);
+  EXPECT_TRUE(s.SentOf("VERIFY_ANSWER").empty());
+  EXPECT_FALSE(s.handler()->HasPendingAnswer());
+  EXPECT_NEAR(card->node().rotation(), 0, 0.5f);
+  EXPECT_NEAR(card->material().power, 0, 0.01f);
+  s.Drag(kOnCard, {0, 250}, 40);  // vertical, under a fifth of the height, slow
+  s.h.advance(0.5);
+  EXPECT_TRUE(s.SentOf("TOOL").empty());
+  s.Drag(kOnCard, {200, 0}, 4);  // the same distance fast
+  s.h.advance(0.4);
+  EXPECT_EQ(s.SentOf("VERIFY_ANSWER").size(), 1u);
+}
+
+TEST(Cards, ToolsWithoutCountsOrWhileAnotherToolRunsAreNeverSpent) {
+  Playing s(Tools{1, 0, 0, 3});  // one FREEZE, no PASS, no SHOW
+  s.Drag(kOnCard, {0, 500}, 6);  // PASS with none left: back in place
+  s.h.tap(kOnCard);
+  s.h.advance(0.2);
+  s.h.tap(kOnCard);  // SHOW with none left
+  s.h.advance(0.4);
+  EXPECT_TRUE(s.SentOf("TOOL").empty());
+  s.Drag(kOnCard, {0, -500}, 6);  // FREEZE
+  ASSERT_EQ(s.SentOf("TOOL").size(), 1u);
+  EXPECT_TRUE(s.card()->freezeColorActive);
+  EXPECT_EQ(s.card()->material().tint, s.card()->freezeColor);
+  s.h.advance(0.5);
+  const float y = s.card()->node().local_position().y;
+  s.Drag(kOnCard, {0, -500}, 6);  // a vertical drag while FREEZE runs neither moves nor spends
+  EXPECT_EQ(s.SentOf("TOOL").size(), 1u);
+  EXPECT_NEAR(s.card()->node().local_position().y, y, 1.0f);
+  // A horizontal snap-back keeps the freeze tint while it shows.
+  s.Drag(kOnCard, {100, 0}, 40);
+  s.h.advance(0.4);
+  EXPECT_EQ(s.card()->material().tint, s.card()->freezeColor);
+  EXPECT_GT(s.card()->material().power, 0.9f);
+  // The tint holds about 4.4 s and fades out by 5 s.
+  s.h.advance(5.0);
+  EXPECT_FALSE(s.card()->freezeColorActive);
+  EXPECT_NEAR(s.card()->material().power, 0, 0.01f);
+}
+
+TEST(Cards, TheDoubleTapWindowIsOverATenthAndAtMostHalfASecond) {
+  struct Case {
+    double gap;
+    bool show;
+  };
+  for (const Case c : {Case{0.05, false}, Case{0.6, false}, Case{0.3, true}}) {
+    Playing s;
+    s.h.tap(kOnCard);  // press and release take a frame each
+    s.h.advance(c.gap - 2 * engine::Headless::kFrame);
+    s.h.tap(kOnCard);
+    s.h.advance(0.1);
+    EXPECT_EQ(s.SentOf("TOOL").size(), c.show ? 1u : 0u) << "gap " << c.gap;
+  }
+  // A third tap starts a new pair.
+  Playing s;
+  auto* tap = s.card()->get_component<DoubleTap>();
+  tap->OnPointerClick();
+  s.h.advance(0.05);
+  tap->OnPointerClick();  // too soon: the pair is spent
+  s.h.advance(0.2);
+  tap->OnPointerClick();
+  EXPECT_TRUE(tap->clickedOnce);
+  EXPECT_TRUE(s.SentOf("TOOL").empty());
+}
+
+TEST(Cards, KeysPlayTheSameCardAnimationAndPath) {
+  struct Case {
+    engine::Key key;
+    const char* event;
+    const char* field;
+    json value;
+  };
+  const Case cases[] = {{engine::Key::Right, "VERIFY_ANSWER", "answer", 1},
+                        {engine::Key::D, "VERIFY_ANSWER", "answer", 1},
+                        {engine::Key::Left, "VERIFY_ANSWER", "answer", 0},
+                        {engine::Key::A, "VERIFY_ANSWER", "answer", 0},
+                        {engine::Key::Up, "TOOL", "tool", "PASS"},
+                        {engine::Key::W, "TOOL", "tool", "PASS"},
+                        {engine::Key::Down, "TOOL", "tool", "FREEZE"},
+                        {engine::Key::S, "TOOL", "tool", "FREEZE"},
+                        {engine::Key::Space, "TOOL", "tool", "SHOW"}};
+  for (const auto& c : cases) {
+    Playing s;
+    const float x = s.card()->node().local_position().x;
+    s.h.key(c.key);
+    s.h.step();
+    if (std::string(c.event) == "VERIFY_ANSWER") {
+      EXPECT_TRUE(s.SentOf(c.event).empty()) << "sent before the fly-out";
+      s.h.advance(0.15);
+      EXPECT_GT(std::abs(s.card()->node().local_position().x - x), 150) << "the card flies";
+    }
+    s.h.advance(0.5);
+    auto sent = s.SentOf(c.event);
+    ASSERT_EQ(sent.size(), 1u) << static_cast<int>(c.key);
+    EXPECT_EQ(json::parse(sent[0].data)[c.field], c.value);
+  }
+}
+
+TEST(Cards, PooledCardsComeBackResetAndFewAreMade) {
+  Playing s;
+  for (int round = 0; round < 6; ++round) {
+    Card* before = s.card();
+    if (round % 2 == 0) {
+      s.Drag(kOnCard, {420, 0}, 6);
+    } else {
+      s.h.key(engine::Key::Up);  // a pass greys and lifts the card
+      s.h.step();
+    }
+    s.h.advance(0.6);
+    s.RaiseQuestion(GameStage::Question(42 + round, s.ServerNowMs() + 100, round + 1, {2, 2, 2, 3}, "Next"));
+    s.h.advance(0.4);
+    Card* card = s.card();
+    ASSERT_NE(card, nullptr);
+    // The card in front is dressed anew: at rest, opaque, untinted, alive.
+    EXPECT_EQ(card->questionText->text, "Next");
+    EXPECT_NEAR(card->node().effective_opacity(), 1, 0.01f);
+    EXPECT_EQ(card->node().rotation(), 0);
+    EXPECT_EQ(card->node().scale().x, 1);
+    EXPECT_NEAR(card->node().local_position().y, 0, 1);
+    EXPECT_EQ(card->material().power, 0);
+    EXPECT_GT(card->material().saturation, 0.99f);
+    EXPECT_TRUE(Part<SwipeEffect>(card).IsAlive());
+    EXPECT_FALSE(Part<SecondCard>(card).enabled());
+    if (before != card) {
+      EXPECT_FALSE(before->node().active_self());
+    }
+  }
+  EXPECT_LE(s.handler()->GetCardPool()->Pool->count_all(), 3u);
+}
+
+}  // namespace
+}  // namespace gameplay_test

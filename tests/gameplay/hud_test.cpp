@@ -1,0 +1,156 @@
+// The HUD and the start countdown: what the player reads (score, lives, tools, percentages),
+// the indicator's outcomes, the freeze ticks, and the countdown's requests and close.
+#include <gtest/gtest.h>
+
+#include "engine/engine.hpp"
+#include "engine/ui/drawables.hpp"
+#include "gameplay/battle_royal_handler.hpp"
+#include "gameplay/battle_royal_ui.hpp"
+#include "gameplay/game_stage.hpp"
+#include "gameplay/game_start_timer.hpp"
+#include "gameplay/gameplay_back_handler.hpp"
+#include "session/universal_constants.hpp"
+#include "session/game_events.hpp"
+
+namespace gameplay_test {
+namespace {
+
+using namespace Varnelo;
+using BattleRoyal::BattleRoyalUI;
+
+constexpr std::int64_t T0 = GameStage::kServerT0;
+
+TEST(Hud, ScoresShowTheirWholePartWithThousandsSeparators) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (const Case c : {Case{0, "0"}, Case{999.99, "999"}, Case{1000, "1,000"}, Case{1234567.89, "1,234,567"}})
+    EXPECT_EQ(BattleRoyalUI::FormatThousands(c.value), c.text) << c.value;
+  GameStage s;
+  auto* ui = s.ui();
+  ui->InitializeLifeAndTools(3, 1, 1, 1);
+  ui->ScoreUpdate(1, 12345.75f, 0, 3, 1, 1, 1);
+  EXPECT_EQ(ui->txt_Score->text, "12,345");
+  EXPECT_EQ(ui->txt_currentAnswerScore->text, "") << "no points, no answer score";
+  EXPECT_EQ(ui->_answerIndicatorAnimator->State(), "CorrectAnim");
+}
+
+TEST(Hud, WrongAnswersShowTheLivesLeft) {
+  GameStage s;
+  auto* ui = s.ui();
+  ui->InitializeLifeAndTools(3, 1, 1, 1);
+  ui->ScoreUpdate(0, 0, 0, -1, 1, 1, 1);
+  EXPECT_EQ(ui->txt_Life->text, "3") << "-1 leaves the count";
+  ui->ScoreUpdate(0, 0, 0, -2, 1, 1, 1);
+  EXPECT_EQ(ui->txt_Life->text, "0") << "below zero shows 0";
+  EXPECT_TRUE(ui->CheckIfCanBeEliminated() == false) << "-2 is not 0";
+  ui->ScoreUpdate(0, 0, 0, 0, 1, 1, 1);
+  EXPECT_TRUE(ui->CheckIfCanBeEliminated());
+}
+
+TEST(Hud, ShowRunsOncePerRoundAndFreezeTicksFourTimes) {
+  GameStage s;
+  auto* ui = s.ui();
+  ui->Init(10'000, 5, 5, {});
+  int shows = 0, freezes = 0;
+  auto sub = Utils::GameEvents::Current()->OnUserAnswered.Add([&](int code) {
+    shows += code == 11;
+    freezes += code == 10;
+  });
+  ui->UseShow();
+  ui->UseShow();
+  s.Frames(2);
+  EXPECT_EQ(shows, 1);
+  ui->FreezeTimer(1);
+  ui->FreezeTimer(1);  // during a freeze: nothing
+  s.Frames(2);
+  EXPECT_EQ(freezes, 1);
+  EXPECT_TRUE(ui->FreezeTransitionRunning());
+  s.h.advance(5.1);
+  EXPECT_FALSE(ui->FreezeTransitionRunning());
+  EXPECT_EQ(ui->FreezeTicks(), 4);
+  EXPECT_TRUE(ui->TimerRunning()) << "the bar drains again after the freeze";
+}
+
+TEST(Hud, AFreezeOfOneSecondEndsWithoutTicks) {
+  GameStage s;
+  auto* ui = s.ui();
+  ui->Init(10'000, 5, 1, {});
+  ui->FreezeTimer(1);
+  s.Frames(2);
+  s.h.advance(0.9);
+  EXPECT_TRUE(ui->FreezeTransitionRunning());
+  s.h.advance(0.2);
+  EXPECT_FALSE(ui->FreezeTransitionRunning());
+  EXPECT_EQ(ui->FreezeTicks(), 0);
+}
+
+TEST(StartCountdown, CountsDownOnTheServerClockAndAsksForTheFirstQuestionInTheLastSeconds) {
+  GameStage::Options o;
+  o.firstQuestionInMs = 7'300;
+  GameStage s(o);
+  auto* timer = s.timer();
+  EXPECT_TRUE(timer->panel->active_self());
+  EXPECT_EQ(timer->timerText->text, "7");
+  EXPECT_TRUE(timer->TutorialRunning());
+  s.h.advance(1.0);
+  EXPECT_EQ(timer->timerText->text, "6");
+  EXPECT_EQ(timer->FirstQuestionRequests(), 0);
+  s.h.advance(2.0);  // after the tick that showed 5: none; after 4: the first
+  s.h.advance(1.05);
+  EXPECT_EQ(s.SentOf("FIRST_QUESTION").size(), 1u);
+  s.h.advance(4.6);  // the last tick, then half a second of fade
+  EXPECT_TRUE(timer->IsDone());
+  EXPECT_FALSE(timer->panel->active_self());
+  EXPECT_FALSE(timer->TutorialRunning()) << "cut off where it stood";
+  EXPECT_EQ(s.SentOf("FIRST_QUESTION").size(), 5u) << "after 4, 3, 2, 1 and 0";
+  EXPECT_EQ(s.handler()->LobbyId(), "lobby-1") << "the close action ran";
+}
+
+TEST(StartCountdown, ShortCountdownsAskAtOnceAndCloseRunsItsActionOnce) {
+  GameStage::Options o;
+  o.firstQuestionInMs = 3'000;
+  GameStage s(o);
+  s.h.advance(1.05);
+  EXPECT_EQ(s.SentOf("FIRST_QUESTION").size(), 1u);
+  int closed = 0;
+  auto* timer = s.timer();
+  timer->StartTimer(BattleRoyalHandler::UnixTimeStampToDateTime(s.ServerNowMs() + 10'000), [&] { ++closed; });
+  timer->Close();
+  timer->Close();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(timer->IsRunning());
+  EXPECT_FALSE(timer->TutorialRunning());
+  // Once a question has come, the requests stop.
+  s.RaiseQuestion(GameStage::Question(41, T0 + 9000, 0, {1, 1, 1, 1}));
+  const auto before = s.SentOf("FIRST_QUESTION").size();
+  s.handler()->GetFirstQuestion();
+  EXPECT_EQ(s.SentOf("FIRST_QUESTION").size(), before);
+}
+
+TEST(BackKey, ClosesTheRulesOverAClosedMenuAndNothingElse) {
+  GameStage s;
+  auto* back = s.h.engine().find_object_of_type<GameplayBackHandler>();
+  ASSERT_NE(back, nullptr);
+  int closed = 0;
+  back->_burgerMenuCloseOfficialRules = [&] { ++closed; };
+  struct Case {
+    bool burger, rules;
+    int closes;
+  };
+  for (const Case c : {Case{false, true, 1}, Case{true, true, 0}, Case{false, false, 0}}) {
+    closed = 0;
+    Utils::UniversalConstants::IsBurgerActive = c.burger;
+    Utils::UniversalConstants::IsRulesActive = c.rules;
+    s.h.key(engine::Key::Escape);
+    s.h.step();
+    EXPECT_EQ(closed, c.closes) << c.burger << c.rules;
+  }
+  Utils::UniversalConstants::IsBurgerActive = Utils::UniversalConstants::IsRulesActive = false;
+  // The game goes on: no scene change.
+  EXPECT_EQ(s.h.engine().active_scene_name(), "BattleRoyalGamePlay");
+}
+
+}  // namespace
+}  // namespace gameplay_test

@@ -1,0 +1,140 @@
+#include "screenshots/game_shots.hpp"
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/engine.hpp"
+#include "engine/image/decode.hpp"
+#include "engine/sdl/offscreen.hpp"
+#include "gameplay/battle_royal_handler.hpp"
+#include "gameplay/card.hpp"
+#include "gameplay/game_stage.hpp"
+#include "lobby/category_so.hpp"
+
+namespace gameplay_test {
+
+using nlohmann::json;
+
+namespace {
+constexpr std::int64_t T0 = GameStage::kServerT0;
+const engine::Vec2 kOnCard{0, -250};
+
+// The round's real question, shown at `at` on the staged clock.
+std::string QuestionAt(const GameFixture& f, std::size_t round, std::int64_t at) {
+  json q = f.questions.at(round);
+  q["nextQuesTime"] = at;
+  return q.dump();
+}
+
+void ShowRound(GameStage& s, const GameFixture& f, std::size_t round) {
+  const std::int64_t at = s.ServerNowMs() + 100;
+  s.Raise(SocketEvents::QUESTION, QuestionAt(f, round, at));
+  s.RunToServerMs(at);
+  s.h.advance(0.3);
+}
+
+// A drag held part-way, for the tint and tilt.
+void HoldDrag(GameStage& s, float dx) {
+  s.h.press(kOnCard);
+  s.h.step();
+  for (int i = 1; i <= 12; ++i) {
+    s.h.move({kOnCard.x + dx * static_cast<float>(i) / 12, kOnCard.y + 10});
+    s.h.step();
+  }
+}
+
+// Swipes the way the real game answered that round and shows the server's verdict.
+void Answer(GameStage& s, const GameFixture& f, std::size_t round) {
+  const bool answeredTrue = f.answers.at(round) == 1;
+  s.Drag(kOnCard, {answeredTrue ? 420.0f : -420.0f, 0}, 6);
+  s.h.advance(0.4);
+  s.Raise(SocketEvents::VALIDATE_ANSWER, f.verdicts.at(round).dump());
+  s.h.advance(0.35);
+}
+
+std::size_t RoundWhere(const GameFixture& f, bool correct) {
+  for (std::size_t i = 0; i < f.correct.size(); ++i)
+    if (f.correct[i] == correct) return i;
+  return 0;
+}
+}  // namespace
+
+GameStage* NewStage(const GameFixture& f, const std::string& shot) {
+  GameStage::Options o;
+  const bool countdown = shot == "StartCountdown" || shot == "Tutorial";
+  o.firstQuestionInMs = countdown ? 12'400 : 1'300;
+  o.answerTimeMs = f.startGame.value("answerTime", 10'000.0f);
+  o.playerCount = f.startGame.value("playerCount", 4);
+  o.countdownBase64 = f.countdown;
+  o.images = f.images;
+  auto& category = Varnelo::BattleRoyal::CategorySO::Shared();
+  if (!f.categoryPicture.empty() && !category.CurrentCategoryImage) {
+    auto* data = reinterpret_cast<const std::uint8_t*>(f.categoryPicture.data());
+    category.CurrentCategoryImage = engine::image::decode({data, f.categoryPicture.size()}).texture;
+  }
+  return new GameStage(o);
+}
+
+void StageShot(GameStage& s, const GameFixture& f, const std::string& shot) {
+  s.Frames(80);  // pictures decoded, the scene's fade-in over
+  if (shot == "StartCountdown") return s.h.advance(0.3);
+  if (shot == "Tutorial") return s.h.advance(1.9);
+  s.RunToServerMs(T0 + 1400);
+  if (shot == "Card") return ShowRound(s, f, 0);
+  if (shot == "CardSwipingTrue" || shot == "CardSwipingFalse") {
+    ShowRound(s, f, 0);
+    return HoldDrag(s, shot == "CardSwipingTrue" ? 330.0f : -330.0f);
+  }
+  if (shot == "AnswerCorrect" || shot == "AnswerWrong") {
+    const bool correct = shot == "AnswerCorrect";
+    const std::size_t round = RoundWhere(f, correct);
+    ShowRound(s, f, round);
+    return Answer(s, f, round);
+  }
+  if (shot == "Freeze") {
+    ShowRound(s, f, 0);
+    s.Drag(kOnCard, {0, -500}, 6);
+    s.Raise(SocketEvents::VERIFY_TOOL, f.freezeReply.dump());
+    return s.h.advance(1.5);
+  }
+  if (shot == "ShowPercentages") {
+    ShowRound(s, f, 0);
+    s.h.tap(kOnCard);
+    s.h.advance(0.2);
+    s.h.tap(kOnCard);
+    return s.h.advance(0.45);
+  }
+  if (shot == "TimeOut") {
+    ShowRound(s, f, 0);
+    // Caught as the card drops off the bottom.
+    auto* swipe = s.card()->get_component<Varnelo::SwipeEffect>();
+    for (int guard = 0; guard < 2000 && swipe->IsAlive(); ++guard) s.h.step();
+    return s.Frames(1);
+  }
+  if (shot == "Eliminated") {
+    ShowRound(s, f, 0);
+    Answer(s, f, 0);
+    s.Raise(f.endEvent == "GAME_END" ? SocketEvents::GAME_END : SocketEvents::ELIMINATED, f.endData.dump());
+    return s.h.advance(0.5);
+  }
+}
+
+std::string WriteGameScreenshots(const GameFixture& f, const std::string& folder, std::vector<std::string>* written) {
+  if (f.questions.empty() || f.verdicts.empty()) return "the fixture holds no round";
+  for (const char* shot : kGameShots) {
+    std::unique_ptr<GameStage> stage(NewStage(f, shot));
+    StageShot(*stage, f, shot);
+    for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}}) {
+      const auto dir = std::filesystem::path(folder) / (std::to_string(w) + "x" + std::to_string(h));
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      const std::string path = (dir / (std::string(shot) + ".png")).string();
+      if (std::string error = engine::sdl::render_to_png(stage->h.engine(), path, w, h); !error.empty())
+        return shot + std::string(": ") + error;
+      if (written) written->push_back(path);
+    }
+  }
+  return {};
+}
+
+}  // namespace gameplay_test
