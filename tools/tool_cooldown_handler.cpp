@@ -135,13 +135,19 @@ engine::Task ToolCooldownHandler::RefreshTask() {
                              LoadingReason::ToolRefresh);
   if (_currentToolCooldownUIHandler && _currentToolCooldownUIHandler->OpenRefreshToolConfirmPanel())
     _currentToolCooldownUIHandler->OpenRefreshToolConfirmPanel()->node().set_active(false);
-  auto* api = APIHandler::Instance();
-  if (!api) {
+  // A refused or failed refresh keeps what is held (the REST layer has told the player why),
+  // and the panel offers the refresh again.
+  auto refused = [this] {
     LoadingIndicatorLogo::Hide(LoadingReason::ToolRefresh);
     refreshInProgress = false;
+    if (_currentToolCooldownUIHandler && _currentData()) _currentToolCooldownUIHandler->UpdateData(*_currentData());
+  };
+  auto* api = APIHandler::Instance();
+  if (!api) {
+    refused();
     co_return;
   }
-  api->RefreshAllTools([this](bool ok, std::optional<CreditAndToolCooldown> record, bool) {
+  api->RefreshAllTools([this, refused](bool ok, std::optional<CreditAndToolCooldown> record, bool) {
     if (ok && record) {
       OnRecord(std::move(*record));
       if (_currentToolCooldownUIHandler) _currentToolCooldownUIHandler->HideRefreshToolPanel();
@@ -150,9 +156,7 @@ engine::Task ToolCooldownHandler::RefreshTask() {
       Varnelo::Utils::Toast::Show("Tools Refreshed!");
       return;
     }
-    // A refused refresh keeps what is held; the REST layer has told the player why.
-    LoadingIndicatorLogo::Hide(LoadingReason::ToolRefresh);
-    refreshInProgress = false;
+    refused();
   });
 }
 

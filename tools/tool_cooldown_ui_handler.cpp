@@ -78,7 +78,11 @@ engine::Task ToolCooldownUIHandler::BindButtons() {
 }
 
 void ToolCooldownUIHandler::on_disable() {
-  if (IsConfirmPanelShown()) HideRefreshToolPanel();
+  // Under a hidden panel no fade would run: the confirmation goes at once.
+  if (IsConfirmPanelShown()) {
+    _refreshToolConfirmPanel->node().set_group_opacity(0);
+    _refreshToolConfirmPanel->node().set_active(false);
+  }
 }
 
 float ToolCooldownUIHandler::ScreenHeight() const { return engine().canvas_size().y; }

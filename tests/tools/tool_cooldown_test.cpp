@@ -128,6 +128,21 @@ TEST_F(CooldownTest, LobbyCountdownHidesButtonAndPanelOnlyOnTheJoiningScreens) {
   EXPECT_TRUE(button->node().active_self());
 }
 
+TEST_F(CooldownTest, FailedRefreshKeepsTheRecordAndOffersTheRefreshAgain) {
+  // No REST handler in this stage: the request fails at once.
+  Hold(Record({kT + 30'000, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, 9));
+  auto* panel = OpenPanel();
+  const auto before = *UniversalConstants::CreditAndToolData;
+  handler->CallToolRefresh();
+  EXPECT_TRUE(handler->refreshInProgress);
+  h.step();
+  h.step();
+  EXPECT_FALSE(handler->refreshInProgress);
+  EXPECT_EQ(UniversalConstants::CreditAndToolData->credits, before.credits);
+  EXPECT_EQ(*Held().pass, *before.tools->pass);
+  EXPECT_TRUE(panel->OpenRefreshToolConfirmPanel()->node().active_self());
+}
+
 TEST_F(CooldownTest, DisablingCancelsTheTimer) {
   Hold(Record({kT + 2'000, -1, -1}, {-1, -1, -1}, {-1, -1, -1}));
   ASSERT_TRUE(handler->IsExpiryPending());

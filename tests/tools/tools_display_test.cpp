@@ -81,6 +81,15 @@ TEST_F(DisplayTest, ConfirmationOpensFromTheButtonAndClosesWhenNothingIsLeftToRe
   h.advance(0.5);
   EXPECT_FALSE(panel->IsConfirmPanelShown());
 
+  // Closing the panel under an open confirmation takes the confirmation with it.
+  panel->ShowRefreshToolConfirmPanel();
+  h.advance(0.5);
+  panel->node().set_active(false);
+  EXPECT_FALSE(panel->IsConfirmPanelShown());
+  panel->ShowUI();
+  h.advance(1);
+  EXPECT_FALSE(panel->IsConfirmPanelShown());
+
   panel->ShowRefreshToolConfirmPanel();
   h.advance(0.5);
   Hold(Record({-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, 5));

@@ -91,6 +91,7 @@ TEST(ToolsAgainstServer, SpentToolsCoolInTheLobbyAndARefreshBuysThemBack) {
   EXPECT_EQ(ToastText(), "There are no tools to refresh.");
   EXPECT_EQ(*UniversalConstants::CreditAndToolData, before);
   EXPECT_FALSE(Varnelo::Utils::LoadingIndicatorLogo::IsShowing());
+  EXPECT_FALSE(panel->OpenRefreshToolConfirmPanel()->node().active_self()) << "still nothing to offer";
 }
 
 TEST(ToolsAgainstServer, RewardScreenShowsTheServersRecordAndPlayAgainGoesToTheLobby) {
