@@ -348,3 +348,39 @@ TEST_F(RulesTest, PingGoesToEveryoneOnItsInterval) {
 
 }  // namespace
 }  // namespace varnelo::server
+
+namespace varnelo::server {
+namespace {
+
+TEST_F(RulesTest, RewardNamesTheMostPlayedClubOverFinishedGames) {
+  // Two earlier games of a's in club 104; this one is played in 102.
+  for (int i = 0; i < 2; ++i) {
+    GameRecord old;
+    old.lobby_id = "old-" + std::to_string(i);
+    old.start_ms = 1'000 + i;
+    old.end_ms = 2'000 + i;
+    ResultRow row;
+    row.member_id = a_;
+    row.name = "A";
+    row.rank = 1;
+    row.parent_tag = 104;
+    row.sub_category = 11;
+    row.category = 1;
+    old.results.push_back(row);
+    store_.record_game(old);
+  }
+  json q = start_game_and_first_question();
+  for (int round = 0; round < 2; ++round) {
+    clock_.set(q["nextQuesTime"].get<std::int64_t>() + 200);
+    answer(a_, q, right(q));
+    answer(b_, b_question_, 1 - right(b_question_));
+    game_->tick();
+    if (round == 0) q = run_to_question();
+  }
+  // b has no finished game yet: the club is the one just played.
+  EXPECT_EQ(take(b_, "ELIMINATED").at(0)["data"]["mostPlayedClubId"], "102");
+  EXPECT_EQ(take(a_, "GAME_END").at(0)["data"]["mostPlayedClubId"], "104");
+}
+
+}  // namespace
+}  // namespace varnelo::server
