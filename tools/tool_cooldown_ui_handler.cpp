@@ -1,6 +1,7 @@
 #include "tools/tool_cooldown_ui_handler.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/engine.hpp"
@@ -27,6 +28,10 @@ constexpr float kBackgroundUp = 200;
 void ToolItem::UpdateToolItem(std::int64_t _cooldownRemainTime, std::int64_t maxCooldownDuration) {
   _maxCooldownDuration = maxCooldownDuration;
   _fill.kill();
+  _cooling = _cooldownRemainTime != 0;
+  _endsAt = engine().time().realtime_since_startup + static_cast<double>(std::max<std::int64_t>(0, _cooldownRemainTime)) / 1000.0;
+  if (_remainingText) _remainingText->node().set_active(_cooling);
+  ShowRemaining();
   if (_cooldownRemainTime == 0) {
     if (_toolCooldownProgressImg) _toolCooldownProgressImg->fill_amount = 1;
     if (_toolAvailableImg) {
@@ -59,6 +64,19 @@ void ToolItem::UpdateToolItem(std::int64_t _cooldownRemainTime, std::int64_t max
   } else {
     _toolCooldownProgressImg->fill_amount = startAt;
   }
+}
+
+void ToolItem::update() {
+  if (_cooling) ShowRemaining();
+}
+
+void ToolItem::ShowRemaining() {
+  if (!_remainingText || !_cooling) return;
+  const double left = std::max(0.0, _endsAt - engine().time().realtime_since_startup);
+  // Whole seconds rounded up, so the last second reads 0:01 until the slot is free.
+  const auto seconds = static_cast<std::int64_t>(std::ceil(left));
+  const std::int64_t s = seconds % 60;
+  _remainingText->text = std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
 }
 
 void ToolItemPillar::UpdateToolsCooldown(const std::vector<std::int64_t>& cooldownTime, std::int64_t cooldownTimeDuration) {

@@ -33,12 +33,20 @@ class ToolItem : public engine::Component {
 
   engine::Image* _toolCooldownProgressImg = nullptr;
   engine::Node* _toolAvailableImg = nullptr;  // its own opacity group
+  engine::Text* _remainingText = nullptr;     // the time left of a cooling slot, "m:ss"
   std::int64_t _maxCooldownDuration = 0;
 
   void UpdateToolItem(std::int64_t _cooldownRemainTime, std::int64_t maxCooldownDuration);
 
+ protected:
+  void update() override;
+
  private:
+  void ShowRemaining();
+
   engine::TweenHandle _fill, _badge;
+  bool _cooling = false;
+  double _endsAt = 0;  // real time since start-up
 };
 
 class ToolItemPillar : public engine::Component {

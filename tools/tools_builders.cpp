@@ -110,7 +110,9 @@ ToolItem* Item(Node* parent, int tool, int index, float size) {
   progress->fill_origin = 0;
   progress->raycast = false;
   item->_toolCooldownProgressImg = progress;
-  Label(n, "Icon", look.icon, size * 0.5f, {0, 0}, {size, size}, look.color);
+  Label(n, "Icon", look.icon, size * 0.5f, {0, size * 0.08f}, {size, size * 0.7f}, look.color);
+  item->_remainingText = Label(n, "Remaining", "", size * 0.2f, {0, -size * 0.3f}, {size, size * 0.26f}, s.text, true);
+  item->_remainingText->node().set_active(false);
   Node* badge = n->add_child("Available");
   badge->place({size * 0.36f, size * 0.36f}, {size * 0.36f, size * 0.36f});
   Fill(badge, s.background, size * 0.18f)->raycast = false;

@@ -104,7 +104,13 @@ TEST_F(DisplayTest, ItemFillStartsAtTheSpentShareAndRunsTenSecondsPastTheEnd) {
   ToolItem* item = panel->_passToolItemPillars[0]->_toolItems[2];
   item->UpdateToolItem(45'000, kMinute);
   EXPECT_FLOAT_EQ(item->_toolCooldownProgressImg->fill_amount, 0.25f);
-  h.advance(50);
+  EXPECT_EQ(item->_remainingText->text, "0:45");
+  h.advance(0.5);
+  EXPECT_EQ(item->_remainingText->text, "0:45") << "rounded up";
+  h.advance(0.6);
+  EXPECT_EQ(item->_remainingText->text, "0:44");
+  h.advance(48.9);
+  EXPECT_EQ(item->_remainingText->text, "0:00");
   EXPECT_LT(item->_toolCooldownProgressImg->fill_amount, 1.0f);
   h.advance(5.1);
   EXPECT_FLOAT_EQ(item->_toolCooldownProgressImg->fill_amount, 1.0f);
