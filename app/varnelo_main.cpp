@@ -31,9 +31,7 @@
 #include "session/preferences.hpp"
 #include "session/session_keys.hpp"
 
-#ifdef VARNELO_HAS_SDL
 #include "engine/sdl/app.hpp"
-#endif
 
 namespace {
 
@@ -247,7 +245,6 @@ int run_headless(const Options& o) {
   return engine.exit_code();
 }
 
-#ifdef VARNELO_HAS_SDL
 bool display_present() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -278,7 +275,6 @@ std::optional<int> run_sdl(const Options& o, bool offscreen) {
   StdinReader reader(*host);
   return app.run();
 }
-#endif
 
 }  // namespace
 
@@ -286,13 +282,9 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return 2;
   if (!prepare_data(o)) return 1;
-#ifdef VARNELO_HAS_SDL
   const bool window = !o.headless && display_present();
   if (window || o.screenshot_dir) {
     if (auto code = run_sdl(o, !window)) return *code;
   }
-#else
-  if (!o.headless) engine::Console::log("No window backend in this build; running headless.");
-#endif
   return run_headless(o);
 }

@@ -6,18 +6,31 @@ function(varnelo_warnings target)
     -Werror=return-type)
 endfunction()
 
-# varnelo_module(NAME [SOURCES ...] [DEPS ...] [PUBLIC_DEPS ...])
-# A static library from the given sources, or from every .cpp under the current folder.
-function(varnelo_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
-  if(NOT M_SOURCES)
-    file(GLOB_RECURSE M_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+# varnelo_layer(NAME DEPENDS LAYER... [LIBS TARGET...])
+# The library varnelo_NAME from every .cpp under NAME/. A layer links only layers declared
+# before it (DEPENDS names them without the prefix), so the order of the calls is the order of
+# the layers, and a layer that calls into one above it fails to link. LIBS adds other targets
+# (an engine sub-library, a system library).
+function(varnelo_layer name)
+  cmake_parse_arguments(L "" "" "DEPENDS;LIBS" ${ARGN})
+  if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${name})
+    message(FATAL_ERROR "varnelo_layer(${name}): there is no folder ${name}/")
   endif()
-  add_library(${name} STATIC ${M_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_DEPS})
-  varnelo_warnings(${name})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  add_library(varnelo_${name} STATIC ${sources})
+  target_include_directories(varnelo_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  get_property(below GLOBAL PROPERTY VARNELO_LAYERS)
+  foreach(dep ${L_DEPENDS})
+    if(NOT dep IN_LIST below)
+      message(FATAL_ERROR "varnelo_layer(${name}): ${dep} is not a layer below it (declare ${dep} first)")
+    endif()
+    target_link_libraries(varnelo_${name} PUBLIC varnelo_${dep})
+  endforeach()
+  target_link_libraries(varnelo_${name} PUBLIC ${L_LIBS})
+  varnelo_warnings(varnelo_${name})
+  set_property(GLOBAL APPEND PROPERTY VARNELO_LAYERS ${name})
 endfunction()
+
 
 # varnelo_test(NAME SOURCES ... DEPS ... [LABELS ...])
 # A GoogleTest program registered with CTest, one CTest entry per test case.
@@ -26,7 +39,9 @@ function(varnelo_test name)
   # test_env.cpp sets the drivers and folders every test program expects (see there).
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_env.cpp)
   target_compile_definitions(${name} PRIVATE VARNELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VARNELO_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Every test program may use tests/support (namespace test_support).
+  target_link_libraries(${name} PRIVATE ${T_DEPS} varnelo_test_support GTest::gtest GTest::gmock GTest::gtest_main
+    Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   varnelo_warnings(${name})
   if(NOT T_TIMEOUT)
@@ -55,7 +70,9 @@ function(varnelo_add_subfolders)
   list(SORT children)
   foreach(child ${children})
     # VARNELO_ONLY (a list of folder names) narrows a build to some areas while others are unfinished.
-    if(VARNELO_ONLY AND NOT child IN_LIST VARNELO_ONLY)
+    # Only the top folders of tests/ and bench/ are narrowed; the shared support always builds.
+    if(VARNELO_ONLY AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/(tests|bench)$" AND NOT child IN_LIST VARNELO_ONLY
+       AND NOT child STREQUAL "support")
       continue()
     endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)

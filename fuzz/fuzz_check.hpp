@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 
 namespace fuzzing {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "network/records/socket_events.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/records/socket_records.hpp"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "network/records/api_response.hpp"
-#include "network/records/global_leaderboard_records.hpp"
-#include "network/records/language_records.hpp"
-#include "network/records/monitoring_records.hpp"
-#include "network/records/rest_records.hpp"
+#include "core/records/api_response.hpp"
+#include "core/records/global_leaderboard_records.hpp"
+#include "core/records/language_records.hpp"
+#include "core/records/monitoring_records.hpp"
+#include "core/records/rest_records.hpp"
 #include "session/user_identifier.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,7 +10,7 @@
 #include "gameplay/br_score_handler.hpp"
 #include "gameplay/game_start_timer.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
@@ -18,7 +18,7 @@
 #include "session/scene_handler.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace Varnelo {
 

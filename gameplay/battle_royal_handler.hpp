@@ -16,10 +16,10 @@
 #include "gameplay/card.hpp"
 #include "gameplay/game_mode_handlers.hpp"
 #include "lobby/category_so.hpp"
-#include "network/json/my_serializer.hpp"
-#include "network/records/socket_events.hpp"
-#include "network/records/socket_records.hpp"
-#include "session/event.hpp"
+#include "core/json/my_serializer.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/records/socket_records.hpp"
+#include "core/event.hpp"
 
 namespace Varnelo::BattleRoyal {
 class BattleRoyalUI;

@@ -13,8 +13,8 @@
 #include "engine/math.hpp"
 #include "engine/task.hpp"
 #include "engine/tween/handle.hpp"
-#include "network/records/socket_events.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/records/socket_records.hpp"
 
 namespace engine {
 class Image;

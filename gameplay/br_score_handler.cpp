@@ -3,8 +3,8 @@
 #include "engine/engine.hpp"
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/battle_royal_ui.hpp"
-#include "network/json/my_serializer.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/json/my_serializer.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
 #include "session/universal_constants.hpp"
 

@@ -8,9 +8,9 @@
 
 #include "engine/component.hpp"
 #include "engine/task.hpp"
-#include "network/records/socket_events.hpp"
-#include "network/records/socket_records.hpp"
-#include "session/event.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/records/socket_records.hpp"
+#include "core/event.hpp"
 #include "session/game_types.hpp"
 
 namespace Varnelo::BattleRoyal {

@@ -12,8 +12,8 @@
 #include "engine/task.hpp"
 #include "engine/tween/handle.hpp"
 #include "engine/ui/drawables.hpp"
-#include "network/records/socket_records.hpp"
-#include "session/event.hpp"
+#include "core/records/socket_records.hpp"
+#include "core/event.hpp"
 #include "session/game_types.hpp"
 
 namespace Varnelo::BattleRoyal {

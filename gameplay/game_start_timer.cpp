@@ -8,7 +8,7 @@
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/webp_text.hpp"
 #include "localization/localization_system.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
 #include "session/server_time_keeper.hpp"

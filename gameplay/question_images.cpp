@@ -8,7 +8,7 @@
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/webp_text.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "network/monitoring/monitoring.hpp"
 #include "session/game_status_so.hpp"
 #include "session/server_time_keeper.hpp"

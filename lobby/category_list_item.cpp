@@ -5,7 +5,7 @@
 #include "engine/ui/drawables.hpp"
 #include "lobby/lobby_countdown.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
 
 namespace Varnelo::BattleRoyal {

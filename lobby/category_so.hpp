@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/ui/texture.hpp"
-#include "network/records/rest_records.hpp"
+#include "core/records/rest_records.hpp"
 
 namespace engine {
 class Component;

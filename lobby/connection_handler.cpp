@@ -1,12 +1,12 @@
 #include "lobby/connection_handler.hpp"
 
 #include "engine/engine.hpp"
-#include "network/logger/my_logger.hpp"
-#include "network/records/socket_events.hpp"
+#include "core/logger/my_logger.hpp"
+#include "core/records/socket_events.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "session/game_events.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace Varnelo::BattleRoyal {
 

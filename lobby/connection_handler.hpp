@@ -4,7 +4,7 @@
 // hand-over to the host, and reconnects when the application regains focus. Sits in the lobby
 // and in the game scene.
 #include "engine/component.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 
 namespace Varnelo::BattleRoyal {
 

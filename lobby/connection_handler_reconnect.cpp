@@ -3,7 +3,7 @@
 #include "lobby/connection_handler.hpp"
 
 #include "network/api/api_handler.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/game_status_so.hpp"
 
 namespace Varnelo::BattleRoyal {

@@ -4,8 +4,9 @@
 #include <ctime>
 
 #include "network/api/api_handler.hpp"
-#include "network/json/my_serializer.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/json/my_serializer.hpp"
+#include "core/time_format.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/preferences.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/user_prefs.hpp"
@@ -23,14 +24,7 @@ FallbackImageDownloader::UtcTime FallbackImageDownloader::Now() {
 }
 
 std::string FallbackImageDownloader::FormatTime(UtcTime t) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-  std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
-  return buf;
+  return Core::FormatTime(t, Core::TimeStyle::Iso8601Millis, Core::TimeZone::Utc);
 }
 
 std::optional<FallbackImageDownloader::UtcTime> FallbackImageDownloader::ParseTime(const std::string& text) {

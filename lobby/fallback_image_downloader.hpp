@@ -10,7 +10,7 @@
 
 #include "engine/component.hpp"
 #include "lobby/category_so.hpp"
-#include "network/records/rest_records.hpp"
+#include "core/records/rest_records.hpp"
 
 namespace Varnelo::BattleRoyal {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "network/api/api_handler.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 
 namespace Varnelo::Localization {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/image/decode.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 
 namespace Varnelo::Localization {
 

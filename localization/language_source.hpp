@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "network/json/ordered_map.hpp"
+#include "core/json/ordered_map.hpp"
 
 namespace Varnelo::Localization {
 

@@ -8,12 +8,12 @@
 #include "engine/engine.hpp"
 #include "localization/localized_string.hpp"
 #include "localization/resources.hpp"
-#include "network/json/my_serializer.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/json/my_serializer.hpp"
+#include "core/logger/my_logger.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "session/preferences.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace Varnelo::Localization {
 

@@ -20,8 +20,8 @@
 #include "engine/ui/texture.hpp"
 #include "localization/flag_store.hpp"
 #include "localization/language_source.hpp"
-#include "network/records/language_records.hpp"
-#include "session/event.hpp"
+#include "core/records/language_records.hpp"
+#include "core/event.hpp"
 
 namespace Varnelo::Localization {
 

@@ -4,7 +4,7 @@
 
 #include "engine/ui/drawables.hpp"
 #include "localization/localization_system.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 
 namespace Varnelo::Localization {
 

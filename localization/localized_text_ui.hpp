@@ -4,7 +4,7 @@
 #include "engine/component.hpp"
 #include "engine/task.hpp"
 #include "localization/localized_string.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 
 namespace engine {
 class Text;

@@ -11,7 +11,7 @@
 #include "engine/widgets/button.hpp"
 #include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "results/number_format.hpp"
 #include "results/picture_shapes.hpp"
@@ -21,8 +21,8 @@
 #include "session/scene_handler.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "core/ui/screen_transitions.hpp"
 
 namespace Varnelo::BattleRoyal {
 

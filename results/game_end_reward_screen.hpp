@@ -14,9 +14,9 @@
 #include "engine/math.hpp"
 #include "engine/task.hpp"
 #include "engine/ui/texture.hpp"
-#include "network/json/ordered_map.hpp"
-#include "network/records/socket_events.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/json/ordered_map.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/records/socket_records.hpp"
 
 namespace engine {
 class Image;

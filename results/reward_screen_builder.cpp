@@ -12,7 +12,7 @@
 #include "results/game_end_reward_screen.hpp"
 #include "ui/icons.hpp"
 #include "ui/overlay_builders.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/screen_transitions.hpp"
 #include "ui/ui_style.hpp"
 
 namespace Varnelo::BattleRoyal {

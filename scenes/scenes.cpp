@@ -15,11 +15,11 @@
 #include "session/scene_handler.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 #include "ui/overlay_builders.hpp"
-#include "ui/screen_transitions.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/screen_transitions.hpp"
+#include "core/ui/toast.hpp"
 #include "ui/ui_style.hpp"
 
 namespace Varnelo::Scenes {

@@ -3,12 +3,12 @@
 #include "engine/console.hpp"
 #include "engine/engine.hpp"
 #include "engine/ui/drawables.hpp"
-#include "network/json/my_serializer.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/json/my_serializer.hpp"
+#include "core/records/socket_records.hpp"
 #include "session/game_events.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace Varnelo::Scenes {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/component.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 
 namespace engine {
 class Text;

@@ -8,7 +8,7 @@
 #include "session/session_keys.hpp"
 #include "session/startup_services.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace Varnelo::Utils {
 

@@ -1,6 +1,7 @@
 #include "session/game_events.hpp"
 
 #include "engine/node.hpp"
+#include "session/logger_wiring.hpp"
 
 namespace Varnelo::Utils {
 namespace {
@@ -25,13 +26,17 @@ bool GameEvents::WithCurrent(const std::function<void(GameEvents&)>& fn) {
 }
 
 void GameEvents::awake() {
-  std::lock_guard lock(g_currentMutex);
-  if (g_current && g_current != this) {
-    _duplicate = true;
-    node().destroy();
-    return;
+  {
+    std::lock_guard lock(g_currentMutex);
+    if (g_current && g_current != this) {
+      _duplicate = true;
+      node().destroy();
+      return;
+    }
+    g_current = this;
   }
-  g_current = this;
+  // The hub is where the logger's records go.
+  LoggerWiring::Connect();
 }
 
 void GameEvents::on_destroy() {

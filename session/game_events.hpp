@@ -13,10 +13,10 @@
 
 #include "engine/audio/audio_device.hpp"
 #include "engine/component.hpp"
-#include "network/json/my_serializer.hpp"
-#include "network/logger/error_types.hpp"
-#include "network/records/socket_events.hpp"
-#include "session/event.hpp"
+#include "core/json/json_value.hpp"
+#include "core/logger/error_types.hpp"
+#include "core/records/socket_event_kind.hpp"
+#include "core/event.hpp"
 #include "session/game_types.hpp"
 
 namespace Varnelo::Utils {

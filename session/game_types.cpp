@@ -1,15 +1,19 @@
 #include "session/game_types.hpp"
 
+#include <array>
+
+#include "core/enum_names.hpp"
+
 namespace Varnelo::Utils {
 
 std::string_view ScreensName(Screens screen) {
-  switch (screen) {
-    case Screens::LobbyScreen: return "LobbyScreen";
-    case Screens::CategorySelectionScreen: return "CategorySelectionScreen";
-    case Screens::LobbyWaitScreen: return "LobbyWaitScreen";
-    case Screens::GameEndRewardScreen: return "GameEndRewardScreen";
-  }
-  return {};
+  static constexpr std::array<Core::EnumName<Screens>, 4> kNames{{
+      {Screens::LobbyScreen, "LobbyScreen"},
+      {Screens::CategorySelectionScreen, "CategorySelectionScreen"},
+      {Screens::LobbyWaitScreen, "LobbyWaitScreen"},
+      {Screens::GameEndRewardScreen, "GameEndRewardScreen"},
+  }};
+  return Core::NameOf(kNames, screen);
 }
 
 }  // namespace Varnelo::Utils

@@ -1,9 +1,9 @@
 #include "session/native_call_handler.hpp"
 
 #include "engine/console.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace Varnelo::Utils {
 

@@ -1,8 +1,11 @@
 #pragma once
 // The host application's screens the client can hand control back to. The host receives the
 // member's name, spelled as here.
+#include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "core/enum_names.hpp"
 
 namespace Varnelo::Utils {
 
@@ -20,18 +23,18 @@ enum class NativeScreen : std::int32_t {
 
 // The wire name; empty for a value outside the enumeration.
 constexpr std::string_view NativeScreenName(NativeScreen screen) {
-  switch (screen) {
-    case NativeScreen::WALLET: return "WALLET";
-    case NativeScreen::BONUS: return "BONUS";
-    case NativeScreen::BACKOFFICE: return "BACKOFFICE";
-    case NativeScreen::ONBOARDING: return "ONBOARDING";
-    case NativeScreen::CREATOR: return "CREATOR";
-    case NativeScreen::AVATAR_EDIT: return "AVATAR_EDIT";
-    case NativeScreen::USERNAME_EDIT: return "USERNAME_EDIT";
-    case NativeScreen::LOGOUT: return "LOGOUT";
-    case NativeScreen::DELETE_ACCOUNT: return "DELETE_ACCOUNT";
-  }
-  return {};
+  constexpr std::array<Core::EnumName<NativeScreen>, 9> kNames{{
+      {NativeScreen::WALLET, "WALLET"},
+      {NativeScreen::BONUS, "BONUS"},
+      {NativeScreen::BACKOFFICE, "BACKOFFICE"},
+      {NativeScreen::ONBOARDING, "ONBOARDING"},
+      {NativeScreen::CREATOR, "CREATOR"},
+      {NativeScreen::AVATAR_EDIT, "AVATAR_EDIT"},
+      {NativeScreen::USERNAME_EDIT, "USERNAME_EDIT"},
+      {NativeScreen::LOGOUT, "LOGOUT"},
+      {NativeScreen::DELETE_ACCOUNT, "DELETE_ACCOUNT"},
+  }};
+  return Core::NameOf(kNames, screen);
 }
 
 }  // namespace Varnelo::Utils

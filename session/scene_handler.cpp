@@ -2,7 +2,7 @@
 
 #include "engine/node.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/screen_transitions.hpp"
 
 namespace Varnelo::Utils {
 

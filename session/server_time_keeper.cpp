@@ -1,8 +1,8 @@
 #include "session/server_time_keeper.hpp"
 
 #include <cstdio>
-#include <ctime>
 
+#include "core/time_format.hpp"
 #include "engine/console.hpp"
 #include "engine/engine.hpp"
 #include "session/universal_constants.hpp"
@@ -14,19 +14,7 @@ using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
 std::string Format(ServerTimeKeeper::UtcTime t, bool local) {
-  const auto ms = duration_cast<milliseconds>(t.time_since_epoch()).count();
-  std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  long frac = static_cast<long>(ms % 1000);
-  if (frac < 0) {
-    frac += 1000;
-    --secs;
-  }
-  std::tm tm{};
-  if (!(local ? ::localtime_r(&secs, &tm) : ::gmtime_r(&secs, &tm))) return "(no time)";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03ld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, frac);
-  return buf;
+  return Core::FormatTime(t, Core::TimeStyle::DateTimeMillis, local ? Core::TimeZone::Local : Core::TimeZone::Utc);
 }
 
 std::string Number(double v) {

@@ -1,7 +1,7 @@
 #include "session/startup_services.hpp"
 
 #include "engine/console.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 
 namespace Varnelo::Utils {
 

@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "core/logger/my_logger.hpp"
+#include "core/logger/secret_mask.hpp"
+#include "session/logger_wiring.hpp"
 #include "session/preferences.hpp"
 #include "session/session_keys.hpp"
 
@@ -21,8 +24,10 @@ void UniversalConstants::SetUserIdentifier(std::optional<Identity> identity) {
   s_logging = id && id->isLoggingEnabled == 1;
   s_saveToFile = id && id->saveLogsToFile == 1;
   s_sendToServer = id && id->sendLogsToServer == 1;
+  Network::MyLogger::SetSwitches(LoggerWiring::SwitchesOf(s_identity));
   std::lock_guard lock(g_tokenMutex);
   g_token = id && id->token ? *id->token : std::string();
+  Network::SecretMask::SetCurrentToken(g_token);
 }
 
 void UniversalConstants::SetUserName(std::string name) {

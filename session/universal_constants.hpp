@@ -11,7 +11,7 @@
 
 #include "engine/singleton.hpp"
 #include "engine/ui/texture.hpp"
-#include "network/records/rest_records.hpp"
+#include "core/records/rest_records.hpp"
 #include "session/game_status_so.hpp"
 #include "session/game_types.hpp"
 #include "session/user_identifier.hpp"
@@ -38,7 +38,7 @@ class UniversalConstants : public engine::SceneSingleton<UniversalConstants> {
 
   // ---- the identity (set by start-up; none until then)
   static const std::optional<Identity>& UserIdentifier() { return s_identity; }
-  // Also tells the logger's mask which token is current.
+  // Also hands the logger its switches and the token its mask hides.
   static void SetUserIdentifier(std::optional<Identity> identity);
   // The user-name panel or a stored local name replaces the shown name.
   static void SetUserName(std::string name);

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 
 namespace Varnelo::Utils {
 

@@ -7,14 +7,14 @@
 #include "engine/widgets/button.hpp"
 #include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
 #include "tools/tool_cooldown_ui_handler.hpp"
 #include "tools/tools_indicator_button.hpp"
-#include "ui/loading_indicator.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "core/ui/toast.hpp"
 
 namespace GameToolsEditor {
 

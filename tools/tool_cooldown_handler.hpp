@@ -9,8 +9,8 @@
 
 #include "engine/component.hpp"
 #include "engine/task.hpp"
-#include "network/records/rest_records.hpp"
-#include "session/event.hpp"
+#include "core/records/rest_records.hpp"
+#include "core/event.hpp"
 #include "tools/tool_type.hpp"
 
 namespace GameToolsEditor {

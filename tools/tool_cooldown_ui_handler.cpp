@@ -9,8 +9,8 @@
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
-#include "network/logger/my_logger.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/logger/my_logger.hpp"
+#include "core/ui/screen_transitions.hpp"
 
 namespace GameToolsEditor {
 

@@ -8,7 +8,7 @@
 #include "engine/component.hpp"
 #include "engine/task.hpp"
 #include "engine/tween/handle.hpp"
-#include "network/records/rest_records.hpp"
+#include "core/records/rest_records.hpp"
 
 namespace engine {
 class Image;

@@ -14,7 +14,7 @@
 #include "tools/tools_indicator_button.hpp"
 #include "ui/icons.hpp"
 #include "ui/overlay_builders.hpp"
-#include "ui/screen_transitions.hpp"
+#include "core/ui/screen_transitions.hpp"
 #include "ui/ui_style.hpp"
 
 namespace GameToolsEditor {

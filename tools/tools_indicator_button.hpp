@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/component.hpp"
-#include "network/records/rest_records.hpp"
-#include "session/event.hpp"
+#include "core/records/rest_records.hpp"
+#include "core/event.hpp"
 
 namespace engine {
 class Image;

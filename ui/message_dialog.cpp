@@ -4,7 +4,7 @@
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
 #include "ui/overlay_builders.hpp"
 

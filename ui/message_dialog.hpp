@@ -7,7 +7,7 @@
 
 #include "engine/component.hpp"
 #include "engine/tween/handle.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 
 namespace engine {
 class Text;

@@ -7,10 +7,10 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/layout.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 #include "ui/small_widgets.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/toast.hpp"
 #include "ui/ui_style.hpp"
 
 namespace Varnelo::Utils {

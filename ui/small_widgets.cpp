@@ -7,7 +7,7 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/graphic.hpp"
 #include "engine/widgets/text_metrics.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 
 namespace Varnelo::Utils {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/universal_constants.hpp"
 
 namespace Varnelo::Utils {

@@ -4,7 +4,7 @@
 #include "engine/input.hpp"
 #include "engine/singleton.hpp"
 #include "engine/widgets/scroll_view.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 
 namespace Varnelo::Utils {
 

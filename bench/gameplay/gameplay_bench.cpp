@@ -16,7 +16,7 @@
 #include "gameplay/card.hpp"
 #include "gameplay/game_stage.hpp"
 #include "gameplay/webp_fixture.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
 

@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "network/records/api_response.hpp"
-#include "network/records/rest_records.hpp"
-#include "network/records/socket_events.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/records/api_response.hpp"
+#include "core/records/rest_records.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/records/socket_records.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "engine/headless.hpp"
 #include "network/api/api_client.hpp"
-#include "network/records/api_response.hpp"
-#include "network/records/rest_records.hpp"
-#include "rest/fake_http.hpp"
+#include "core/records/api_response.hpp"
+#include "core/records/rest_records.hpp"
+#include "support/fake_http.hpp"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string Batch(std::size_t bytes) {
 
 void BM_LongestFrameWhileABatchArrives(benchmark::State& state) {
   const std::string body = Batch(5 * 1024 * 1024);
-  resttest::FakeHttp server([&body](const resttest::FakeRequest&) { return resttest::FakeReply{200, body}; });
+  test_support::FakeHttp server([&body](const test_support::FakeRequest&) { return test_support::FakeReply{200, body}; });
   engine::Headless h;
   Varnelo::Utils::UserIdentifier id;
   id.token = "bench";

@@ -19,10 +19,10 @@
 #include "engine/net/http_client.hpp"
 #include "engine/task.hpp"
 #include "engine/ui/texture.hpp"
-#include "network/json/my_serializer.hpp"
-#include "network/json/serialization_option.hpp"
-#include "network/logger/error_types.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/json/my_serializer.hpp"
+#include "network/api/serialization_option.hpp"
+#include "core/logger/error_types.hpp"
+#include "core/logger/my_logger.hpp"
 
 namespace Varnelo::Network {
 

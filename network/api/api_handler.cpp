@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "engine/console.hpp"
-#include "network/records/api_response.hpp"
+#include "core/records/api_response.hpp"
 #include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
 #include "session/rest_paths.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "core/ui/toast.hpp"
 
 namespace Varnelo::Network {
 

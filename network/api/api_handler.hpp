@@ -19,10 +19,10 @@
 #include "engine/task.hpp"
 #include "engine/ui/texture.hpp"
 #include "network/api/api_client.hpp"
-#include "network/json/my_serializer.hpp"
-#include "network/json/serialization_option.hpp"
-#include "network/records/rest_records.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/json/my_serializer.hpp"
+#include "network/api/serialization_option.hpp"
+#include "core/records/rest_records.hpp"
+#include "core/records/socket_records.hpp"
 
 namespace Varnelo::Network {
 

@@ -17,9 +17,9 @@
 
 #include "engine/singleton.hpp"
 #include "engine/task.hpp"
-#include "network/json/my_serializer.hpp"
-#include "network/logger/error_types.hpp"
-#include "session/event.hpp"
+#include "core/json/my_serializer.hpp"
+#include "core/logger/error_types.hpp"
+#include "core/event.hpp"
 
 namespace Varnelo::Network {
 

@@ -5,10 +5,10 @@
 #include "engine/console.hpp"
 #include "engine/dispatcher.hpp"
 #include "engine/engine.hpp"
-#include "network/logger/my_logger.hpp"
+#include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
 namespace Varnelo::Network {
 

@@ -15,9 +15,9 @@
 
 #include "engine/net/websocket_client.hpp"
 #include "engine/singleton.hpp"
-#include "network/records/socket_events.hpp"
+#include "core/records/socket_events.hpp"
 #include "network/socket/ws_client.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 
 namespace Varnelo::Network {
 

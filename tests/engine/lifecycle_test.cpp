@@ -6,8 +6,8 @@
 #include "probe.hpp"
 
 using engine::Headless;
-using probe::Log;
-using probe::Probe;
+using test_support::Log;
+using test_support::Probe;
 using Lines = std::vector<std::string>;
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/engine.hpp"
 
-namespace probe {
+namespace test_support {
 
 struct Log {
   std::vector<std::string> lines;
@@ -42,4 +42,4 @@ class Probe : public engine::Component {
   std::string name_;
 };
 
-}  // namespace probe
+}  // namespace test_support

@@ -8,11 +8,11 @@
 namespace {
 
 TEST(Scenes, LoadHappensAtFrameEndAndKeepsPersistentNodes) {
-  probe::Log log;
+  test_support::Log log;
   engine::Headless h;
   engine::Engine& e = h.engine();
   e.register_scene("SplashLite", [&](engine::Engine& en) {
-    en.create_node("splash")->add_component<probe::Probe>(log, "splash");
+    en.create_node("splash")->add_component<test_support::Probe>(log, "splash");
     engine::Node* keep = en.create_node("keep");
     keep->add_child("inner")->add_component<engine::PersistAcrossScenes>();
   });

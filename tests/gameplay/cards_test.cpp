@@ -11,7 +11,7 @@
 #include "gameplay/card.hpp"
 #include "gameplay/game_stage.hpp"
 #include "gameplay/gameplay_back_handler.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 
 namespace gameplay_test {
 namespace {

@@ -26,7 +26,7 @@
 #include "session/scene_handler.hpp"
 #include "session/session_keys.hpp"
 #include "session/universal_constants.hpp"
-#include "shell/shell_fixture.hpp"
+#include "scenes/shell_fixture.hpp"
 
 namespace {
 
@@ -37,11 +37,11 @@ using nlohmann::json;
 using Utils::UniversalConstants;
 using gameplay_test::Part;
 
-class GameServerTest : public shell_test::ShellTest {
+class GameServerTest : public test_support::ShellTest {
  protected:
   void SetUp() override {
-    if (!testing_support::ServerProcess::available()) GTEST_SKIP() << "no reference server in this build";
-    server_ = std::make_unique<testing_support::ServerProcess>();
+    if (!test_support::ServerProcess::available()) GTEST_SKIP() << "no reference server in this build";
+    server_ = std::make_unique<test_support::ServerProcess>();
     Scenes::RegisterScenes(h_.engine(), {Scenes::NetworkServices()});
   }
   void TearDown() override { _hub.Reset(); }
@@ -74,7 +74,7 @@ class GameServerTest : public shell_test::ShellTest {
     return std::nullopt;
   }
 
-  std::unique_ptr<testing_support::ServerProcess> server_;
+  std::unique_ptr<test_support::ServerProcess> server_;
   std::vector<std::pair<SocketEvents, json>> _messages;
   Utils::Subscription _hub;
   std::chrono::steady_clock::time_point _last = std::chrono::steady_clock::now();

@@ -11,7 +11,7 @@
 #include "gameplay/br_score_handler.hpp"
 #include "results/game_end_reward_screen.hpp"
 #include "gameplay/game_start_timer.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "network/monitoring/monitoring.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "scenes/scenes.hpp"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/headless.hpp"
-#include "network/records/socket_events.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/records/socket_records.hpp"
 #include "support/server_process.hpp"
 
 namespace Varnelo {
@@ -92,7 +92,7 @@ class GameStage {
   void Drag(engine::Vec2 from, engine::Vec2 offset, int frames);
 
  private:
-  testing_support::TempFolder _prefs{"varnelo-game"};
+  test_support::TempFolder _prefs{"varnelo-game"};
   std::vector<std::function<void()>> _cleanup;
 };
 

@@ -16,7 +16,7 @@
 #include "results/game_end_reward_screen.hpp"
 #include "gameplay/game_stage.hpp"
 #include "gameplay/game_start_timer.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "session/universal_constants.hpp"
 
 namespace gameplay_test {

@@ -9,10 +9,10 @@
 
 #include "engine/headless.hpp"
 #include "lobby/lobby_countdown.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 #include "session/game_events.hpp"
 #include "session/server_time_keeper.hpp"
-#include "shell/shell_fixture.hpp"
+#include "scenes/shell_fixture.hpp"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(LobbyCountdownTimes, AStartTimeFarFromNowStartsNoCountdown) {
   using Limits = std::numeric_limits<std::int64_t>;
   for (std::int64_t far : {std::int64_t{10'000'000'000'000}, Limits::min(), Limits::max(), std::int64_t{0}}) {
     SCOPED_TRACE(far);
-    shell_test::ConsoleCapture console;
+    test_support::ConsoleCapture console;
     countdown->StartCount(far);
     h.step();
     EXPECT_FALSE(countdown->IsRunning());

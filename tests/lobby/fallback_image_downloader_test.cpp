@@ -28,7 +28,7 @@ TEST(FallbackTime, WrittenAndReadBack) {
     EXPECT_FALSE(Downloader::ParseTime(bad)) << bad;
 }
 
-class FallbackTest : public lobbytest::LobbyFixture {
+class FallbackTest : public test_support::LobbyFixture {
  protected:
   void SetUp() override {
     if (!StartServer()) GTEST_SKIP() << "no reference server in this build";

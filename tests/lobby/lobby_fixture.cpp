@@ -2,28 +2,26 @@
 
 #include <cstdlib>
 
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "session/game_status_so.hpp"
 #include "session/preferences.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/overlay_builders.hpp"
 
-namespace lobbytest {
+namespace test_support {
 
 using Varnelo::Utils::UniversalConstants;
 
 namespace {
 // The device identifier lands in a data folder of this program's own, never the user's.
 struct DataFolderForTests {
-  testing_support::TempFolder folder{"varnelo-lobby-data"};
+  test_support::TempFolder folder{"varnelo-lobby-data"};
   DataFolderForTests() { setenv("VARNELO_DATA_DIR", folder.path().c_str(), 1); }
 };
 const DataFolderForTests data_folder;
 }  // namespace
 
 LobbyFixture::LobbyFixture() {
-  Varnelo::Utils::Preferences::UseFolder(folder.path());
-  UniversalConstants::SetUserIdentifier(std::nullopt);
   hub = h.engine().create_node("GameEvents")->add_component<Varnelo::Utils::GameEvents>();
   clock = h.engine().create_node("ServerTimeKeeper")->add_component<Varnelo::Utils::ServerTimeKeeper>();
   api = h.engine().create_node("APIHandler")->add_component<Varnelo::Network::APIHandler>();
@@ -33,18 +31,11 @@ LobbyFixture::LobbyFixture() {
   h.step();
 }
 
-LobbyFixture::~LobbyFixture() {
-  UniversalConstants::SetUserIdentifier(std::nullopt);
-  auto& status = Varnelo::Utils::GameStatusSO::Shared();
-  status.LobbyId = "";
-  status.CurrentGameState = Varnelo::Utils::GameState::NONE;
-  status.CurrentSocketState = Varnelo::Utils::SocketState::DISCONNECTED;
-  Varnelo::Utils::Preferences::Reset();
-}
+LobbyFixture::~LobbyFixture() = default;
 
 bool LobbyFixture::StartServer(const std::string& member, std::vector<std::string> extra) {
-  if (!testing_support::ServerProcess::available()) return false;
-  server = std::make_unique<testing_support::ServerProcess>(std::move(extra));
+  if (!test_support::ServerProcess::available()) return false;
+  server = std::make_unique<test_support::ServerProcess>(std::move(extra));
   SignIn(server->session(member));
   return true;
 }
@@ -62,4 +53,4 @@ void LobbyFixture::Settle(int frames) {
   }
 }
 
-}  // namespace lobbytest
+}  // namespace test_support

@@ -13,14 +13,16 @@
 
 #include "engine/headless.hpp"
 #include "network/api/api_handler.hpp"
-#include "session/event.hpp"
+#include "core/event.hpp"
 #include "session/game_events.hpp"
 #include "session/server_time_keeper.hpp"
-#include "shell/shell_fixture.hpp"
+#include "scenes/shell_fixture.hpp"
 #include "support/server_process.hpp"
-#include "ui/loading_indicator.hpp"
+#include "support/state_scopes.hpp"
+#include "support/step_until.hpp"
+#include "core/ui/loading_indicator.hpp"
 
-namespace lobbytest {
+namespace test_support {
 
 class LobbyFixture : public ::testing::Test {
  protected:
@@ -34,20 +36,14 @@ class LobbyFixture : public ::testing::Test {
   // Frames of the manual clock, each given a moment of real time for the network threads.
   template <class Fn>
   bool Pump(Fn&& done, double realSeconds = 10) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      h.step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_support::step_until(h, done, realSeconds);
   }
   void Settle(int frames = 30);
 
-  testing_support::TempFolder folder{"varnelo-lobby"};
-  shell_test::ConsoleCapture console;
+  test_support::SessionScope session{"varnelo-lobby"};
+  test_support::ConsoleCapture console;
   engine::Headless h;
-  std::unique_ptr<testing_support::ServerProcess> server;
+  std::unique_ptr<test_support::ServerProcess> server;
   Varnelo::Utils::GameEvents* hub = nullptr;
   Varnelo::Utils::ServerTimeKeeper* clock = nullptr;
   Varnelo::Network::APIHandler* api = nullptr;
@@ -55,4 +51,4 @@ class LobbyFixture : public ::testing::Test {
   Varnelo::Utils::Subscription dialogSub;
 };
 
-}  // namespace lobbytest
+}  // namespace test_support

@@ -7,9 +7,9 @@
 
 #include "localization/resources.hpp"
 #include "localization_fixture.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 
-namespace loc_test {
+namespace test_support {
 namespace {
 
 TEST_F(LocalizationTest, FlagForACode) {
@@ -89,7 +89,7 @@ TEST(FlagStore, MissingFolderOrUnreadablePictureGivesNone) {
   EXPECT_EQ(missing->Count(), 1u);
   EXPECT_NE(missing->Get(FlagStore::kDefaultFlagName), nullptr);
 
-  ScratchFolder folder;
+  TempFolder folder;
   std::ofstream(folder.path() / "xx.png") << "not a picture";
   auto store = FlagStore::FromFolder(folder.path(), &error);
   EXPECT_TRUE(store->Has("xx"));
@@ -113,4 +113,4 @@ TEST(CountryCodeMap, EveryEntryNamesAShippedFlag) {
 }
 
 }  // namespace
-}  // namespace loc_test
+}  // namespace test_support

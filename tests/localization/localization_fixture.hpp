@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/state_scopes.hpp"
 #include "engine/console.hpp"
 #include "engine/headless.hpp"
 #include "engine/ui/texture.hpp"
@@ -21,7 +22,7 @@
 #include "session/preferences.hpp"
 #include "session/universal_constants.hpp"
 
-namespace loc_test {
+namespace test_support {
 
 using Varnelo::Localization::FlagStore;
 using Varnelo::Localization::LanguageSource;
@@ -103,33 +104,12 @@ inline const char* kServerList =
 inline const char* kFallback =
     R"js({"hello":"Hello","onlyBuiltIn":"Built-in text","connectingPopup":"Connecting (built-in)"})js";
 
-// A folder of its own under the temp folder, removed with what it holds.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "varnelo-loc-XXXXXX").string();
-    if (mkdtemp(templ.data())) path_ = templ;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 inline engine::TexturePtr Picture(int w) { return engine::Texture::from_rgba(w, 1, std::vector<std::uint8_t>(4 * static_cast<std::size_t>(w), 255)); }
 
 class LocalizationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Preferences::UseFolder(folder.path());
     LS::ResetTables();
-    UniversalConstants::SetUserIdentifier(std::nullopt);
     server.tables["en"] = TranslationTable{{"hello", "Hello from the server"}, {"connectingPopup", "Connecting..."}};
     server.tables["de_DE"] = TranslationTable{{"hello", "Hallo"}, {"connectingPopup", "Verbinde..."}};
     server.tables["fr_FR"] = TranslationTable{{"hello", "Bonjour"}};
@@ -139,8 +119,6 @@ class LocalizationTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::Console::set_sink({});
-    UniversalConstants::SetUserIdentifier(std::nullopt);
-    Preferences::Reset();
   }
 
   static UserIdentifier Identity(std::uint64_t player, std::optional<std::string> lang, int langVersion,
@@ -196,11 +174,11 @@ class LocalizationTest : public ::testing::Test {
     return false;
   }
 
-  ScratchFolder folder;
+  SessionScope session{"varnelo-loc"};
   engine::Headless h;
   FakeLanguageServer server;
   std::shared_ptr<FlagStore> flags;
   std::vector<std::string> console;
 };
 
-}  // namespace loc_test
+}  // namespace test_support

@@ -9,36 +9,26 @@
 #include "localization/resources.hpp"
 #include "localization_fixture.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
+#include "support/state_scopes.hpp"
+#include "support/step_until.hpp"
 #include "support/server_process.hpp"
 
-namespace loc_test {
+namespace test_support {
 namespace {
 
 using Varnelo::Network::MySerializer;
 
 // Network I/O comes in real time; frames keep running so its results reach the main thread.
-template <class Fn>
-bool RunUntilReal(engine::Headless& h, Fn&& condition, double seconds = 15) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    h.step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 TEST(LocalizationServer, FirstStartFetchesTheListAndTheHostLanguage) {
-  if (!testing_support::ServerProcess::available()) GTEST_SKIP() << "built without the server";
-  testing_support::ServerProcess server;
+  if (!test_support::ServerProcess::available()) GTEST_SKIP() << "built without the server";
+  test_support::ServerProcess server;
   ASSERT_TRUE(server.running());
   auto identity = MySerializer::Deserialize<UserIdentifier>(server.session("locale_fan", {"--lang", "de_DE"}));
   ASSERT_TRUE(identity.has_value());
   ASSERT_EQ(identity->currentLanguage, "de_DE");
 
-  ScratchFolder folder;
-  Preferences::UseFolder(folder.path());
+  SessionScope session{"varnelo-loc"};
   LS::ResetTables();
   UniversalConstants::SetUserIdentifier(*identity);
   {
@@ -47,7 +37,7 @@ TEST(LocalizationServer, FirstStartFetchesTheListAndTheHostLanguage) {
     auto* sys = h.engine().create_node("Localization")->add_component<LocalizationSystem>();
     int tables = 0;
     auto sub = LS::OnLanguageDataUpdated.Add([&] { ++tables; });
-    ASSERT_TRUE(RunUntilReal(h, [&] { return sys->IsDataUpdated() && sys->CurrentLanguage() == "de_DE"; }));
+    ASSERT_TRUE(test_support::step_until(h, [&] { return sys->IsDataUpdated() && sys->CurrentLanguage() == "de_DE"; }, 15));
 
     const auto list = sys->LanguageList();
     std::set<std::string> codes;
@@ -70,7 +60,7 @@ TEST(LocalizationServer, FirstStartFetchesTheListAndTheHostLanguage) {
           answered = true;
           if (ok && t) english = std::move(*t);
         });
-    ASSERT_TRUE(RunUntilReal(h, [&] { return answered; }));
+    ASSERT_TRUE(test_support::step_until(h, [&] { return answered; }, 15));
     ASSERT_FALSE(english.empty());
     std::string text, error;
     ASSERT_TRUE(Varnelo::Localization::ReadAsset(LS::kFallbackTableAsset, text, error)) << error;
@@ -78,9 +68,7 @@ TEST(LocalizationServer, FirstStartFetchesTheListAndTheHostLanguage) {
     ASSERT_TRUE(builtIn.has_value());
     for (const auto& [key, value] : english) EXPECT_TRUE(builtIn->contains(key)) << key;
   }
-  UniversalConstants::SetUserIdentifier(std::nullopt);
-  Preferences::Reset();
 }
 
 }  // namespace
-}  // namespace loc_test
+}  // namespace test_support

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "localization_fixture.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "network/socket/socket_wrapper.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 
-namespace loc_test {
+namespace test_support {
 namespace {
 
 using Varnelo::Network::MySerializer;
@@ -260,9 +260,9 @@ TEST_F(LocalizationTest, DefaultListIsUsedUntilOneIsStored) {
 }
 
 }  // namespace
-}  // namespace loc_test
+}  // namespace test_support
 
-namespace loc_test {
+namespace test_support {
 namespace {
 
 TEST_F(LocalizationTest, ShippedBuiltInTableIsFoundAndRead) {
@@ -277,4 +277,4 @@ TEST_F(LocalizationTest, ShippedBuiltInTableIsFoundAndRead) {
 }
 
 }  // namespace
-}  // namespace loc_test
+}  // namespace test_support

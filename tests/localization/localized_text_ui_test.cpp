@@ -8,7 +8,7 @@
 #include "localization/localized_text_ui.hpp"
 #include "localization_fixture.hpp"
 
-namespace loc_test {
+namespace test_support {
 namespace {
 
 using Varnelo::Localization::LocalizedTextUI;
@@ -84,4 +84,4 @@ TEST_F(LocalizedTextTest, StyleAndPlaceholders) {
 }
 
 }  // namespace
-}  // namespace loc_test
+}  // namespace test_support

@@ -89,7 +89,7 @@ class RewardTest : public ::testing::Test {
   }
   bool Shown(engine::Node* n) const { return n->active_in_hierarchy(); }
 
-  testing_support::TempFolder folder{"varnelo-reward"};
+  test_support::TempFolder folder{"varnelo-reward"};
   engine::Headless h;
   std::shared_ptr<Varnelo::Utils::DesktopHost> host =
       std::make_shared<Varnelo::Utils::DesktopHost>(h.engine(), std::nullopt, [](const std::string&) {});

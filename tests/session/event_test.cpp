@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "session/event.hpp"
+#include "core/event.hpp"
 
 using Varnelo::Utils::Event;
 using Varnelo::Utils::Subscription;

@@ -5,7 +5,7 @@
 
 #include "engine/headless.hpp"
 #include "session/game_events.hpp"
-#include "session/state_test_support.hpp"
+#include "support/state_scopes.hpp"
 
 using Varnelo::SwipeActions;
 using Varnelo::Network::ErrorTypes;
@@ -42,7 +42,7 @@ class SwipeObserver : public engine::Component {
 };
 
 TEST_F(Hub, FreshHubRaisesEveryEventQuietly) {
-  state_test::ConsoleCapture console;
+  test_support::ConsoleCapture console;
   ASSERT_EQ(GameEvents::Current(), hub);
   hub->QuestionSwiped(SwipeActions::TRUE);
   hub->CardMovedOut();

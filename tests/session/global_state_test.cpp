@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/headless.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "session/member_type.hpp"
 #include "session/session_keys.hpp"
-#include "session/state_test_support.hpp"
+#include "support/state_scopes.hpp"
 #include "session/universal_constants.hpp"
 #include "session/user_prefs.hpp"
 
@@ -64,7 +64,7 @@ TEST(SessionRecord, DerivedValues) {
     SCOPED_TRACE(c.name);
     std::optional<UserIdentifier> id;
     if (c.record) id = Parse(*c.record);
-    state_test::IdentityScope scope(id);
+    test_support::IdentityScope scope(id);
     EXPECT_EQ(UniversalConstants::PlayerId(), c.playerId);
     EXPECT_EQ(UniversalConstants::PlayerName(), c.playerName);
     EXPECT_EQ(UniversalConstants::IsGuest(), c.guest);
@@ -78,7 +78,7 @@ TEST(SessionRecord, DerivedValues) {
 }
 
 TEST(SessionRecord, ReplacingTheNameAndTheIdentityUpdatesTheToken) {
-  state_test::IdentityScope scope(Parse(R"({"token":"first-token","userName":"a"})"));
+  test_support::IdentityScope scope(Parse(R"({"token":"first-token","userName":"a"})"));
   EXPECT_EQ(UniversalConstants::CurrentToken(), "first-token");
   UniversalConstants::SetUserName("Chosen");
   EXPECT_EQ(UniversalConstants::PlayerName(), "Chosen");
@@ -136,7 +136,7 @@ TEST(UniversalConstantsCreation, PlayAgainKeepsTheSocketState) {
   };
   for (const CreationCase& c : cases) {
     SCOPED_TRACE(c.name);
-    state_test::PrefsScope prefs;
+    test_support::PrefsScope prefs;
     if (c.playAgain) prefs.prefs().set_int(Varnelo::Utils::SessionKeys::PlayAgain, *c.playAgain);
     GameStatusSO& status = GameStatusSO::Shared();
     status.LobbyId = "lobby-7";
@@ -152,7 +152,7 @@ TEST(UniversalConstantsCreation, PlayAgainKeepsTheSocketState) {
 }
 
 TEST(UniversalConstantsCreation, ADuplicateStillResetsTheSharedStatus) {
-  state_test::PrefsScope prefs;
+  test_support::PrefsScope prefs;
   engine::Headless h;
   auto* first = h.engine().create_node("A")->add_component<UniversalConstants>();
   first->GameplayImagesDict64[3] = "UklGRg==";
@@ -172,7 +172,7 @@ TEST(UniversalConstantsCreation, ADuplicateStillResetsTheSharedStatus) {
 }
 
 TEST(UserPrefsStore, FallbackTimeSurvivesAReopen) {
-  state_test::PrefsScope prefs;
+  test_support::PrefsScope prefs;
   EXPECT_EQ(UserPrefs::FallbackLastUpdateTime(), "");
   UserPrefs::SetFallbackLastUpdateTime("1709294400000");
   engine::Prefs reopened(prefs.folder() / "prefs");

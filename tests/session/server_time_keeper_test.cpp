@@ -8,7 +8,7 @@
 
 #include "engine/headless.hpp"
 #include "session/server_time_keeper.hpp"
-#include "session/state_test_support.hpp"
+#include "support/state_scopes.hpp"
 
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
@@ -67,7 +67,7 @@ TEST_F(Keeper, UninitializedGivesTheDeviceClock) {
 TEST_F(Keeper, LogsTheUpdateLineOnTheConsole) {
   ::setenv("TZ", "UTC", 1);  // so the local time is known too
   ::tzset();
-  state_test::ConsoleCapture console;
+  test_support::ConsoleCapture console;
   h.advance(2.5);
   stk->UpdateServerTime(kT + 250);
   ASSERT_EQ(console.lines().size(), 1u);
@@ -95,7 +95,7 @@ TEST_F(Keeper, TimesOutsideTheWindowAreRefusedAndTheClockKeepsItsOffset) {
   for (std::int64_t bad : {Limits::min(), std::int64_t{-1}, std::int64_t{0}, ServerTimeKeeper::kEarliestServerMs - 1,
                            ServerTimeKeeper::kLatestServerMs, std::int64_t{10'000'000'000'000}, Limits::max()}) {
     SCOPED_TRACE(bad);
-    state_test::ConsoleCapture console;
+    test_support::ConsoleCapture console;
     stk->UpdateServerTime(bad);
     EXPECT_EQ(Ms(stk->GetUtc()), kT + 1000);
     EXPECT_NEAR(static_cast<double>(Ms(ServerTimeKeeper::GetUtcAnyThread()) - kT), 1000.0, 5000.0);

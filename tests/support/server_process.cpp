@@ -16,8 +16,14 @@
 
 extern char** environ;
 
-namespace testing_support {
+namespace test_support {
 namespace {
+
+#ifdef VARNELO_TEST_SLOW_START
+constexpr std::chrono::seconds kStartBudget{60};  // a sanitized server starts several times slower
+#else
+constexpr std::chrono::seconds kStartBudget{20};
+#endif
 
 std::string server_binary() {
 #ifdef VARNELO_SERVER_BIN
@@ -78,17 +84,6 @@ void drain_in_background(int fd) {
 
 }  // namespace
 
-TempFolder::TempFolder(const std::string& prefix) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 bool ServerProcess::available() { return !server_binary().empty(); }
 
 ServerProcess::ServerProcess(std::vector<std::string> extra_args) : extra_(std::move(extra_args)) {
@@ -104,7 +99,7 @@ bool ServerProcess::start(int port) {
   args.insert(args.end(), extra_.begin(), extra_.end());
   int fd = -1;
   pid_ = spawn_with_stdout(args, fd);
-  const auto line = read_line(fd, std::chrono::seconds(20));
+  const auto line = read_line(fd, kStartBudget);
   // With --tls-cert and --tls-key the server says https.
   const std::string plain = "listening on http://127.0.0.1:", secure = "listening on https://127.0.0.1:";
   const bool is_plain = line && line->rfind(plain, 0) == 0;
@@ -164,4 +159,4 @@ bool ServerProcess::restart() {
   return false;
 }
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -9,20 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+#include "support/temp_folder.hpp"
 
-// A folder under the system temp folder, removed with everything in it.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& prefix = "varnelo-test");
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+namespace test_support {
 
 class ServerProcess {
  public:
@@ -56,4 +45,4 @@ class ServerProcess {
   bool tls_ = false;
 };
 
-}  // namespace testing_support
+}  // namespace test_support

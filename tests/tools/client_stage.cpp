@@ -8,7 +8,7 @@
 #include "localization/language_source.hpp"
 #include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
-#include "network/json/my_serializer.hpp"
+#include "core/json/my_serializer.hpp"
 #include "results/game_end_reward_screen.hpp"
 #include "results/reward_screen_builder.hpp"
 #include "session/game_events.hpp"
@@ -32,8 +32,8 @@ ClientStage::ClientStage(double botAccuracy, int bots) {
   UniversalConstants::SetUserIdentifier(std::nullopt);
   UniversalConstants::CreditAndToolData.reset();
   UniversalConstants::userAvatarTexture.reset();
-  if (testing_support::ServerProcess::available())
-    server = std::make_unique<testing_support::ServerProcess>(std::vector<std::string>{
+  if (test_support::ServerProcess::available())
+    server = std::make_unique<test_support::ServerProcess>(std::vector<std::string>{
         "--config", WriteBotSettings(prefs.path().string(), botAccuracy), "--bots", std::to_string(bots)});
   auto& e = h.engine();
   e.register_scene("Lobby", [](engine::Engine&) {});

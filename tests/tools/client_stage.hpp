@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/headless.hpp"
-#include "network/records/socket_records.hpp"
+#include "core/records/socket_records.hpp"
 #include "session/desktop_host.hpp"
 #include "support/server_process.hpp"
 #include "tools/game_player.hpp"
@@ -54,8 +54,8 @@ class ClientStage {
   // Club names and pictures, as the lobby scene has them before a game.
   void LoadClubs();
 
-  testing_support::TempFolder prefs{"varnelo-tools-prefs"};
-  std::unique_ptr<testing_support::ServerProcess> server;
+  test_support::TempFolder prefs{"varnelo-tools-prefs"};
+  std::unique_ptr<test_support::ServerProcess> server;
   engine::Headless h;
   std::shared_ptr<Varnelo::Utils::DesktopHost> host;
   Varnelo::Utils::GameEvents* hub = nullptr;

@@ -15,8 +15,8 @@
 #include "tools/tool_cooldown_handler.hpp"
 #include "tools/tool_cooldown_ui_handler.hpp"
 #include "tools/tools_indicator_button.hpp"
-#include "ui/loading_indicator.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "core/ui/toast.hpp"
 
 namespace toolstest {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/headless.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
-#include "network/records/rest_records.hpp"
+#include "core/records/rest_records.hpp"
 #include "session/game_events.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"

@@ -39,8 +39,8 @@ std::optional<json> NextOf(WsClient& ws, std::initializer_list<const char*> even
 }  // namespace
 
 std::string CollectGameFixture(GameFixture& out) {
-  if (!testing_support::ServerProcess::available()) return "this build has no varnelo-server";
-  testing_support::ServerProcess server;
+  if (!test_support::ServerProcess::available()) return "this build has no varnelo-server";
+  test_support::ServerProcess server;
   const json record = json::parse(server.session("Shooter"), nullptr, false);
   if (!record.is_object()) return "no session record";
   const std::string token = record.value("token", "");

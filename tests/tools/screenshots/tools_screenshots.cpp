@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
     return 2;
   }
-  if (!testing_support::ServerProcess::available()) {
+  if (!test_support::ServerProcess::available()) {
     std::fprintf(stderr, "tools_screenshots: this build has no reference server\n");
     return 1;
   }

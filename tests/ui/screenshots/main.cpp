@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "style: %s\n", error.c_str());
   }
   std::vector<std::string> written;
-  const std::string error = ui::write_overlay_screenshots(argv[1], &written);
+  const std::string error = test_support::write_overlay_screenshots(argv[1], &written);
   for (const auto& path : written) std::printf("%s\n", path.c_str());
   if (!error.empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());

@@ -10,7 +10,7 @@
 #include "screenshots/overlay_screenshots.hpp"
 #include "ui/ui_style.hpp"
 
-namespace ui {
+namespace test_support {
 namespace {
 
 using Rgba = std::array<std::uint8_t, 4>;
@@ -94,4 +94,4 @@ TEST(OverlayRender, WritesOnePngPerShot) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace test_support

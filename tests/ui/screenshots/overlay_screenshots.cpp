@@ -8,13 +8,13 @@
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/layout.hpp"
 #include "session/game_events.hpp"
-#include "ui/loading_indicator.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 #include "ui/overlay_builders.hpp"
-#include "ui/toast.hpp"
+#include "core/ui/toast.hpp"
 #include "ui/ui_style.hpp"
 
-namespace ui {
+namespace test_support {
 
 using namespace Varnelo::Utils;
 using engine::Node;
@@ -92,4 +92,4 @@ std::string write_overlay_screenshots(const std::string& folder, std::vector<std
   return {};
 }
 
-}  // namespace ui
+}  // namespace test_support

@@ -6,7 +6,7 @@
 
 #include "engine/headless.hpp"
 
-namespace ui {
+namespace test_support {
 
 enum class Overlay { None, ErrorDialog, YesNoDialog, Toast, Loading };
 
@@ -26,4 +26,4 @@ void build_overlay_scene(engine::Headless& h, Overlay overlay);
 // Writes one PNG per shot into folder (created if missing); empty on success, else the reason.
 std::string write_overlay_screenshots(const std::string& folder, std::vector<std::string>* written = nullptr);
 
-}  // namespace ui
+}  // namespace test_support

@@ -1,0 +1,196 @@
+// Text: font choice per run, wrapping, alignment, upper case, and ink on screen.
+#include "engine/sdl/text_layout.hpp"
+#include "render_fixture.hpp"
+
+namespace test_support {
+namespace {
+
+// Pixels of the frame that are not black, and their horizontal extent.
+struct Ink {
+  int count = 0;
+  int min_x = 1 << 30, max_x = -1;
+};
+
+Ink ink(const OffscreenTarget& t) {
+  Ink i;
+  for (int y = 0; y < t.height(); ++y)
+    for (int x = 0; x < t.width(); ++x) {
+      const auto p = t.pixel(x, y);
+      if (p[0] + p[1] + p[2] > 60) {
+        ++i.count;
+        i.min_x = std::min(i.min_x, x);
+        i.max_x = std::max(i.max_x, x);
+      }
+    }
+  return i;
+}
+
+std::vector<Face> faces(const TextBlock& b) {
+  std::vector<Face> out;
+  for (const auto& l : b.lines)
+    for (const auto& r : l.runs) out.push_back(r.face);
+  return out;
+}
+
+class TextTest : public RenderTest {
+ protected:
+  Text* label(const std::string& s, Vec2 size = {1000, 300}) {
+    auto* t = node({0, 0}, size)->add_component<Text>();
+    t->text = s;
+    t->font_size = 60;
+    return t;
+  }
+  FontSet fonts;
+};
+
+TEST_F(TextTest, RunsGoToTheFontThatHasTheirGlyphs) {
+  TextStyle style;
+  style.pixel_size = 30;
+  EXPECT_EQ(faces(layout_text(fonts, "Привет", style)), std::vector<Face>{Face::Regular});
+  EXPECT_EQ(faces(layout_text(fonts, "日本語", style)), std::vector<Face>{Face::Fallback});
+  EXPECT_EQ(faces(layout_text(fonts, "Score 日本 ok", style)),
+            (std::vector<Face>{Face::Regular, Face::Fallback, Face::Regular}));
+  style.bold = true;
+  EXPECT_EQ(faces(layout_text(fonts, "Ab", style)), std::vector<Face>{Face::Bold});
+}
+
+TEST_F(TextTest, PrivateUseCodePointsAreDrawnWithTheIconFont) {
+  TextStyle style;
+  style.pixel_size = 30;
+  // A heart between two numbers: the icon gets its own run in the icon face.
+  EXPECT_EQ(faces(layout_text(fonts, "3 \uE87D 5", style)),
+            (std::vector<Face>{Face::Regular, Face::Icon, Face::Regular}));
+  label("\uE87D");
+  draw();
+  EXPECT_GT(ink(target).count, 300);
+}
+
+TEST_F(TextTest, CyrillicTextLeavesInk) {
+  label("Привет, мир");
+  draw();
+  EXPECT_GT(ink(target).count, 200);
+}
+
+TEST_F(TextTest, JapaneseTextIsDrawnWithTheFallbackNotBoxes) {
+  label("日本語のテキスト");
+  draw();
+  const auto with_fallback = target.snapshot();
+  EXPECT_GT(ink(target).count, 200);
+
+  // Without the fallback the main face draws its missing-glyph boxes: a different picture.
+  target.renderer().fonts().set_fallback_enabled(false);
+  engine().find("n")->get_component<Text>()->text = "日本語のテキスト ";  // a new cache entry
+  draw();
+  const auto boxes = target.snapshot();
+  ASSERT_EQ(with_fallback->rgba.size(), boxes->rgba.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < boxes->rgba.size(); i += 4)
+    if (boxes->rgba[i] != with_fallback->rgba[i]) ++differing;
+  EXPECT_GT(differing, 500u);
+}
+
+TEST_F(TextTest, MixedScriptsShareOneBaseline) {
+  TextStyle style;
+  style.pixel_size = 40;
+  const auto block = layout_text(fonts, "Ab日本", style);
+  ASSERT_EQ(block.lines.size(), 1u);
+  TTF_Font* main = fonts.font(Face::Regular, 40);
+  TTF_Font* cjk = fonts.font(Face::Fallback, 40);
+  EXPECT_EQ(block.lines[0].ascent, std::max(TTF_FontAscent(main), TTF_FontAscent(cjk)));
+  EXPECT_GT(block.lines[0].runs[1].x, 0);
+  EXPECT_EQ(block.lines[0].runs[1].x, block.lines[0].runs[0].width);
+}
+
+TEST_F(TextTest, WrapsAtTheBoxWidth) {
+  TextStyle style;
+  style.pixel_size = 30;
+  style.max_width = 200;
+  const auto wrapped = layout_text(fonts, "one two three four five six", style);
+  EXPECT_GT(wrapped.lines.size(), 1u);
+  for (const auto& l : wrapped.lines) EXPECT_LE(l.width, 200);
+  // CJK breaks between characters; an over-long word breaks between letters.
+  EXPECT_GT(layout_text(fonts, "日本語のテキストです日本語のテキストです", style).lines.size(), 1u);
+  EXPECT_GT(layout_text(fonts, "Supercalifragilisticexpialidocious", style).lines.size(), 1u);
+  style.wrap = false;
+  EXPECT_EQ(layout_text(fonts, "one two three four five six", style).lines.size(), 1u);
+  EXPECT_EQ(layout_text(fonts, "one\ntwo", style).lines.size(), 2u);
+}
+
+TEST_F(TextTest, UpperCaseStyleCoversLatinCyrillicAndGreek) {
+  EXPECT_EQ(u32_to_utf8(to_upper(utf8_to_u32("straße ñ привет ёж αβγ ς 日本"))), "STRAßE Ñ ПРИВЕТ ЁЖ ΑΒΓ Σ 日本");
+  TextStyle style;
+  style.pixel_size = 30;
+  style.uppercase = true;
+  EXPECT_EQ(layout_text(fonts, "abc", style).lines[0].runs[0].utf8, "ABC");
+}
+
+TEST_F(TextTest, MalformedUtf8BecomesReplacementCharacters) {
+  EXPECT_EQ(utf8_to_u32("a\xff" "b"), (std::u32string{U'a', 0xFFFD, U'b'}));
+  EXPECT_EQ(utf8_to_u32("\xe6\x97"), (std::u32string{0xFFFD, 0xFFFD}));  // cut short
+  label("ok \xc3");
+  draw();  // no crash, and the readable part is drawn
+  EXPECT_GT(ink(target).count, 50);
+}
+
+TEST_F(TextTest, AlignmentPlacesTheInk) {
+  struct Case {
+    HAlign align;
+    bool left_half, right_half;
+  };
+  for (const Case c : {Case{HAlign::Left, true, false}, Case{HAlign::Right, false, true}, Case{HAlign::Center, true, true}}) {
+    Headless fresh;
+    OffscreenTarget out(540, 960);
+    Node* n = fresh.engine().create_node("t");
+    n->place({0, 0}, {1000, 200});
+    auto* t = n->add_component<Text>();
+    t->text = "Hi";
+    t->align = c.align;
+    out.render(fresh.engine());
+    const Ink i = ink(out);
+    ASSERT_GT(i.count, 0);
+    EXPECT_EQ(i.min_x < 270, c.left_half) << static_cast<int>(c.align);
+    EXPECT_EQ(i.max_x > 270, c.right_half) << static_cast<int>(c.align);
+  }
+}
+
+TEST_F(TextTest, ColourAndOpacityTintTheText) {
+  Text* t = label("████");  // full blocks: solid ink to sample
+  t->color = Color{0, 1, 0, 1};
+  draw();
+  const Ink i = ink(target);
+  ASSERT_GT(i.count, 0);
+  Rgba brightest{0, 0, 0, 0};
+  for (int x = i.min_x; x <= i.max_x; ++x) {
+    const auto p = target.pixel(x, 480);
+    if (p[1] > brightest[1]) brightest = p;
+  }
+  EXPECT_EQ(brightest[0], 0);
+  EXPECT_EQ(brightest[1], 255);
+  t->node().set_group_opacity(0.5f);
+  draw();
+  EXPECT_TRUE(near(target.pixel((i.min_x + i.max_x) / 2, 480), {0, 128, 0, 255}, 4))
+      << str(target.pixel((i.min_x + i.max_x) / 2, 480));
+}
+
+TEST_F(TextTest, RepeatedFramesReuseTheRenderedText) {
+  label("Cached");
+  draw();
+  EXPECT_EQ(target.renderer().stats().text_renders, 1);
+  draw();
+  EXPECT_EQ(target.renderer().stats().text_renders, 0);
+}
+
+TEST(FontSet, MissingFontFilesDrawNothingAndDoNotFail) {
+  FontSet::Paths paths;
+  paths.regular = "/nonexistent/a.ttf";
+  paths.bold = "/nonexistent/b.ttf";
+  paths.fallback = "/nonexistent/c.ttf";
+  FontSet broken(paths);
+  TextStyle style;
+  const auto block = layout_text(broken, "hello", style);
+  EXPECT_EQ(block.width, 0);
+  EXPECT_EQ(render_text(broken, block, style), nullptr);
+}
+
+}  // namespace
+}  // namespace test_support

@@ -1,0 +1,110 @@
+// The whole client, headless on the manual clock, with its real REST and WebSocket stacks
+// against the reference server on loopback: from the splash to lobby data.
+#include <gtest/gtest.h>
+
+#include "engine/engine.hpp"
+#include "engine/node.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/text_input.hpp"
+#include "scenes/network_services.hpp"
+#include "scenes/scenes.hpp"
+#include "scenes/shell_view.hpp"
+#include "session/dev_tools.hpp"
+#include "session/native_communications_handler.hpp"
+#include "session/session_keys.hpp"
+#include "scenes/shell_fixture.hpp"
+#include "core/ui/loading_indicator.hpp"
+
+namespace {
+
+using namespace Varnelo::Utils;
+using Varnelo::Scenes::ShellStatusView;
+
+class EndToEndTest : public test_support::ShellTest {
+ protected:
+  void SetUp() override {
+    if (!test_support::ServerProcess::available()) GTEST_SKIP() << "no reference server in this build";
+    server_ = std::make_unique<test_support::ServerProcess>();
+    Varnelo::Scenes::RegisterScenes(h_.engine(), {Varnelo::Scenes::NetworkServices()});
+  }
+  void Start(const std::string& record) {
+    prefs().set_string(SessionKeys::UserData, record);
+    h_.engine().load_scene("SplashLite");
+  }
+  // Frames of the manual clock, each given a moment of real time for the network threads.
+  bool RunUntil(const std::function<bool()>& done, double seconds) {
+    return h_.run_until(
+        [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          return done();
+        },
+        seconds);
+  }
+  ShellStatusView* View() { return h_.engine().find_object_of_type<ShellStatusView>(); }
+  bool LobbyDataShown() {
+    auto* view = View();
+    return scene() == "Lobby" && view && view->LobbyDataCount() > 0;
+  }
+  engine::Node* Panel() { return h_.engine().find("SplashCanvas/UsernamePanel"); }
+
+  std::unique_ptr<test_support::ServerProcess> server_;
+};
+
+TEST_F(EndToEndTest, ReturningUserReachesLobbyData) {
+  server_->session("returning");  // the member exists before this run
+  Start(server_->session("returning"));
+  ASSERT_TRUE(RunUntil([&] { return LobbyDataShown(); }, 30)) << "scene " << scene();
+  EXPECT_EQ(UniversalConstants::PlayerName(), "returning");
+  auto* view = View();
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->LastLobby().lobbyId.empty());
+  EXPECT_EQ(console_.Count("Sending to server: "), 1) << "PLAYER_DETAILS once on the one connection";
+  EXPECT_TRUE(console_.Contains("PLAYER_DETAILS"));
+  EXPECT_TRUE(console_.Contains("Lobby data: "));
+}
+
+TEST_F(EndToEndTest, GuestReachesLobbyData) {
+  Start(server_->session("guest1", {"--guest"}));
+  ASSERT_TRUE(RunUntil([&] { return LobbyDataShown(); }, 30)) << "scene " << scene();
+  EXPECT_TRUE(UniversalConstants::IsGuest());
+}
+
+TEST_F(EndToEndTest, NewUserPicksANameOnThePanelATakenOneIsRefused) {
+  server_->session("taken");
+  Start(server_->session("DefMaxNew", {"--new-user"}));
+  ASSERT_TRUE(RunUntil([&] { return Panel() && Panel()->active_self(); }, 10));
+  auto* tools = Panel()->get_component<DevTools>();
+  ASSERT_TRUE(tools && tools->_if_UserName);
+
+  tools->_if_UserName->set_text("taken");
+  tools->OnClickConfirm();
+  auto* logo = LoadingIndicatorLogo::Instance();
+  ASSERT_TRUE(RunUntil([&] { return logo->IsShowing() && logo->_txt_message->text == DevTools::kTakenMessage; }, 10));
+  EXPECT_EQ(scene(), "Splash");
+  EXPECT_FALSE(prefs().has_key(SessionKeys::LocalUserName(UniversalConstants::PlayerId())));
+
+  tools->_if_UserName->set_text("freshname");
+  tools->OnClickConfirm();
+  ASSERT_TRUE(RunUntil([&] { return LobbyDataShown(); }, 30)) << "scene " << scene();
+  EXPECT_EQ(prefs().get_string(SessionKeys::LocalUserName(UniversalConstants::PlayerId())), "freshname");
+  EXPECT_EQ(UniversalConstants::PlayerName(), "freshname");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EndToEndTest, TheRecordsTokenNeverReachesTheConsole) {
+  const std::string record = server_->session("secretive");
+  const auto at = record.find("\"token\"");
+  ASSERT_NE(at, std::string::npos);
+  const auto open = record.find('"', record.find(':', at) + 1) + 1;
+  const std::string token = record.substr(open, record.find('"', open) - open);
+  ASSERT_GT(token.size(), 8u);
+  Start(record);
+  ASSERT_TRUE(RunUntil([&] { return LobbyDataShown(); }, 30));
+  EXPECT_TRUE(console_.Contains("Setting Value from Native"));
+  EXPECT_FALSE(console_.Contains(token));
+}
+
+}  // namespace
