@@ -23,6 +23,8 @@ using engine::Vec2;
 using Utils::UiStyle;
 namespace Icons = Utils::Icons;
 
+using Localization::Localize;
+
 namespace {
 
 engine::Text* Label(Node* parent, const std::string& name, std::string_view text, float size, Vec2 pos, Vec2 box,
@@ -31,13 +33,6 @@ engine::Text* Label(Node* parent, const std::string& name, std::string_view text
   t->node().place(pos, box);
   t->bold = bold;
   t->wrap = false;
-  return t;
-}
-
-engine::Text* Localize(engine::Text* t, const char* key) {
-  auto* bind = t->node().add_component<Localization::LocalizedTextUI>();
-  bind->key = key;
-  bind->UpdateText();
   return t;
 }
 

@@ -25,6 +25,8 @@ using engine::Vec2;
 using Varnelo::Utils::UiStyle;
 namespace Icons = Varnelo::Utils::Icons;
 
+using Varnelo::Localization::Localize;
+
 namespace {
 
 struct ToolLook {
@@ -46,14 +48,6 @@ engine::Text* Label(Node* parent, const std::string& name, std::string_view text
   t->node().place(pos, box);
   t->bold = bold;
   t->wrap = false;
-  return t;
-}
-
-// The text of a key now, and again whenever the language changes.
-engine::Text* Localize(engine::Text* t, const char* key) {
-  auto* bind = t->node().add_component<Varnelo::Localization::LocalizedTextUI>();
-  bind->key = key;
-  bind->UpdateText();
   return t;
 }
 
