@@ -20,6 +20,7 @@ namespace Varnelo::BattleRoyal {
 using engine::Color;
 using engine::Node;
 using engine::Vec2;
+using Utils::AddFill;
 using Utils::UiStyle;
 namespace Icons = Utils::Icons;
 
@@ -36,20 +37,12 @@ engine::Text* Label(Node* parent, const std::string& name, std::string_view text
   return t;
 }
 
-engine::Image* Fill(Node* n, Color color, float radius = 0) {
-  auto* image = n->add_component<engine::Image>();
-  image->color = color;
-  image->corner_radius = radius;
-  image->raycast = false;
-  return image;
-}
-
 engine::Image* Picture(Node* parent, const std::string& name, Vec2 pos, Vec2 size) {
   Node* holder = parent->add_child(name);
   holder->place(pos, size);
   Node* n = holder->add_child("Picture");
   n->stretch();
-  engine::Image* image = Fill(n, Color::white());
+  engine::Image* image = AddFill(n, Color::white());
   image->preserve_aspect = true;
   return image;
 }
@@ -79,7 +72,7 @@ GameEndRewardScreen* BuildGameEndRewardScreen(Node* parent) {
 
   Node* main = root->add_child("MainPanel");
   main->stretch();
-  engine::Image* backdrop = Fill(main, s.background);
+  engine::Image* backdrop = AddFill(main, s.background);
   backdrop->raycast = true;  // nothing under the screen takes a tap
   auto* transition = main->add_component<Utils::ScreenTransistions>();
   transition->transitionType = Utils::ScreenTransitionType::FADE;
@@ -92,7 +85,7 @@ GameEndRewardScreen* BuildGameEndRewardScreen(Node* parent) {
   // Outcome, trophy, rank and prize.
   Node* glow = main->add_child("Glow");
   glow->place({0, 580}, {600, 600});
-  Fill(glow, s.panel.with_alpha(0.6f), 290);
+  AddFill(glow, s.panel.with_alpha(0.6f), 290);
   screen->_txt_Title = Label(main, "Title", "", s.title_size * 1.1f, {0, 830}, {1000, 100}, s.text, true);
   screen->_txt_Title->uppercase = true;
   screen->_imgTrophy = Label(main, "Trophy", Icons::Trophy, 220, {0, 640}, {280, 260}, s.muted_text);
@@ -101,20 +94,20 @@ GameEndRewardScreen* BuildGameEndRewardScreen(Node* parent) {
   screen->_txt_rank->align = engine::HAlign::Left;
   Node* prizeLine = main->add_child("PrizeLine");
   prizeLine->place({0, 360}, {600, 110});
-  Fill(prizeLine, s.shade.with_alpha(0.45f), 55);
+  AddFill(prizeLine, s.shade.with_alpha(0.45f), 55);
   screen->_txt_Prize = Label(prizeLine, "Prize", "", 80, {0, 0}, {580, 110}, s.credit, true);
 
   // The player: avatar with the flag on its rim, name, most played club.
   Node* avatarRing = main->add_child("AvatarRing");
   avatarRing->place({0, 160}, {236, 236});
-  Fill(avatarRing, s.panel_outline, 118);
+  AddFill(avatarRing, s.panel_outline, 118);
   Node* avatarHolder = avatarRing->add_child("Avatar");
   avatarHolder->place({0, 0}, {216, 216});
-  Fill(avatarHolder, s.panel, 108);
+  AddFill(avatarHolder, s.panel, 108);
   Label(avatarHolder, "Placeholder", Icons::Person, 140, {0, 0}, {216, 216}, s.muted_text);
   Node* avatarPicture = avatarHolder->add_child("Picture");
   avatarPicture->stretch();
-  screen->_imgUserAvatar = Fill(avatarPicture, Color::white().with_alpha(0));
+  screen->_imgUserAvatar = AddFill(avatarPicture, Color::white().with_alpha(0));
   screen->_imgCountryFlag = Picture(avatarRing, "Flag", {84, -84}, {96, 72});
   screen->_txt_userName = Label(main, "UserName", "", s.title_size * 0.8f, {0, 0}, {900, 80}, s.text, true);
   Node* club = main->add_child("Club");
@@ -137,7 +130,7 @@ GameEndRewardScreen* BuildGameEndRewardScreen(Node* parent) {
   for (int i = 0; i < kPrizeSlots; ++i) {
     Node* slot = prizes->add_child("Prize" + std::to_string(i));
     slot->place({0, 0}, {160, 88});
-    Fill(slot, s.secondary, 44);
+    AddFill(slot, s.secondary, 44);
     const Color tint = i < 3 ? screen->rankColors[static_cast<std::size_t>(i)] : s.text;
     Label(slot, "Amount", "", 44, {0, 0}, {156, 88}, tint, true);
     slot->set_active(false);
@@ -161,7 +154,7 @@ GameEndRewardScreen* BuildGameEndRewardScreen(Node* parent) {
   nav->set_pivot({0.5f, 0});
   nav->set_size_delta({0, 190});
   nav->set_anchored_position({0, 0});
-  Fill(nav, s.panel, 0);
+  AddFill(nav, s.panel, 0);
   Node* buttons = nav->add_child("Buttons");
   buttons->place({0, 0}, {1000, s.button_height});
   auto* layout = buttons->add_component<engine::HorizontalLayoutGroup>();

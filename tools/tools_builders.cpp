@@ -22,6 +22,7 @@ namespace GameToolsEditor {
 using engine::Color;
 using engine::Node;
 using engine::Vec2;
+using Varnelo::Utils::AddFill;
 using Varnelo::Utils::UiStyle;
 namespace Icons = Varnelo::Utils::Icons;
 
@@ -58,18 +59,11 @@ engine::Text* Localized(Node* parent, const std::string& name, const char* key, 
 
 engine::Text* ButtonLabel(engine::Button* button) { return button->node().find_child("Label")->get_component<engine::Text>(); }
 
-engine::Image* Fill(Node* n, Color color, float radius = 0) {
-  auto* image = n->add_component<engine::Image>();
-  image->color = color;
-  image->corner_radius = radius;
-  return image;
-}
-
 engine::Button* IconButton(Node* parent, const std::string& name, std::string_view icon, Vec2 pos, float size) {
   const UiStyle& s = UiStyle::Current();
   Node* n = parent->add_child(name);
   n->place(pos, {size, size});
-  Fill(n, s.secondary, size / 2);
+  AddFill(n, s.secondary, size / 2, true);
   auto* button = n->add_component<engine::Button>();
   button->colors.normal = button->colors.highlighted = button->colors.selected = s.secondary;
   button->colors.pressed = Color::lerp(s.secondary, s.shade, 0.3f);
@@ -94,22 +88,21 @@ ToolItem* Item(Node* parent, int tool, int index, float size) {
   const ToolLook look = Look(tool);
   Node* n = parent->add_child("ToolItem" + std::to_string(index));
   n->place({0, 0}, {size, size});
-  Fill(n, s.background, size * 0.22f);
+  AddFill(n, s.background, size * 0.22f);
   auto* item = n->add_component<ToolItem>();
   // The fill rises from the bottom as the slot cools down.
   Node* fill = n->add_child("Progress");
   fill->stretch(8, 8, 8, 8);
-  engine::Image* progress = Fill(fill, look.color.with_alpha(0.35f), size * 0.18f);
+  engine::Image* progress = AddFill(fill, look.color.with_alpha(0.35f), size * 0.18f);
   progress->fill_method = engine::FillMethod::Vertical;
   progress->fill_origin = 0;
-  progress->raycast = false;
   item->_toolCooldownProgressImg = progress;
   Label(n, "Icon", look.icon, size * 0.5f, {0, size * 0.08f}, {size, size * 0.7f}, look.color);
   item->_remainingText = Label(n, "Remaining", "", size * 0.2f, {0, -size * 0.3f}, {size, size * 0.26f}, s.text, true);
   item->_remainingText->node().set_active(false);
   Node* badge = n->add_child("Available");
   badge->place({size * 0.36f, size * 0.36f}, {size * 0.36f, size * 0.36f});
-  Fill(badge, s.background, size * 0.18f)->raycast = false;
+  AddFill(badge, s.background, size * 0.18f);
   Label(badge, "Check", Icons::CheckCircle, size * 0.32f, {0, 0}, {size * 0.36f, size * 0.36f}, s.success);
   badge->set_group_opacity(1);
   item->_toolAvailableImg = badge;
@@ -124,7 +117,7 @@ ToolItemPillar* Pillar(Node* parent, int tool, float x, float top, int slots) {
   Node* n = parent->add_child(std::string("Pillar") + look.key);
   n->place({x, top - height / 2}, {kWidth, height});
   n->set_pivot({0.5f, 0.5f});
-  Fill(n, s.secondary.with_alpha(0.55f), 40);
+  AddFill(n, s.secondary.with_alpha(0.55f), 40);
   Localized(n, "Name", look.key, s.small_size, {0, height / 2 - 70}, {kWidth, 60}, look.color, true)->uppercase = true;
   auto* pillar = n->add_component<ToolItemPillar>();
   for (int i = 0; i < slots; ++i) {
@@ -142,7 +135,7 @@ ToolsIndicatorButton* BuildToolsButton(Node* parent, Vec2 position, int slotsPer
   constexpr float kWidth = 960, kHeight = 120;
   Node* n = parent->add_child("ToolsButton");
   n->place(position, {kWidth, kHeight});
-  Fill(n, s.panel, kHeight / 2);
+  AddFill(n, s.panel, kHeight / 2, true);
   auto* indicator = n->add_component<ToolsIndicatorButton>();
   auto* button = n->add_component<engine::Button>();
   button->colors.normal = button->colors.highlighted = button->colors.selected = s.panel;
@@ -153,7 +146,7 @@ ToolsIndicatorButton* BuildToolsButton(Node* parent, Vec2 position, int slotsPer
   // Credits on the left.
   Node* credits = n->add_child("Credits");
   credits->place({-kWidth / 2 + 130, 0}, {220, kHeight - 24});
-  Fill(credits, s.background, (kHeight - 24) / 2)->raycast = false;
+  AddFill(credits, s.background, (kHeight - 24) / 2);
   Label(credits, "Coin", Icons::Coin, 50, {-62, 0}, {60, 60}, s.credit);
   indicator->_userCreditTxt = Label(credits, "Amount", "0", 44, {28, 0}, {120, 60}, s.text, true);
   indicator->_userCreditTxt->align = engine::HAlign::Left;
@@ -169,8 +162,7 @@ ToolsIndicatorButton* BuildToolsButton(Node* parent, Vec2 position, int slotsPer
     for (int i = 0; i < slotsPerTool; ++i) {
       Node* d = g->add_child("Dot" + std::to_string(i));
       d->place({-4 + i * 34.0f, 0}, {24, 24});
-      engine::Image* dot = Fill(d, look.color, 12);
-      dot->raycast = false;
+      engine::Image* dot = AddFill(d, look.color, 12);
       dots.push_back(dot);
     }
   }
@@ -179,13 +171,13 @@ ToolsIndicatorButton* BuildToolsButton(Node* parent, Vec2 position, int slotsPer
   // Until the first record: a veil over it and a blocker that takes the taps.
   Node* veil = n->add_child("Loading");
   veil->stretch();
-  Fill(veil, s.panel.with_alpha(0.85f), kHeight / 2)->raycast = false;
+  AddFill(veil, s.panel.with_alpha(0.85f), kHeight / 2);
   Label(veil, "Dots", "...", 56, {0, 8}, {200, 80}, s.muted_text, true);
   veil->set_group_opacity(1);
   indicator->_dataLoadingImg = veil;
   Node* blocker = n->add_child("TouchBlocker");
   blocker->stretch();
-  Fill(blocker, Color::clear());
+  AddFill(blocker, Color::clear(), 0, true);
   indicator->_touchBlocker = blocker;
   return indicator;
 }
@@ -196,7 +188,7 @@ ToolCooldownUIHandler* BuildToolsPanel(Node* content, int slotsPerTool) {
   Node* root = content->add_child("ToolsPanel");
   root->stretch();
   auto* panel = root->add_component<ToolCooldownUIHandler>();
-  Fill(root, s.shade.with_alpha(0.6f));
+  AddFill(root, s.shade.with_alpha(0.6f), 0, true);
 
   // The sheet rests a screen height below and slides up to the bottom edge.
   constexpr float kSheetHeight = 1240;
@@ -219,19 +211,19 @@ ToolCooldownUIHandler* BuildToolsPanel(Node* content, int slotsPerTool) {
   header->set_size_delta({900, kHeaderHeight});
   header->set_anchored_position({0, -132});
   panel->_background = header;
-  Fill(header, s.panel_outline, 60);
+  AddFill(header, s.panel_outline, 60, true);
   const float headerRow = 0;  // from the header's centre
   Localized(header, "Title", "toolsTitle", s.title_size, {-190, headerRow}, {440, 90}, s.text, true)->uppercase = true;
   Node* credits = header->add_child("Credits");
   credits->place({170, headerRow}, {240, 96});
-  Fill(credits, s.background, 48);
+  AddFill(credits, s.background, 48);
   Label(credits, "Coin", Icons::Coin, 52, {-80, 0}, {64, 70}, s.credit);
   panel->_userCreditsText = Label(credits, "Amount", "0", 48, {30, 0}, {160, 70}, s.text, true);
   panel->_userCreditsText->align = engine::HAlign::Left;
 
   Node* body = sheet->add_child("Body");
   body->stretch();
-  Fill(body, s.panel, 60);
+  AddFill(body, s.panel, 60, true);
   Localized(body, "Hint", "toolsCooldownHint", s.small_size, {0, kSheetHeight / 2 - 80}, {940, 60}, s.muted_text);
   for (int tool = 0; tool < 3; ++tool) {
     ToolItemPillar* pillar = Pillar(body, tool, (tool - 1) * 320.0f, kSheetHeight / 2 - 150, slotsPerTool);
@@ -258,7 +250,7 @@ ToolCooldownUIHandler* BuildToolsPanel(Node* content, int slotsPerTool) {
   // The confirmation: a small dialog above the sheet.
   Node* confirm = root->add_child("RefreshConfirm");
   confirm->stretch();
-  Fill(confirm, s.shade.with_alpha(0.55f));
+  AddFill(confirm, s.shade.with_alpha(0.55f), 0, true);
   auto* transition = confirm->add_component<Varnelo::Utils::ScreenTransistions>();
   transition->transitionType = Varnelo::Utils::ScreenTransitionType::FADE;
   transition->_duration = 0.25f;
