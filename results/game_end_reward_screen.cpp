@@ -49,12 +49,6 @@ void ShowPicture(engine::Image* image, const engine::TexturePtr& picture) {
   tw::fade(image, 1, kPictureFade);
 }
 
-std::string ReplaceAll(std::string text, std::string_view what, std::string_view with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
-}
-
 }  // namespace
 
 std::string GameEndRewardScreen::FormatDuration(std::int64_t milliseconds) {
@@ -85,7 +79,7 @@ void GameEndRewardScreen::Init(SocketEvents eventName, const Network::Eliminated
   if (_txt_Prize) {
     if (e.prize != 0) {
       _txt_Prize->text =
-          ReplaceAll(LocalizationSystem::GetLocalizedValue("prizeValue"), "{{prizeAmount}}", ShortestDecimal(e.prize));
+          ReplacePlaceholder(LocalizationSystem::GetLocalizedValue("prizeValue"), "prizeAmount", ShortestDecimal(e.prize));
       if (_txt_Prize->node().parent()) _txt_Prize->node().parent()->set_active(true);
       if (e.rank >= 1 && e.rank <= static_cast<int>(rankColors.size())) {
         const engine::Color c = rankColors[static_cast<std::size_t>(e.rank - 1)];

@@ -1,6 +1,6 @@
 #pragma once
-// Numbers as the lobby's lists show them: thousands separators and the shortest decimal form,
-// both independent of the device's locale.
+// Numbers and placeholders as the lobby's texts show them: thousands separators and the
+// shortest decimal form, both independent of the device's locale.
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -17,6 +17,14 @@ inline std::string ThousandsSeparated(std::int64_t value) {
     out += digits[i];
   }
   return negative ? "-" + out : out;
+}
+
+// Every "{{name}}" in a translated text replaced by value.
+inline std::string ReplacePlaceholder(std::string text, const std::string& name, const std::string& value) {
+  const std::string token = "{{" + name + "}}";
+  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
+    text.replace(at, token.size(), value);
+  return text;
 }
 
 // 12.5f -> "12.5", 100.f -> "100": the shortest text that reads back as the same float.

@@ -68,7 +68,7 @@ GameEndRewardScreen* BuildGameEndRewardScreen(Node* parent) {
   Node* root = parent->add_child("GameEndRewardScreen");
   root->stretch();
   auto* screen = root->add_component<GameEndRewardScreen>();
-  screen->rankColors = {s.rank_first, s.rank_second, s.rank_third};
+  screen->rankColors = {s.gold, s.silver, s.bronze};
 
   Node* main = root->add_child("MainPanel");
   main->stretch();

@@ -67,6 +67,9 @@ UiStyle UiStyle::FromJson(const std::string& json_text, const UiStyle& base, std
   color("muted_text", s.muted_text);
   color("danger", s.danger);
   color("success", s.success);
+  color("gold", s.gold);
+  color("silver", s.silver);
+  color("bronze", s.bronze);
   color("card", s.card);
   color("card_text", s.card_text);
   color("answer_true", s.answer_true);
@@ -80,9 +83,6 @@ UiStyle UiStyle::FromJson(const std::string& json_text, const UiStyle& base, std
   color("button_pressed_tint", s.button_pressed_tint);
   color("button_disabled_tint", s.button_disabled_tint);
   color("credit", s.credit);
-  color("rank_first", s.rank_first);
-  color("rank_second", s.rank_second);
-  color("rank_third", s.rank_third);
   number("corner_radius", s.corner_radius);
   number("button_corner_radius", s.button_corner_radius);
   number("title_size", s.title_size);

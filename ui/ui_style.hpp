@@ -21,6 +21,10 @@ struct UiStyle {
   engine::Color muted_text = engine::Color::hex(0xA9AFD6);
   engine::Color danger = engine::Color::hex(0xFF5A6E);
   engine::Color success = engine::Color::hex(0x3DDC97);
+  // Ranks 1, 2 and 3: trophies, prize badges and the lobby's prize slots
+  engine::Color gold = engine::Color::hex(0xFFC94A);
+  engine::Color silver = engine::Color::hex(0xC9D2E3);
+  engine::Color bronze = engine::Color::hex(0xE0915A);
   engine::Color shade = engine::Color::hex(0x05070F);
   engine::Color toast_background = engine::Color::hex(0x0E1228, 0.92f);
   engine::Color toast_text = engine::Color::hex(0xFFFFFF);
@@ -35,11 +39,8 @@ struct UiStyle {
   // Button tint multipliers over the button's own colour
   engine::Color button_pressed_tint = engine::Color::hex(0xC9CCE0);
   engine::Color button_disabled_tint = engine::Color::hex(0x8A8FA8, 0.6f);
-  // Credits and ranks
+  // Credits
   engine::Color credit = engine::Color::hex(0xFFC845);
-  engine::Color rank_first = engine::Color::hex(0xFFC845);
-  engine::Color rank_second = engine::Color::hex(0xC9D3E6);
-  engine::Color rank_third = engine::Color::hex(0xE39A5B);
 
   // Shapes and type, in design units
   float corner_radius = 36;

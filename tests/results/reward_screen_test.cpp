@@ -105,7 +105,7 @@ TEST_F(RewardTest, ShowsTheRecordsValues) {
   screen->Init(SocketEvents::GAME_END, Result(2, 12.5f), 0);
   EXPECT_EQ(screen->_txt_rank->text, "#2");
   EXPECT_EQ(screen->_txt_Prize->text, "$12.5");
-  const auto second = Varnelo::Utils::UiStyle::Current().rank_second;
+  const auto second = Varnelo::Utils::UiStyle::Current().silver;
   EXPECT_EQ(screen->_txt_Prize->color, second);
   EXPECT_EQ(screen->_imgTrophy->color, second);
   EXPECT_TRUE(screen->_txt_Prize->node().parent()->active_self());
