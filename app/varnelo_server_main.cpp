@@ -33,6 +33,7 @@ options:
   --config FILE      JSON settings file (timings, bots, prefixes, economy, TLS)
   --profile fast     short timings and quick bots, for tests and demos
   --bots N           bots joining each lobby
+  --lobby-seconds N  seconds between one game and the next lobby's start (after --profile)
   --threads N        network threads (default 2)
   --tls-cert FILE    certificate chain (PEM); with --tls-key serves HTTPS and WSS only
   --tls-key FILE     private key (PEM)
@@ -108,6 +109,11 @@ int main(int argc, char** argv) {
       }
       apply_fast_profile(s);
     } else if (a == "--bots") s.bots.count = number("a count");
+    else if (a == "--lobby-seconds") {
+      // Long enough for a person to pick a topic and join; the first lobby waits as long.
+      s.timings.lobby_gap_ms = 1000 * std::max(1, number("a count of seconds"));
+      s.timings.lobby_countdown_ms = s.timings.lobby_gap_ms;
+    }
     else if (a == "--threads") s.threads = std::max(1, number("a count"));
     else if (a == "--tls-cert") s.tls_cert = value("a file");
     else if (a == "--tls-key") s.tls_key = value("a file");

@@ -6,6 +6,7 @@
 #include "lobby/lobby_countdown.hpp"
 #include "network/api/api_handler.hpp"
 #include "core/logger/my_logger.hpp"
+#include "results/picture_shapes.hpp"
 #include "session/game_events.hpp"
 
 namespace Varnelo::BattleRoyal {
@@ -62,7 +63,7 @@ engine::Task CatergoryListItem::PollPicture() {
     if (auto* api = APIHandler::Instance()) {
       const auto& images = api->CategoryImages();
       if (auto it = images.find(_parentTagItem.parentTagItemId); it != images.end() && it->second) {
-        _cachedTexture = it->second;
+        _cachedTexture = RoundedCopy(it->second, 0.08f);
         if (_image) {
           _image->texture = _cachedTexture;
           _image->color = engine::Color::white();
@@ -81,7 +82,7 @@ engine::Task CatergoryListItem::PollIcon() {
     if (auto* api = APIHandler::Instance()) {
       const auto& icons = api->SubCatIcons();
       if (auto it = icons.find(_parentTagItem.parentTagItemId); it != icons.end()) {
-        _cachedIcon = it->second;
+        _cachedIcon = RoundedCopy(it->second, 0.5f);
         if (icon) {
           icon->node().set_active(false);
           if (_cachedIcon) {

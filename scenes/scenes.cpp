@@ -8,6 +8,7 @@
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/text_input.hpp"
 #include "scenes/game_scene.hpp"
+#include "scenes/lobby_scene.hpp"
 #include "scenes/shell_view.hpp"
 #include "session/dev_tools.hpp"
 #include "session/game_events.hpp"
@@ -175,7 +176,7 @@ void BuildPlayScene(Engine& engine, const SceneOptions& options, std::string_vie
 void RegisterScenes(Engine& engine, SceneOptions options) {
   engine.register_scene(std::string(SplashLite), [options](Engine& e) { BuildSplash(e, options, SplashLite); });
   engine.register_scene(std::string(Splash), [options](Engine& e) { BuildSplash(e, options, Splash); });
-  engine.register_scene(std::string(Lobby), [options](Engine& e) { BuildPlayScene(e, options, Lobby, "Lobby"); });
+  engine.register_scene(std::string(Lobby), [options](Engine& e) { BuildPlayScene(e, options, Lobby, "Lobby"); BuildLobbyScreens(e); });
   engine.register_scene(std::string(BattleRoyalGamePlay), [options](Engine& e) {
     AddCommon(e);
     e.create_node("SceneHandler")->add_component<Utils::SceneHandler>();

@@ -182,6 +182,7 @@ HttpResponse Api::media(const std::string& path) {
   if (kind == "avatars" && number(arg, n) && store_.known_member(n)) key = "avatar:" + std::to_string(n);
   else if (kind == "categories" && number(arg, n) && (topic(n) || sub_category(n))) key = "card:" + std::to_string(n * 7919);
   else if (kind == "icons" && number(arg, n) && topic(n)) key = "icon:" + std::to_string(n);
+  else if (kind == "clubs" && number(arg, n) && topic(n)) key = "club:" + std::to_string(n);
   else if (kind == "countdown" && number(arg, n) && topic(n)) key = "countdown:" + std::to_string(n);
   else if (kind == "flags" && arg.size() == 2) key = "flag:" + arg;
   else if (kind == "questions" && number(arg, n) && n <= kIntMax) {

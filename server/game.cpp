@@ -303,6 +303,15 @@ ojson Game::player_record(const Player& p) const {
   return r;
 }
 
+// The newest players of the lobby, newest first: the wait screen's avatar row shows this list
+// as it stands, so every push carries the whole of it, not just the newcomer.
+ojson Game::recent_joined(const Lobby& lobby) const {
+  ojson recent = ojson::array();
+  for (auto it = lobby.players.rbegin(); it != lobby.players.rend() && recent.size() < kRecentShown; ++it)
+    recent.push_back(player_record(*it));
+  return recent;
+}
+
 ojson Game::tools_json(const Player& p) const {
   ojson t;
   t["freeze"] = p.freeze;
@@ -376,7 +385,7 @@ bool Game::add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::i
   lobby.players.push_back(std::move(p));
   // Everyone watching or waiting in the lobby sees the newcomer.
   ojson joined;
-  joined["player"]["recentJoined"] = ojson::array({player_record(lobby.players.back())});
+  joined["player"]["recentJoined"] = recent_joined(lobby);
   joined["player"]["type"] = "RECENT_JOINED";
   joined["lobbyData"] = lobby_list();
   std::set<std::uint64_t> to = lobby.watchers;
@@ -923,10 +932,7 @@ RestResult Game::join(std::uint64_t member, const json& body) {
   data["activeUserCount"] = static_cast<int>(l->players.size());
   data["lobbyId"] = l->id;
   ojson joined;
-  ojson recent = ojson::array();
-  for (auto it = l->players.rbegin(); it != l->players.rend() && recent.size() < kRecentShown; ++it)
-    recent.push_back(player_record(*it));
-  joined["player"]["recentJoined"] = recent;
+  joined["player"]["recentJoined"] = recent_joined(*l);
   joined["player"]["type"] = "LOBBY_JOINED";
   joined["lobbyData"] = lobby_list();
   send(member, "LOBBY_JOINED", joined);

@@ -91,6 +91,7 @@ private:
   ojson lobby_datum(const Lobby& lobby) const;
   ojson lobby_list() const;
   ojson player_record(const Player& p) const;
+  ojson recent_joined(const Lobby& lobby) const;
   ojson tools_json(const Player& p) const;
   ojson question_event(const Lobby& lobby, const Player& p) const;
   ojson eliminated_event(const Lobby& lobby, const Player& p) const;

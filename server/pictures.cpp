@@ -217,6 +217,7 @@ std::shared_ptr<const std::string> PictureCache::make(const std::string& key) co
       else if (kind == "avatar") img = generate_avatar(n);
       else if (kind == "icon") img = generate_icon(static_cast<std::uint32_t>(n));
       else if (kind == "countdown") img = generate_countdown(static_cast<std::uint32_t>(n));
+      else if (kind == "club") img = generate_countdown(static_cast<std::uint32_t>(n * 2654435761u), 256);
       else return nullptr;
     }
   } catch (const std::exception&) {

@@ -29,8 +29,8 @@ Image generate_countdown(std::uint32_t seed, int size = 512);
 std::string base64_encode(const std::string& bytes);
 
 // WebP bytes by picture key, made once and kept while they fit the memory budget; the least
-// recently used go first. Keys: "flag:de", "card:<seed>", "avatar:<id>", "icon:<seed>",
-// "countdown:<seed>". Unknown keys and unreadable files give null.
+// recently used go first. Keys: "flag:de", "card:<seed>", "avatar:<id>", "club:<id>",
+// "icon:<seed>", "countdown:<seed>". Unknown keys and unreadable files give null.
 class PictureCache {
 public:
   static constexpr std::size_t kDefaultBudget = 32u << 20;

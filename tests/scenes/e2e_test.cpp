@@ -58,7 +58,8 @@ TEST_F(EndToEndTest, ReturningUserReachesLobbyData) {
   auto* view = View();
   ASSERT_NE(view, nullptr);
   EXPECT_FALSE(view->LastLobby().lobbyId.empty());
-  EXPECT_EQ(console_.Count("Sending to server: "), 1) << "PLAYER_DETAILS once on the one connection";
+  // The lobby sends its own requests too; the introduction goes once on the one connection.
+  EXPECT_EQ(console_.Count("\"eventName\":\"PLAYER_DETAILS\""), 1) << "PLAYER_DETAILS once on the one connection";
   EXPECT_TRUE(console_.Contains("PLAYER_DETAILS"));
   EXPECT_TRUE(console_.Contains("Lobby data: "));
 }

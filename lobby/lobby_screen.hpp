@@ -1,0 +1,71 @@
+#pragma once
+// The lobby scene's home screen: the current lobby as a lobby item (countdown, players who
+// joined, prize table) and the join button leading to category selection; a main body and a
+// results body switched by swipes or by dragging the previous games up.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/tween/handle.hpp"
+#include "core/event.hpp"
+#include "session/game_events.hpp"
+
+namespace engine {
+class Node;
+class Text;
+}  // namespace engine
+
+namespace Varnelo::BattleRoyal {
+
+class LobbyScreen : public engine::Component {
+ public:
+  engine::Node* _body = nullptr;
+  engine::Node* _bodyAlt = nullptr;
+  std::function<void()> _actionOnJoin;
+  // The official rules web page (configuration); opened in the browser.
+  std::string officialRulesUrl;
+  std::function<bool(const std::string&)> OpenUrl;
+
+  void Init(std::function<void()> actionOnJoin) { _actionOnJoin = std::move(actionOnJoin); }
+  void OnClickJoinLobby();
+  void UpdateState(bool isResultActive);
+  void OnClickOfficialRules();
+  void OnClickHTP() {}
+  bool IsSwitching() const { return _sequence.is_active(); }
+
+ protected:
+  void on_destroy() override { _sequence.kill(); }
+
+ private:
+  engine::SequenceHandle _sequence;
+};
+
+class LobbyItem : public engine::Component {
+ public:
+  engine::Text* txt_Countdown = nullptr;
+  engine::Text* txt_PlayerCount = nullptr;  // may be absent
+  std::vector<engine::Node*> _prizeItem;    // slots, each with a text among its children
+  engine::Node* _btnJoinLobby = nullptr;    // may be absent
+
+  void HandleLobbyCountdown(Utils::GameEvents::TimeSpan timeToStart);
+  void HandleLobbyPlayerCountUpdate(std::int32_t playerCount);
+  void HandleLobbyEnabled();
+  void UpdatePrizes();
+  bool IsPrizesUpdated() const { return _isPrizesUpdated; }
+
+  // "04:05" for 4 min 5 s.
+  static std::string FormatCountdown(Utils::GameEvents::TimeSpan timeToStart);
+
+ protected:
+  void on_enable() override;
+  void on_disable() override;
+
+ private:
+  void HideJoinOutsideCategories();
+
+  bool _isPrizesUpdated = false;
+  Utils::Subscription _onCountdown, _onCount, _onEnabled;
+};
+
+}  // namespace Varnelo::BattleRoyal

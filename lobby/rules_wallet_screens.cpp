@@ -1,0 +1,54 @@
+#include "lobby/rules_wallet_screens.hpp"
+
+#include <cstdio>
+
+#include "engine/node.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/layout.hpp"
+#include "core/json/my_serializer.hpp"
+#include "session/game_status_so.hpp"
+#include "session/preferences.hpp"
+#include "session/universal_constants.hpp"
+
+namespace Varnelo::BattleRoyal {
+
+std::optional<Utils::OfficialRulesPOJO> OfficialRulesScreen::rules() {
+  return Network::MySerializer::Deserialize<Utils::OfficialRulesPOJO>(
+      Utils::Preferences::Get().get_string(kRulesKey, ""));
+}
+
+void OfficialRulesScreen::set_rules(const Utils::OfficialRulesPOJO& value) {
+  Utils::Preferences::Get().set_string(kRulesKey, Network::MySerializer::Serialize(value));
+}
+
+void OfficialRulesScreen::UpdateTexts() {
+  auto stored = rules();
+  if (!stored) return;  // keeps the texts it had
+  if (_txtTop) _txtTop->text = stored->top;
+  if (_txtBottom) _txtBottom->text = stored->bottom;
+}
+
+void OfficialRulesScreen::on_enable() {
+  UpdateTexts();
+  // The panel's column fits the new texts.
+  if (auto* group = node().get_component_in_children<engine::VerticalLayoutGroup>()) group->rebuild_now();
+}
+
+void OfficialRulesScreen::OnClickClose() {
+  Utils::UniversalConstants::IsRulesActive = false;
+  if (Close) Close();
+}
+
+std::string WalletScreen::FormatBalance(float balance) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "$%.1f", static_cast<double>(balance));
+  return buf;
+}
+
+void WalletScreen::on_enable() {
+  const float balance = Utils::GameStatusSO::Shared().WalletBalance;
+  if (txt_Balance) txt_Balance->text = FormatBalance(balance);
+  if (txt_Message) txt_Message->text = balance > 0 ? kFullMessage : kEmptyMessage;
+}
+
+}  // namespace Varnelo::BattleRoyal

@@ -1,0 +1,292 @@
+// Whole lobby flows of the headless client against the reference server, driven by taps on the
+// widgets and the back key, as a person plays: pick a topic and join, change topic while joined,
+// leave with the confirmation, the countdown's end taking the player into the game, the back
+// key on every screen and panel, and the results panel filled with the games just played.
+#include <gtest/gtest.h>
+
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/scroll_view.hpp"
+#include "lobby/category_list_item.hpp"
+#include "lobby/category_selection_screen.hpp"
+#include "engine/widgets/button.hpp"
+#include "lobby/lobby_client.hpp"
+#include "lobby/lobby_countdown.hpp"
+#include "lobby/lobby_wait_screen.hpp"
+#include "results/previous_leaderboards.hpp"
+#include "session/game_status_so.hpp"
+#include "session/native_call_handler.hpp"
+#include "session/scene_handler.hpp"
+#include "session/universal_constants.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "ui/message_dialog.hpp"
+
+namespace {
+
+using namespace Varnelo::BattleRoyal;
+using namespace Varnelo::Utils;
+
+class RecordingHost : public HostBridge {
+ public:
+  void ShowMainActivity(const std::string& screenName) override { shown = screenName; }
+  std::string GetScreenFlag() override { return {}; }
+  std::optional<std::string> UserValues() override { return std::nullopt; }
+  void Unload() override { unloaded = true; }
+  std::string shown;
+  bool unloaded = false;
+};
+
+class LobbyFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!c.server) GTEST_SKIP() << "no reference server in this build";
+    ASSERT_TRUE(c.Start()) << "scene " << c.Scene();
+    handler = c.Handler();
+    ASSERT_NE(handler, nullptr);
+  }
+  engine::Node* Node(const std::string& path) { return c.Find(std::string("LobbySceneCanvas/Screens/") + path); }
+  bool OnScreen(Screens screen, double seconds = 10) {
+    return c.RunUntil([&] { return UniversalConstants::CurrentScreen == screen; }, seconds);
+  }
+  CategorySelectionScreen* Categories() { return c.h.engine().find_object_of_type<CategorySelectionScreen>(); }
+  // Waits for a lobby with time to join, then taps PLAY NOW.
+  void OpenCategories() {
+    ASSERT_TRUE(c.RunUntil([] { return LobbyCountdown::AbsoluteTimeRemainingSeconds >= 9; }, 40));
+    c.Tap(Node("LobbyScreen/Body/JoinBTN"));
+    ASSERT_TRUE(OnScreen(Screens::CategorySelectionScreen));
+    ASSERT_TRUE(c.RunUntil([&] { return Categories() && Categories()->Cards().size() >= 2; }));
+    c.Run(0.6);  // the screen fades in
+  }
+  void PickAndJoin(std::size_t card = 0) {
+    ASSERT_NO_FATAL_FAILURE(OpenCategories());
+    c.Tap(&Categories()->Cards()[card]->node());
+    ASSERT_TRUE(Node("CategorySelectionScreen/ConfirmBar")->active_self()) << "confirm shows once a card is chosen";
+    c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
+    ASSERT_TRUE(OnScreen(Screens::LobbyWaitScreen, 15));
+    ASSERT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY);
+    c.Run(0.6);
+  }
+  std::string CurrentLobbyId() {
+    const auto* lobby = handler->CurrentLobby();
+    return lobby ? lobby->lobbyId : std::string();
+  }
+  engine::Text* WaitText(const std::string& path) {
+    return Node("LobbyWaitScreen/" + path)->get_component<engine::Text>();
+  }
+
+  test_support::LobbyClient c{10, 3};
+  LobbyHandler* handler = nullptr;
+};
+
+TEST_F(LobbyFlowTest, PickATopicJoinAndLeaveWithTheConfirmation) {
+  ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  const std::string lobbyId = GameStatusSO::Shared().LobbyId.Get();
+  EXPECT_FALSE(lobbyId.empty());
+  EXPECT_EQ(lobbyId, CurrentLobbyId());
+  const std::string topic = CategorySO::Shared().currentCategoryAndParentTagItem.parentTagItemName;
+  EXPECT_FALSE(topic.empty());
+  EXPECT_EQ(WaitText("Topic/Name")->text, topic);
+
+  c.Tap(Node("LobbyWaitScreen/LeaveBTN"));
+  auto* dialog = c.h.engine().find_object_of_type<MessageDialogBox>();
+  ASSERT_TRUE(c.RunUntil([&] { return (dialog = c.h.engine().find_object_of_type<MessageDialogBox>()) != nullptr; }));
+  c.Run(0.6);
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY) << "nothing happens before the answer";
+  c.Tap(&dialog->YesBTN->node());
+  ASSERT_TRUE(OnScreen(Screens::LobbyScreen, 15));
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::NONE);
+  EXPECT_TRUE(GameStatusSO::Shared().LobbyId.empty());
+}
+
+TEST_F(LobbyFlowTest, ChangingTopicWhileJoinedKeepsTheLobby) {
+  ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  const std::string lobbyId = GameStatusSO::Shared().LobbyId.Get();
+  c.Tap(Node("LobbyWaitScreen/ChangeTopicBTN"));
+  ASSERT_TRUE(OnScreen(Screens::CategorySelectionScreen));
+  ASSERT_TRUE(c.RunUntil([&] { return Categories() && Categories()->Cards().size() >= 2; }));
+  c.Run(0.6);
+  CatergoryListItem* other = Categories()->Cards()[1];
+  const std::string newTopic = other->Record().parentTagItemName;
+  c.Tap(&other->node());
+  c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
+  ASSERT_TRUE(OnScreen(Screens::LobbyWaitScreen, 15));
+  c.Run(0.6);
+  EXPECT_EQ(GameStatusSO::Shared().LobbyId.Get(), lobbyId);
+  EXPECT_EQ(WaitText("Topic/Name")->text, newTopic);
+}
+
+TEST_F(LobbyFlowTest, TheCountdownsEndTakesAJoinedPlayerIntoTheGame) {
+  ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  const std::string lobbyId = GameStatusSO::Shared().LobbyId.Get();
+  ASSERT_TRUE(c.RunUntil([&] { return c.Scene() == "BattleRoyalGamePlay"; }, 40));
+  const auto& status = GameStatusSO::Shared();
+  EXPECT_EQ(status.LobbyId.Get(), lobbyId) << "the game plays the lobby just joined";
+  EXPECT_FALSE(status.NextQuestionTime.empty());
+  EXPECT_GT(status.AnswerTime, 0);
+  EXPECT_GE(status.PlayerCount, 2);
+  EXPECT_FALSE(status.CountdownImageAsBase64.empty()) << "the start countdown's picture came with the join";
+}
+
+TEST_F(LobbyFlowTest, TheBackKeyOnEachScreenAndPanel) {
+  auto host = std::make_shared<RecordingHost>();
+  NativeCallHandler::SetHost(host);
+  auto back = [&] {
+    c.h.key(engine::Key::Escape);
+    c.Run(0.7);
+  };
+  handler->OnClickOfficialRules(false);
+  ASSERT_TRUE(c.RunUntil([&] { return handler->IsRulesOpen; }));
+  c.Run(1);
+  back();
+  EXPECT_FALSE(handler->IsRulesOpen);
+
+  c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyScreen/TopBar/WalletBTN"));
+  c.Run(0.6);
+  ASSERT_TRUE(handler->IsWalletInFront());
+  back();
+  EXPECT_FALSE(handler->IsWalletInFront());
+
+  ASSERT_NO_FATAL_FAILURE(OpenCategories());
+  back();
+  EXPECT_TRUE(OnScreen(Screens::LobbyScreen, 2));
+
+  handler->OpenResultsPanel();
+  c.Run(0.7);
+  back();
+  EXPECT_FALSE(handler->IsResultOpen) << "the first back closes the results";
+  EXPECT_TRUE(host->shown.empty());
+
+  ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  back();
+  EXPECT_EQ(UniversalConstants::CurrentScreen, Screens::LobbyWaitScreen) << "back does nothing while waiting";
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY);
+  NativeCallHandler::SetHost(nullptr);
+}
+
+TEST_F(LobbyFlowTest, SwipesOpenAndCloseTheResultsAndSwitchTheCategoryLayout) {
+  auto swipe = [&](engine::Vec2 from, engine::Vec2 to) {
+    c.h.drag(from, to, 8);
+    c.Run(1.1);  // gestures are heard a second apart
+  };
+  swipe({0, -150}, {0, 450});
+  EXPECT_TRUE(handler->IsResultOpen) << "a swipe up opens the results";
+  swipe({0, 300}, {0, -300});
+  EXPECT_FALSE(handler->IsResultOpen) << "a swipe down closes them";
+  swipe({-300, 0}, {300, 0});
+  EXPECT_FALSE(handler->IsResultOpen) << "sideways does nothing";
+
+  ASSERT_NO_FATAL_FAILURE(OpenCategories());
+  swipe({0, -700}, {0, 100});
+  EXPECT_EQ(Categories()->categoryUiPos, CategoryUiPos::TOP) << "the list takes the whole screen";
+  EXPECT_TRUE(Categories()->_scrollBody->vertical);
+  swipe({0, 100}, {0, -700});
+  EXPECT_EQ(Categories()->categoryUiPos, CategoryUiPos::BOTTOM) << "at its top, a swipe down brings the header back";
+  EXPECT_FALSE(handler->IsResultOpen) << "the results follow swipes only on the lobby screen";
+}
+
+TEST_F(LobbyFlowTest, BackOnTheLobbyScreenLeavesForTheBackOffice) {
+  auto host = std::make_shared<RecordingHost>();
+  NativeCallHandler::SetHost(host);
+  c.h.key(engine::Key::Escape);
+  c.Run(0.2);
+  EXPECT_EQ(host->shown, "BACKOFFICE");
+  EXPECT_TRUE(host->unloaded);
+  NativeCallHandler::SetHost(nullptr);
+}
+
+TEST_F(LobbyFlowTest, TheResultsPanelListsRecentGames) {
+  // Games of the bots end on the fast server while we wait; the panel lists them.
+  ASSERT_TRUE(c.RunUntil([&] {
+    if (!handler->IsResultOpen) handler->OpenResultsPanel();
+    handler->GetLeaderboard();
+    c.Run(0.5);
+    return handler->_leaderboard->GamesShown() > 0;
+  }, 60));
+  engine::Node* list = c.Find("LobbySceneCanvas/Screens/LobbyResults/Panel/List/Content");
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->child_count(), 2u);
+  engine::Node* header = list->child(0);
+  engine::Node* row = list->child(1);
+  ASSERT_TRUE(header && row);
+  EXPECT_EQ(header->name(), "GameHeader");
+  engine::Node* textNode = header->find("Text");
+  auto* text = textNode ? textNode->get_component<engine::Text>() : nullptr;
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->text.find("Game #"), std::string::npos);
+  EXPECT_EQ(row->name(), "Row");
+}
+
+TEST_F(LobbyFlowTest, AnExpiredLobbyMovesOnToTheNextOne) {
+  ASSERT_NO_FATAL_FAILURE(OpenCategories());
+  const std::string first = CurrentLobbyId();
+  // Not joined: the countdown's end brings the lobby screen back with the next lobby.
+  ASSERT_TRUE(c.RunUntil([&] { return CurrentLobbyId() != first; }, 40));
+  EXPECT_TRUE(OnScreen(Screens::LobbyScreen, 5));
+  ASSERT_TRUE(c.RunUntil([] { return LobbyCountdown::AbsoluteTimeRemainingSeconds > 3; }, 10))
+      << "the next lobby counts down";
+  EXPECT_FALSE(LoadingIndicatorLogo::IsShowing()) << "the reload indicator went with the new data";
+}
+
+TEST_F(LobbyFlowTest, TheResultsPanelListsTheGameJustPlayedWithThePlayersRow) {
+  ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  const std::string lobbyId = GameStatusSO::Shared().LobbyId.Get();
+  ASSERT_TRUE(c.RunUntil([&] { return c.Scene() == "BattleRoyalGamePlay"; }, 40));
+  // The player answers nothing and is out after the first rounds; back to the lobby as the
+  // reward screen does it.
+  c.Run(8);
+  auto* scenes = c.h.engine().find_object_of_type<SceneHandler>();
+  ASSERT_NE(scenes, nullptr);
+  scenes->GoToLobbyScene();
+  ASSERT_TRUE(c.RunUntil([&] { return (handler = c.Handler()) && handler->CurrentLobby(); }, 30));
+  c.Run(1.2);
+  auto shown = [&] {
+    engine::Node* list = c.Find("LobbySceneCanvas/Screens/LobbyResults/Panel/List/Content");
+    for (std::size_t i = 0; list && i < list->child_count(); ++i) {
+      auto* item = list->child(i)->get_component<LeaderboardItem>();
+      if (item && item->txt_Name && item->txt_Name->text == UniversalConstants::PlayerName()) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(c.RunUntil([&] {
+    if (!handler->IsResultOpen) c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyResults/Panel/Peek"));
+    handler->GetLeaderboard();
+    c.Run(0.5);
+    return shown();
+  }, 60)) << "lobby " << lobbyId;
+  EXPECT_TRUE(handler->IsResultOpen) << "a tap on the panel's peek opened the results";
+}
+
+TEST_F(LobbyFlowTest, AServerDownDuringAJoinShowsTheErrorAndTheLobbyWorksAfterReconnection) {
+  ASSERT_NO_FATAL_FAILURE(OpenCategories());
+  c.Tap(&Categories()->Cards()[0]->node());
+  std::vector<std::string> dialogs;
+  auto sub = GameEvents::Current()->OnShowMessageDialog.Add([&](const std::string& m) { dialogs.push_back(m); });
+  c.server->kill();
+  c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
+  ASSERT_TRUE(c.RunUntil([&] { return !dialogs.empty(); }, 40));
+  EXPECT_NE(dialogs[0].find("(KRT-001)"), std::string::npos) << dialogs[0];
+  EXPECT_EQ(static_cast<int>(GameStatusSO::Shared().CurrentGameState), static_cast<int>(GameState::NONE))
+      << "not joined";
+
+  ASSERT_TRUE(c.server->restart());
+  // The socket comes back by itself; lobby data brings a current lobby to join.
+  ASSERT_TRUE(c.RunUntil([&] {
+    return GameStatusSO::Shared().CurrentSocketState == SocketState::CONNECTED && handler->CurrentLobby() &&
+           LobbyCountdown::AbsoluteTimeRemainingSeconds >= 9;
+  }, 60));
+  if (auto* dialog = c.h.engine().find_object_of_type<MessageDialogBox>()) {
+    if (dialog->CloseBTN && dialog->CloseBTN->node().active_in_hierarchy()) c.Tap(&dialog->CloseBTN->node());
+  }
+  c.Run(0.6);
+  if (UniversalConstants::CurrentScreen != Screens::CategorySelectionScreen) {
+    c.Tap(Node("LobbyScreen/Body/JoinBTN"));
+    ASSERT_TRUE(OnScreen(Screens::CategorySelectionScreen));
+  }
+  ASSERT_TRUE(c.RunUntil([&] { return Categories() && !Categories()->Cards().empty(); }));
+  c.Run(0.6);
+  c.Tap(&Categories()->Cards()[0]->node());
+  c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
+  EXPECT_TRUE(OnScreen(Screens::LobbyWaitScreen, 30));
+  EXPECT_TRUE(c.RunUntil([] { return GameStatusSO::Shared().CurrentGameState == GameState::INLOBBY; }, 10));
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The lobby's timed and shown rules on the manual clock, without a server: the countdown's
+// ticks, unsafe window and expiry; the lobby card's count, join button and prizes; the wait
+// screen's and wallet's texts; the avatar row sliding players in and out.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/headless.hpp"
+#include "engine/node.hpp"
+#include "engine/ui/drawables.hpp"
+#include "lobby/joined_players.hpp"
+#include "lobby/lobby_countdown.hpp"
+#include "lobby/lobby_handler.hpp"
+#include "lobby/lobby_screen.hpp"
+#include "lobby/lobby_wait_screen.hpp"
+#include "lobby/rules_wallet_screens.hpp"
+#include "localization/localization_system.hpp"
+#include "session/game_events.hpp"
+#include "session/preferences.hpp"
+#include "support/server_process.hpp"
+#include "session/game_status_so.hpp"
+#include "session/server_time_keeper.hpp"
+#include "session/universal_constants.hpp"
+
+namespace {
+
+using namespace Varnelo::BattleRoyal;
+using namespace Varnelo::Utils;
+using std::chrono::milliseconds;
+
+constexpr std::int64_t kNow = 1'700'000'000'000;
+
+class CountdownTest : public ::testing::Test {
+ protected:
+  CountdownTest() {
+    hub = h.engine().create_node("Hub")->add_component<GameEvents>();
+    keeper = h.engine().create_node("Clock")->add_component<ServerTimeKeeper>();
+    countdown = h.engine().create_node("Countdown")->add_component<LobbyCountdown>();
+    ticks = hub->OnLobbyCountdown.Add([this](GameEvents::TimeSpan t) { seen.push_back(t); });
+    expiry = hub->OnLobbyExpired.Add([this] { ++expired; });
+    h.step();
+    keeper->UpdateServerTime(kNow);
+  }
+  engine::Headless h;
+  GameEvents* hub = nullptr;
+  ServerTimeKeeper* keeper = nullptr;
+  LobbyCountdown* countdown = nullptr;
+  std::vector<milliseconds> seen;
+  int expired = 0;
+  Subscription ticks, expiry;
+};
+
+TEST_F(CountdownTest, TicksOnceASecondAndExpiresOneTickAfterTheLastSecond) {
+  LobbyCountdown::IsSafeToJoinLobby = true;
+  countdown->StartCount(kNow + 3400);
+  ASSERT_EQ(seen.size(), 1u) << "the first tick comes at once";
+  EXPECT_FALSE(LobbyCountdown::IsSafeToJoinLobby) << "3.4 s is inside the last 5 s";
+  for (int i = 0; i < 4; ++i) h.advance(1.0, 0.05);
+  ASSERT_EQ(seen.size(), 4u);
+  const int expectWhole[4] = {3, 2, 1, 0};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(static_cast<double>(seen[i].count()), 3400.0 - 1000.0 * static_cast<double>(i), 60) << i;
+    EXPECT_EQ(seen[i].count() / 1000, expectWhole[i]);
+  }
+  EXPECT_EQ(LobbyCountdown::AbsoluteTimeRemainingSeconds, 0);
+  EXPECT_EQ(expired, 1) << "the tick after the 0.4 s report";
+  EXPECT_FALSE(countdown->IsRunning());
+  h.advance(3);
+  EXPECT_EQ(seen.size(), 4u);
+  EXPECT_EQ(expired, 1);
+}
+
+TEST_F(CountdownTest, ASecondStartWhileCountingKeepsTheFirstTimeAndJoiningIsSafeUntilTheLastFiveSeconds) {
+  countdown->StartCount(kNow + 8000);
+  EXPECT_TRUE(LobbyCountdown::IsSafeToJoinLobby);
+  countdown->StartCount(kNow + 60000);
+  h.advance(2.5, 0.05);
+  EXPECT_NEAR(static_cast<double>(seen.back().count()), 6000, 60) << "still the first start time";
+  EXPECT_TRUE(LobbyCountdown::IsSafeToJoinLobby);
+  h.advance(1.0, 0.05);
+  EXPECT_FALSE(LobbyCountdown::IsSafeToJoinLobby) << "5 s left";
+}
+
+TEST_F(CountdownTest, AStartInThePastReportsZeroAndExpiresAtTheNextTick) {
+  countdown->StartCount(kNow - 10000);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].count(), 0);
+  EXPECT_FALSE(LobbyCountdown::IsSafeToJoinLobby);
+  EXPECT_EQ(expired, 0);
+  h.advance(1.05, 0.05);
+  EXPECT_EQ(expired, 1);
+  countdown->StartCount(kNow + 30000);
+  EXPECT_TRUE(countdown->IsRunning()) << "a new lobby starts a new countdown";
+}
+
+// The built-in English table, as the lobby scene has it.
+struct Texts {
+  explicit Texts(engine::Headless& h) {
+    Preferences::UseFolder(folder.path());
+    h.engine().create_node("Localization")->add_component<Varnelo::Localization::LocalizationSystem>();
+    h.step();
+    h.step();
+  }
+  ~Texts() { Preferences::Reset(); }
+  test_support::TempFolder folder{"varnelo-lobby-texts"};
+};
+
+TEST(LobbyTexts, CountdownsWalletAndCounts) {
+  EXPECT_EQ(LobbyItem::FormatCountdown(milliseconds(245'900)), "04:05");
+  EXPECT_EQ(LobbyWaitScreen::FormatCountdown(milliseconds(245'900)), "4:5");
+  EXPECT_EQ(WalletScreen::FormatBalance(12.34f), "$12.3");
+  EXPECT_EQ(WalletScreen::FormatBalance(0), "$0.0");
+
+  engine::Headless h;
+  Texts texts(h);
+  h.engine().create_node("Hub")->add_component<GameEvents>();
+  GameStatusSO::Shared().WalletBalance = 0;
+  engine::Node* panel = h.engine().create_node("Wallet");
+  panel->set_active(false);
+  auto* wallet = panel->add_component<WalletScreen>();
+  wallet->txt_Message = panel->add_child("Message")->add_component<engine::Text>();
+  panel->set_active(true);
+  EXPECT_EQ(wallet->txt_Message->text, WalletScreen::kEmptyMessage) << "exactly 0 is empty";
+  panel->set_active(false);
+  GameStatusSO::Shared().WalletBalance = 3;
+  panel->set_active(true);
+  EXPECT_EQ(wallet->txt_Message->text, WalletScreen::kFullMessage);
+  GameStatusSO::Shared().WalletBalance = 0;
+
+  auto* wait = h.engine().create_node("Wait")->add_component<LobbyWaitScreen>();
+  wait->txt_PlayerCount = wait->node().add_child("Count")->add_component<engine::Text>();
+  wait->HandlePlayerCountUpdate(1);
+  EXPECT_FALSE(wait->txt_PlayerCount->node().active_self()) << "one player hides the competing text";
+  wait->HandlePlayerCountUpdate(7);
+  EXPECT_TRUE(wait->txt_PlayerCount->node().active_self());
+  EXPECT_EQ(wait->txt_PlayerCount->text, "7 players competing in this lobby");
+}
+
+TEST(LobbyItemRules, CountJoinButtonAndPrizes) {
+  engine::Headless h;
+  Texts texts(h);
+  auto* hub = h.engine().create_node("Hub")->add_component<GameEvents>();
+  LobbyHandler::CurrentPlayerCount = 1;
+  LobbyHandler::Prizes = {};
+  engine::Node* card = h.engine().create_node("Card");
+  card->set_active(false);
+  auto* item = card->add_component<LobbyItem>();
+  item->txt_Countdown = card->add_child("Countdown")->add_component<engine::Text>();
+  item->txt_PlayerCount = card->add_child("Count")->add_component<engine::Text>();
+  item->_btnJoinLobby = card->add_child("Join");
+  for (int i = 0; i < 3; ++i) {
+    engine::Node* slot = card->add_child("Prize" + std::to_string(i));
+    slot->add_child("Amount")->add_component<engine::Text>();
+    slot->set_active(false);
+    item->_prizeItem.push_back(slot);
+  }
+  UniversalConstants::CurrentScreen = Screens::CategorySelectionScreen;
+  card->set_active(true);
+  EXPECT_FALSE(item->txt_PlayerCount->node().active_self()) << "a count of 1 hides the text";
+  hub->LobbyPlayerCountUpdate(2);
+  EXPECT_TRUE(item->txt_PlayerCount->node().active_self());
+  EXPECT_EQ(item->txt_PlayerCount->text, "2 players have joined");
+
+  hub->EnableLobby();
+  EXPECT_TRUE(item->_btnJoinLobby->active_self());
+  hub->LobbyCountdown(milliseconds(6000));
+  EXPECT_TRUE(item->_btnJoinLobby->active_self());
+  EXPECT_FALSE(item->IsPrizesUpdated()) << "no prize table yet";
+  hub->LobbyCountdown(milliseconds(4900));
+  EXPECT_FALSE(item->_btnJoinLobby->active_self()) << "4.9 s hides it even on category selection";
+
+  LobbyHandler::Prizes.insert_or_assign("1st", 100.f);
+  LobbyHandler::Prizes.insert_or_assign("2nd", 12.5f);
+  hub->LobbyCountdown(milliseconds(3000));
+  EXPECT_TRUE(item->IsPrizesUpdated()) << "a table that arrived later shows at the next tick";
+  EXPECT_EQ(item->_prizeItem[0]->find("Amount")->get_component<engine::Text>()->text, "$100");
+  EXPECT_EQ(item->_prizeItem[1]->find("Amount")->get_component<engine::Text>()->text, "$12.5");
+  EXPECT_FALSE(item->_prizeItem[2]->active_self());
+
+  UniversalConstants::CurrentScreen = Screens::LobbyScreen;
+  hub->EnableLobby();
+  hub->LobbyCountdown(milliseconds(60000));
+  EXPECT_FALSE(item->_btnJoinLobby->active_self()) << "outside category selection the next tick hides it";
+  LobbyHandler::Prizes = {};
+  LobbyHandler::CurrentPlayerCount = 0;
+}
+
+class AvatarRowTest : public ::testing::Test {
+ protected:
+  AvatarRowTest() {
+    engine::Node* row = h.engine().create_node("Row");
+    row->set_active(false);
+    transition = row->add_child("Transition");
+    content = row->add_child("Content");
+    players = content->add_component<LobbyJoinedPlayerHandler>();
+    players->joinedPlayerPrefab = [](engine::Node* parent) {
+      engine::Node* item = parent->add_child("Avatar");
+      item->set_active(false);
+      return item->add_component<RecentJoinedPlayerHandler>();
+    };
+    players->joinedPlayerContent = content;
+    players->transitionContainer = transition;
+    players->t_pos_left = {-600, 0};
+    players->t_pos_right = {600, 0};
+    row->set_active(true);
+    h.step();
+  }
+  static Varnelo::Network::RecentJointPOJO List(std::initializer_list<std::uint64_t> ids) {
+    Varnelo::Network::RecentJointPOJO list;
+    for (auto id : ids) list.recentJoined.push_back({id, "", "GOLD", "P" + std::to_string(id)});
+    return list;
+  }
+  float X(std::uint64_t id) { return players->OnScreen().at(id)->node().anchored_position().x; }
+
+  engine::Headless h;
+  engine::Node* transition = nullptr;
+  engine::Node* content = nullptr;
+  LobbyJoinedPlayerHandler* players = nullptr;
+};
+
+TEST_F(AvatarRowTest, NewPlayersSlideInLeaversSlideOutAndOneIsNeverShownAlone) {
+  players->HandleRecentlyJoined(List({1, 2, 3}));
+  h.advance(5.1);
+  ASSERT_EQ(players->OnScreen().size(), 3u);
+  h.advance(0.6);
+  EXPECT_FLOAT_EQ(X(1), -75);
+  EXPECT_FLOAT_EQ(X(2), 0);
+  EXPECT_FLOAT_EQ(X(3), 75);
+
+  RecentJoinedPlayerHandler* leaving = players->OnScreen().at(1);
+  players->HandleRecentlyJoined(List({2, 3, 4}));
+  ASSERT_TRUE(h.run_until([&] { return players->OnScreen().count(4) == 1; }, 5.0));
+  h.step();
+  EXPECT_EQ(players->OnScreen().count(1), 0u);
+  EXPECT_LT(X(4), -300) << "the newcomer comes in from the left";
+  EXPECT_GT(leaving->node().anchored_position().x, -75) << "the leaver heads right";
+  h.advance(0.6);
+  EXPECT_FLOAT_EQ(leaving->node().anchored_position().x, 600) << "the leaver went out to the right";
+  EXPECT_FALSE(leaving->node().active_self()) << "and back to the pool";
+  EXPECT_FLOAT_EQ(X(2), -75);
+  EXPECT_FLOAT_EQ(X(4), 75);
+
+  players->HandleRecentlyJoined(List({2}));
+  EXPECT_TRUE(players->OnScreen().empty()) << "a list of one removes every avatar at once";
+  h.advance(0.6);
+  for (std::size_t i = 0; i < content->child_count(); ++i)
+    EXPECT_FALSE(content->child(i)->active_self()) << content->child(i)->name();
+}
+
+TEST_F(AvatarRowTest, TwoPlayersDownToOneLeavesNoneAndAListOfOneShowsNone) {
+  players->HandleRecentlyJoined(List({7}));
+  h.advance(5.1);
+  EXPECT_TRUE(players->OnScreen().empty());
+  players->HandleRecentlyJoined(List({7, 8}));
+  h.advance(5.0);
+  EXPECT_EQ(players->OnScreen().size(), 2u);
+  players->HandleRecentlyJoined(List({7}));
+  EXPECT_TRUE(players->OnScreen().empty());
+}
+
+}  // namespace

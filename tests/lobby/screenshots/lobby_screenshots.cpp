@@ -1,0 +1,117 @@
+// Writes a PNG of every screen and panel of the lobby scene, played against a real reference
+// server: lobby_screenshots FOLDER. Each shot is drawn at 540 x 960 (FOLDER/Name.png) and at
+// the 1080 x 1920 design size (FOLDER/1080/Name.png).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/sdl/offscreen.hpp"
+#include "lobby/category_list_item.hpp"
+#include "lobby/category_selection_screen.hpp"
+#include "lobby/joined_players.hpp"
+#include "lobby/lobby_client.hpp"
+#include "lobby/lobby_countdown.hpp"
+#include "network/api/api_handler.hpp"
+#include "results/previous_leaderboards.hpp"
+#include "session/game_status_so.hpp"
+#include "session/universal_constants.hpp"
+
+namespace {
+
+using namespace Varnelo::BattleRoyal;
+
+bool Shot(test_support::LobbyClient& c, const std::filesystem::path& folder, const std::string& name) {
+  for (auto [w, h, sub] : {std::tuple{540, 960, ""}, std::tuple{1080, 1920, "1080"}}) {
+    const auto dir = folder / sub;
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / (name + ".png")).string();
+    if (auto error = engine::sdl::render_to_png(c.h.engine(), path, w, h); !error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+      return false;
+    }
+    std::printf("%s\n", path.c_str());
+  }
+  return true;
+}
+
+void Step(const char* what, bool ok) {
+  if (!ok) std::fprintf(stderr, "lobby_screenshots: %s did not happen in time; the shot shows what there is\n", what);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  test_support::LobbyClient c(18, 8);
+  if (!c.server) {
+    std::fprintf(stderr, "lobby_screenshots: this build has no reference server\n");
+    return 1;
+  }
+  // Let a few games finish first, so the results list has something in it.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  if (!c.Start("Screenshots")) {
+    std::fprintf(stderr, "lobby_screenshots: the client did not reach the lobby\n");
+    return 1;
+  }
+  auto* handler = c.Handler();
+  auto* api = Varnelo::Network::APIHandler::Instance();
+  Step("category pictures", c.RunUntil([&] { return api && api->CategoryImages().size() >= 6; }, 20));
+  c.Run(1.5);
+  bool ok = Shot(c, folder, "LobbyScreen");
+
+  // The fast server's bots finish games while we wait; ask again until some are listed.
+  handler->OpenResultsPanel();
+  Step("lobby histories", c.RunUntil([&] {
+    handler->GetLeaderboard();
+    c.Run(0.5);
+    return handler->_leaderboard && handler->_leaderboard->GamesShown() > 0;
+  }, 60));
+  c.Run(1.5);
+  ok = Shot(c, folder, "LobbyResults") && ok;
+  handler->CloseResultsPanel();
+  c.Run(1);
+
+  handler->ShowWalletScreen();
+  c.Run(1);
+  ok = Shot(c, folder, "WalletScreen") && ok;
+  handler->HideWalletScreen();
+  c.Run(1);
+
+  handler->OnClickOfficialRules(false);
+  Step("rules", c.RunUntil([&] { return handler->IsRulesOpen; }, 10));
+  c.Run(1.5);
+  ok = Shot(c, folder, "OfficialRules") && ok;
+  handler->OnClickCloseOfficialRules();
+  c.Run(1);
+
+  // A fresh lobby, so there is time to pick and join.
+  Step("a fresh lobby", c.RunUntil([&] { return LobbyCountdown::AbsoluteTimeRemainingSeconds > 14; }, 60));
+  c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyScreen/Body/JoinBTN"));
+  c.Run(1.5);
+  auto* categories = c.h.engine().find_object_of_type<CategorySelectionScreen>();
+  Step("cards", c.RunUntil([&] { return categories && !categories->Cards().empty() && categories->Cards()[0]->HasPicture(); }, 10));
+  c.Run(1);
+  ok = Shot(c, folder, "CategorySelectionScreen") && ok;
+  if (categories && !categories->Cards().empty()) c.Tap(&categories->Cards()[0]->node());
+  c.Run(0.5);
+  ok = Shot(c, folder, "CategorySelected") && ok;
+
+  c.Tap(c.Find("LobbySceneCanvas/Screens/CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
+  Step("joining", c.RunUntil([&] { return Varnelo::Utils::UniversalConstants::CurrentScreen == Varnelo::Utils::Screens::LobbyWaitScreen; }, 15));
+  // Bots keep joining; the row catches up every 5 s.
+  Step("joined players", c.RunUntil([&] {
+    auto* players = c.Scene() == "Lobby" ? LobbyJoinedPlayerHandler::Instance() : nullptr;
+    return players && players->OnScreen().size() >= 4;
+  }, 12));
+  c.Run(0.8);
+  ok = Shot(c, folder, "LobbyWaitScreen") && ok;
+
+  c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyWaitScreen/LeaveBTN"));
+  c.Run(1);
+  ok = Shot(c, folder, "LeaveLobbyDialog") && ok;
+  return ok ? 0 : 1;
+}
