@@ -20,6 +20,7 @@
 #include "session/preferences.hpp"
 #include "session/scene_handler.hpp"
 #include "session/server_time_keeper.hpp"
+#include "session/session_keys.hpp"
 #include "session/universal_constants.hpp"
 #include "core/ui/loading_indicator.hpp"
 #include "core/ui/screen_transitions.hpp"
@@ -243,15 +244,15 @@ engine::Task GameEndRewardScreen::GuestHandOver() {
 void GameEndRewardScreen::OnClickPlayAgain() {
   if (UniversalConstants::IsGuest()) return SendToOnboarding();
   auto& prefs = Utils::Preferences::Get();
-  prefs.set_int(kInGameKey, 1);
-  prefs.set_int(kPlayAgainKey, 1);
+  prefs.set_int(Utils::SessionKeys::InGame, 1);
+  prefs.set_int(Utils::SessionKeys::PlayAgain, 1);
   if (auto* scenes = Utils::SceneHandler::Instance()) scenes->GoToLobbyScene();
   Raise([](GameEvents& h) { h.ButtonSound(1); });
 }
 
 void GameEndRewardScreen::OnClickBack() {
   if (UniversalConstants::IsGuest()) return SendToOnboarding();
-  Utils::Preferences::Get().set_int(kInGameKey, 1);
+  Utils::Preferences::Get().set_int(Utils::SessionKeys::InGame, 1);
   auto go = [] {
     if (auto* scenes = Utils::SceneHandler::Instance()) scenes->GoToLobbyScene();
   };

@@ -37,8 +37,6 @@ class GameEndRewardScreen : public engine::Component {
 
   static constexpr float kStatsPanelY = -600;
   static constexpr double kMusicAfter = 3.4;
-  static constexpr const char* kInGameKey = "InGame";
-  static constexpr const char* kPlayAgainKey = "PlayAgain";
 
   Network::SocketEvents _eventName = Network::SocketEvents::UNDEFINED;
   UtcTime TimeForGameStart{};
