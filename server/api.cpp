@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <future>
 #include <iostream>
 
 #include "server/json_guard.hpp"
@@ -119,6 +120,15 @@ Api::Api(const Settings& settings, Store& store, const Content& content, Picture
 std::optional<std::uint64_t> Api::authenticate(const std::string& token) { return store_.member_for_token(token); }
 
 HttpResponse Api::handle(const HttpRequest& req) {
+  HttpResponse res = begin(req);
+  if (!res.later) return res;
+  std::promise<HttpResponse> answer;
+  auto result = answer.get_future();
+  res.later([&answer](HttpResponse r) { answer.set_value(std::move(r)); });
+  return result.get();
+}
+
+HttpResponse Api::begin(const HttpRequest& req) {
   std::map<std::string, std::string> q;
   std::string path = split_target(req.target, q);
   if (path == "/" && req.method == "GET") return {200, "text/plain", "varnelo-server\n"};
@@ -286,7 +296,7 @@ HttpResponse Api::game_writer(const HttpRequest& req, const std::string& path, c
     const JsonRead read = body();
     if (auto refused = bad_body(read)) return *refused;
     const json& b = read.value;
-    if (path == "api/lobby/join") return is_post ? from(game_.join(member, b)) : error_response(405, "Use POST here.");
+    if (path == "api/lobby/join") return is_post ? join(member, b) : error_response(405, "Use POST here.");
     if (path == "api/lobby/rejoin") return is_patch ? from(game_.rejoin(member, b)) : error_response(405, "Use PATCH here.");
     if (path == "api/lobby/exit") return is_patch ? from(game_.exit(member, b)) : error_response(405, "Use PATCH here.");
     if (path == "api/gametools/refershGameTools") return is_post ? tools(member, true, req.body) : error_response(405, "Use POST here.");
@@ -299,6 +309,15 @@ HttpResponse Api::game_writer(const HttpRequest& req, const std::string& path, c
     return ok(ojson{{"stored", records.size()}});
   }
   return error_response(404, "No such endpoint.");
+}
+
+// A join is answered once its group commit is on disk, without a network thread waiting for it.
+HttpResponse Api::join(std::uint64_t member, json body) {
+  HttpResponse res;
+  res.later = [this, member, body = std::move(body)](HttpResponse::Reply reply) {
+    game_.join_async(member, body, [reply = std::move(reply)](RestResult r) { reply(from(r)); });
+  };
+  return res;
 }
 
 HttpResponse Api::tools(std::uint64_t member, bool refresh, const std::string& body) {

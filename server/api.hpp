@@ -24,9 +24,13 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
+  using Reply = std::function<void(HttpResponse)>;
   int status = 200;
   std::string content_type = "application/json";
   std::string body;
+  // Set when the answer comes later from another thread: the transport calls it with where
+  // the answer goes, and writes nothing until then.
+  std::function<void(Reply)> later = nullptr;
 };
 
 HttpResponse error_response(int status, const std::string& message);
@@ -35,7 +39,11 @@ class Api {
 public:
   Api(const Settings& settings, Store& store, const Content& content, PictureCache& pictures, Game& game,
       const Clock& clock);
+  // The response; a join waits here until it is on disk.
   HttpResponse handle(const HttpRequest& req);
+  // The same, except that a join's answer comes later through the response's `later`: the
+  // transport's way in, so that no network thread waits for the disk.
+  HttpResponse begin(const HttpRequest& req);
   // The member a token belongs to, if any.
   std::optional<std::uint64_t> authenticate(const std::string& token);
   // Called after a member's tokens were revoked (log-out, account deletion), so that what
@@ -49,6 +57,7 @@ private:
   HttpResponse game_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
   HttpResponse affiliate_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
   HttpResponse affiliate_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
+  HttpResponse join(std::uint64_t member, json body);
   HttpResponse tools(std::uint64_t member, bool refresh, const std::string& body);
   // Frees every slot for credits; the refusal's text when it cannot.
   std::optional<std::string> refresh_all(std::uint64_t member, ToolSlots& slots);

@@ -1,8 +1,10 @@
 #include "server/game.hpp"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
 
 #include "server/json_guard.hpp"
 #include "server/numbers.hpp"
@@ -81,6 +83,7 @@ struct Game::Lobby {
   int question_count = 1;
   State state = State::Open;
   std::deque<Player> players;  // join order; deque keeps references stable
+  std::unordered_map<std::uint64_t, std::size_t> index;  // member id to place in players
   std::map<int, std::vector<Question>> questions;  // by topic, one per round
   std::set<std::uint64_t> watchers;
   std::vector<std::pair<std::int64_t, std::size_t>> bot_schedule;  // time, bot pool index
@@ -92,11 +95,27 @@ struct Game::Lobby {
   std::int64_t first_question_ms = 0;
   std::int64_t drop_at = kNever;
   int initial_players = 0;
+  std::int64_t recent_due = kNever;  // when the joins since the last push go out
+  // Per round, so that each answer costs the same however many play.
+  int unsettled = 0;               // alive players who have not answered
+  std::int64_t close_at = kNever;  // the latest deadline, as last worked out
+  std::vector<std::size_t> bots;   // places of the bots in players, fixed once the game starts
+  std::map<int, std::pair<int, int>> stats;  // by topic: bots going left and right this round
 
   Player* player(std::uint64_t member) {
-    for (auto& p : players)
-      if (p.m.id == member) return &p;
-    return nullptr;
+    auto it = index.find(member);
+    return it == index.end() ? nullptr : &players[it->second];
+  }
+  void add(Player p) {
+    index[p.m.id] = players.size();
+    players.push_back(std::move(p));
+  }
+  void remove(std::uint64_t member) {
+    auto it = index.find(member);
+    if (it == index.end()) return;
+    players.erase(players.begin() + static_cast<std::ptrdiff_t>(it->second));
+    index.clear();
+    for (std::size_t i = 0; i < players.size(); ++i) index[players[i].m.id] = i;
   }
   int alive_count() const {
     int n = 0;
@@ -112,9 +131,25 @@ struct Game::Lobby {
 
 Game::Game(const Settings& settings, Store& store, const Content& content, const Clock& clock, Sink sink,
            std::uint32_t seed)
-    : settings_(settings), store_(store), content_(content), clock_(clock), sink_(std::move(sink)), rng_(seed) {}
+    : settings_(settings), store_(store), content_(content), clock_(clock), sink_(std::move(sink)), rng_(seed),
+      writer_(std::make_unique<LobbyWriter>(store)) {}
 
-Game::~Game() = default;
+// The writer's last completions still reach into the game, so it stops first.
+Game::~Game() { stop_writer(); }
+
+void Game::stop_writer() { writer_->stop(); }
+
+void Game::set_fanout(Fanout fanout) {
+  std::lock_guard lock(mu_);
+  fanout_ = std::move(fanout);
+}
+
+void Game::send_to(const std::vector<std::uint64_t>& members, std::string text) {
+  if (members.empty()) return;
+  if (fanout_) return fanout_(members, std::make_shared<const std::string>(std::move(text)));
+  if (sink_)
+    for (auto m : members) sink_(m, text);
+}
 
 std::string Game::media_base() const { return settings_.base_url() + settings_.media_prefix; }
 
@@ -173,7 +208,7 @@ void Game::restore_lobbies(std::int64_t now) {
       p.sub_category = t->sub_category;
       p.category = t->category;
       p.joined_at = mem.joined_at;
-      lobby->players.push_back(std::move(p));
+      lobby->add(std::move(p));
     }
     lobby_seq_ = std::max(lobby_seq_, row.seq);
     const std::int64_t after = static_cast<std::int64_t>(row.first_question) +
@@ -335,15 +370,15 @@ ojson Game::question_event(const Lobby& lobby, const Player& p) const {
   e["count"] = lobby.question_count;
   e["currentRound"] = lobby.round;
   // What SHOW reveals: how the bots on the same question are going to answer.
-  int left = 0, right = 0;
-  for (const auto& other : lobby.players)
-    if (other.bot && other.alive && other.topic == p.topic) (other.bot_answer == 1 ? right : left) += 1;
+  auto counts = lobby.stats.find(p.topic);
+  const int left = counts == lobby.stats.end() ? 0 : counts->second.first;
+  const int right = counts == lobby.stats.end() ? 0 : counts->second.second;
   // The client shows these as percentages.
   const int total = left + right;
-  const int leftShare = total > 0 ? (left * 100 + total / 2) / total : 0;
+  const int left_share = total > 0 ? (left * 100 + total / 2) / total : 0;
   ojson stats;
-  stats["leftCount"] = leftShare;
-  stats["rightCount"] = total > 0 ? 100 - leftShare : 0;
+  stats["leftCount"] = left_share;
+  stats["rightCount"] = total > 0 ? 100 - left_share : 0;
   e["questionStats"] = stats;
   return e;
 }
@@ -368,7 +403,7 @@ ojson Game::eliminated_event(const Lobby& lobby, const Player& p) const {
 }
 
 bool Game::add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::int64_t now,
-                      const std::string& display_name) {
+                      const std::string& display_name, bool on_disk) {
   const Topic* t = content_.topic(topic);
   if (!t || lobby.player(m.id)) return false;
   Player p;
@@ -380,20 +415,28 @@ bool Game::add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::i
   p.category = t->category;
   p.joined_at = now;
   // The join is on disk before anyone hears of it, so a confirmed join outlives a crash.
-  if (lobby.state == Lobby::State::Open)
+  if (lobby.state == Lobby::State::Open && !on_disk)
     store_.add_lobby_member(lobby.id, LobbyMemberRow{p.m.id, p.topic, p.display_name, bot, now});
-  lobby.players.push_back(std::move(p));
-  // Everyone watching or waiting in the lobby sees the newcomer.
+  lobby.add(std::move(p));
+  // Everyone watching or waiting in the lobby hears of the newcomers in one push per
+  // interval: a message per join to every member would cost the square of the crowd.
+  if (lobby.recent_due == kNever) lobby.recent_due = clock_.now_ms() + std::max<std::int64_t>(0, settings_.timings.recent_joined_ms);
+  return true;
+}
+
+void Game::push_recent(Lobby& lobby) {
+  lobby.recent_due = kNever;
   ojson joined;
   joined["player"]["recentJoined"] = recent_joined(lobby);
   joined["player"]["type"] = "RECENT_JOINED";
   joined["lobbyData"] = lobby_list();
-  std::set<std::uint64_t> to = lobby.watchers;
-  for (const auto& other : lobby.players)
-    if (!other.bot && other.m.id != m.id) to.insert(other.m.id);
-  to.erase(m.id);
-  for (auto id : to) send(id, "RECENT_JOINED", joined);
-  return true;
+  std::vector<std::uint64_t> to;
+  to.reserve(lobby.players.size() + lobby.watchers.size());
+  for (const auto& p : lobby.players)
+    if (!p.bot) to.push_back(p.m.id);
+  for (auto id : lobby.watchers)
+    if (!lobby.player(id)) to.push_back(id);
+  send_to(to, socket_message("RECENT_JOINED", joined));
 }
 
 void Game::bot_joins(Lobby& lobby, std::int64_t now) {
@@ -450,17 +493,17 @@ std::int64_t Game::next_due_ms() {
   for (const auto& l : lobbies_) {
     switch (l->state) {
       case Lobby::State::Open:
-        due = std::min(due, l->start_ms);
+        due = std::min({due, l->start_ms, l->recent_due});
         for (const auto& [at, idx] : l->bot_schedule) due = std::min(due, at);
         break;
       case Lobby::State::Running:
         if (!l->round_open) {
           due = std::min(due, l->next_round_time - settings_.timings.question_lead_ms);
         } else {
-          for (const auto& p : l->players) {
-            if (!p.alive || p.settled) continue;
-            due = std::min(due, deadline(*l, p));
-            if (p.bot) due = std::min(due, std::max(p.bot_at, l->round_time));
+          due = std::min(due, l->close_at);
+          for (auto i : l->bots) {
+            const Player& p = l->players[i];
+            if (p.alive && !p.settled) due = std::min(due, std::max(p.bot_at, l->round_time));
           }
         }
         break;
@@ -475,6 +518,8 @@ std::int64_t Game::next_due_ms() {
 void Game::advance(Lobby& lobby, std::int64_t now) {
   if (lobby.state == Lobby::State::Open) {
     bot_joins(lobby, now);
+    // The last joins before the start still go out, ahead of the start itself.
+    if (lobby.recent_due != kNever && (now >= lobby.recent_due || now >= lobby.start_ms)) push_recent(lobby);
     if (now >= lobby.start_ms) {
       if (static_cast<int>(lobby.players.size()) >= lobby.min_players) {
         start_game(lobby, now);
@@ -507,48 +552,70 @@ void Game::advance(Lobby& lobby, std::int64_t now) {
   for (int guard = 0; guard < 4; ++guard) {
     if (!lobby.round_open) {
       if (now < lobby.next_round_time - settings_.timings.question_lead_ms) return;
-      ++lobby.round;
-      lobby.round_open = true;
-      lobby.round_time = lobby.next_round_time;
-      const Settings& s = settings_;
-      for (auto& p : lobby.players) {
-        p.settled = !p.alive;
-        p.froze = p.showed = false;
-        p.freeze_at = 0;
-        p.bot_at = kNever;
-        if (p.bot && p.alive) {
-          const std::int64_t hi = std::max(s.bots.min_delay_ms, std::min(s.bots.max_delay_ms, s.timings.answer_ms - 50));
-          p.bot_at = lobby.round_time + std::uniform_int_distribution<std::int64_t>(s.bots.min_delay_ms, hi)(rng_);
-          const Question* q = lobby.question(p);
-          const bool right = std::bernoulli_distribution(std::clamp(s.bots.accuracy, 0.0, 1.0))(rng_);
-          p.bot_answer = q && (q->truth == right) ? 1 : 0;
-        }
-      }
-      // Players on the same topic with the same counts get the same text: it is written once,
-      // so a large game's fan-out is not spent building identical messages.
-      std::map<std::tuple<int, int, int, int, int>, std::string> texts;
-      for (auto& p : lobby.players) {
-        if (!p.alive || p.bot) continue;
-        auto [it, fresh] = texts.try_emplace(std::make_tuple(p.topic, p.life, p.pass, p.freeze, p.show));
-        if (fresh) it->second = socket_message("QUESTION", question_event(lobby, p));
-        if (sink_) sink_(p.m.id, it->second);
-      }
+      open_round(lobby);
     }
-    bool all_settled = true;
-    std::int64_t last_deadline = 0;
-    for (auto& p : lobby.players) {
-      if (!p.alive || p.settled) continue;
-      if (p.bot && now >= p.bot_at && now >= lobby.round_time) {
+    for (auto i : lobby.bots) {
+      Player& p = lobby.players[i];
+      if (p.alive && !p.settled && now >= p.bot_at && now >= lobby.round_time)
         settle_answer(lobby, p, p.bot_answer, std::max(now, p.bot_at), false);
-        continue;
-      }
-      all_settled = false;
-      last_deadline = std::max(last_deadline, deadline(lobby, p));
     }
-    if (!(all_settled && now >= lobby.round_time) && now < last_deadline) return;
+    if (lobby.unsettled > 0) {
+      // Until the common deadline nobody's time is up. After it only FREEZE and SHOW keep a
+      // round open, so the latest deadline is worked out afresh each time.
+      const std::int64_t common = lobby.round_time + settings_.timings.answer_ms + settings_.timings.grace_ms;
+      if (now < common) return;
+      std::int64_t last = 0;
+      for (const auto& p : lobby.players)
+        if (p.alive && !p.settled) last = std::max(last, deadline(lobby, p));
+      lobby.close_at = last;
+      if (now < last) return;
+    }
     close_round(lobby, now);
     if (lobby.state != Lobby::State::Running) return;
   }
+}
+
+void Game::open_round(Lobby& lobby) {
+  ++lobby.round;
+  lobby.round_open = true;
+  lobby.round_time = lobby.next_round_time;
+  lobby.close_at = lobby.round_time + settings_.timings.answer_ms + settings_.timings.grace_ms;
+  lobby.unsettled = 0;
+  lobby.stats.clear();
+  const Settings& s = settings_;
+  for (auto& p : lobby.players) {
+    p.settled = !p.alive;
+    lobby.unsettled += p.alive ? 1 : 0;
+    p.froze = p.showed = false;
+    p.freeze_at = 0;
+    p.bot_at = kNever;
+    if (p.bot && p.alive) {
+      const std::int64_t hi = std::max(s.bots.min_delay_ms, std::min(s.bots.max_delay_ms, s.timings.answer_ms - 50));
+      p.bot_at = lobby.round_time + std::uniform_int_distribution<std::int64_t>(s.bots.min_delay_ms, hi)(rng_);
+      const Question* q = lobby.question(p);
+      const bool right = std::bernoulli_distribution(std::clamp(s.bots.accuracy, 0.0, 1.0))(rng_);
+      p.bot_answer = q && (q->truth == right) ? 1 : 0;
+      auto& [left, right_count] = lobby.stats[p.topic];
+      (p.bot_answer == 1 ? right_count : left) += 1;
+    }
+  }
+  // Players on the same topic with the same counts get the same text: it is written once and
+  // shared by all their sockets, so a large game's fan-out is not spent building or copying
+  // identical messages.
+  std::map<std::tuple<int, int, int, int, int>, std::pair<std::string, std::vector<std::uint64_t>>> groups;
+  for (auto& p : lobby.players) {
+    if (!p.alive || p.bot) continue;
+    auto [it, fresh] = groups.try_emplace(std::make_tuple(p.topic, p.life, p.pass, p.freeze, p.show));
+    if (fresh) it->second.first = socket_message("QUESTION", question_event(lobby, p));
+    it->second.second.push_back(p.m.id);
+  }
+  for (auto& [key, group] : groups) send_to(group.second, std::move(group.first));
+}
+
+void Game::settle(Lobby& lobby, Player& p) {
+  if (p.settled) return;
+  p.settled = true;
+  lobby.unsettled -= 1;
 }
 
 void Game::start_game(Lobby& lobby, std::int64_t now) {
@@ -559,6 +626,9 @@ void Game::start_game(Lobby& lobby, std::int64_t now) {
   lobby.first_question_ms = lobby.start_ms + settings_.timings.first_question_delay_ms;
   lobby.next_round_time = lobby.first_question_ms;
   lobby.initial_players = static_cast<int>(lobby.players.size());
+  lobby.bots.clear();
+  for (std::size_t i = 0; i < lobby.players.size(); ++i)
+    if (lobby.players[i].bot) lobby.bots.push_back(i);
   for (auto& p : lobby.players) {
     p.life = settings_.timings.lives;
     if (p.bot) {
@@ -608,7 +678,7 @@ void Game::settle_answer(Lobby& lobby, Player& p, int answer, std::int64_t now, 
     p.life = std::max(0, p.life - 1);
     p.streak = 0;
   }
-  p.settled = true;
+  settle(lobby, p);
   if (reply) {
     ojson v;
     v["qusId"] = q ? q->id : 0;
@@ -624,6 +694,8 @@ void Game::settle_answer(Lobby& lobby, Player& p, int answer, std::int64_t now, 
 
 void Game::close_round(Lobby& lobby, std::int64_t now) {
   lobby.round_open = false;
+  lobby.unsettled = 0;
+  lobby.close_at = kNever;
   for (auto& p : lobby.players) {
     if (!p.alive || p.settled) continue;
     // No answer in the window counts as a wrong one.
@@ -878,7 +950,7 @@ void Game::handle_tool(std::uint64_t member, const json& data) {
   store_.set_slots(member, slots);
   int verdict = 0;
   if (tool == "PASS") {
-    p->settled = true;  // no life lost, no points; the streak stands
+    settle(*l, *p);  // no life lost, no points; the streak stands
     verdict = 2;
   } else if (tool == "FREEZE") {
     p->froze = true;
@@ -895,9 +967,46 @@ void Game::handle_tool(std::uint64_t member, const json& data) {
   send(member, "VERIFY_TOOL", v);
 }
 
+void Game::join_async(std::uint64_t member, const json& body, JoinDone done) {
+  RestResult refusal;
+  LobbyMemberRow row;
+  std::string lobby_id;
+  std::optional<Member> m;
+  try {
+    m = store_.member(member);  // read before taking the lock: the game does not wait on the disk
+    std::lock_guard lock(mu_);
+    refusal = check_join(member, body, m);
+    if (refusal.ok()) {
+      lobby_id = str_of(body, "lobbyId");
+      const Topic* t = content_.topic(static_cast<int>(*int_of(body, "objectId")));
+      row = LobbyMemberRow{member, t->id, str_of(body, "uName").substr(0, 40), false, clock_.now_ms()};
+      if (row.display_name.empty()) row.display_name = m->name;
+      joining_.insert(member);
+    }
+  } catch (const std::exception& e) {
+    refusal = {500, std::string("Internal error: ") + e.what(), nullptr, true};
+  }
+  if (!refusal.ok()) return done(std::move(refusal));
+  writer_->submit(lobby_id, row, [this, who = *m, lobby_id, row, done = std::move(done)](bool saved, const std::string& error) {
+    RestResult r;
+    try {
+      r = finish_join(who, lobby_id, row, saved, error);
+    } catch (const std::exception& e) {
+      r = {500, std::string("Internal error: ") + e.what(), nullptr, true};
+    }
+    done(std::move(r));
+  });
+}
+
 RestResult Game::join(std::uint64_t member, const json& body) {
-  std::lock_guard lock(mu_);
-  const auto now = clock_.now_ms();
+  std::promise<RestResult> answer;
+  auto result = answer.get_future();
+  join_async(member, body, [&answer](RestResult r) { answer.set_value(std::move(r)); });
+  return result.get();
+}
+
+// Whether the member may join the lobby the body names; status 200 when so.
+RestResult Game::check_join(std::uint64_t member, const json& body, const std::optional<Member>& m) {
   if (!body.is_object()) return {400, "Body must be a JSON object.", nullptr, true};
   if (auto bad = bad_numbers(body, {"objectId", "subCategoryId"}); !bad.empty()) return {400, bad, nullptr, true};
   if (!names_member(body, "memberId", member)) return {403, "memberId does not match the signed-in member.", nullptr, true};
@@ -910,7 +1019,9 @@ RestResult Game::join(std::uint64_t member, const json& body) {
   if (sub && *sub != -1 && *sub != t->sub_category) return {400, "The category does not belong to that sub-category.", nullptr, true};
   Lobby* l = find_lobby(lobby_id);
   if (!l) return {404, "Lobby not found.", nullptr, true};
-  if (l->player(member) && l->state == Lobby::State::Open) return {400, "User already joined this lobby.", nullptr, true};
+  // A join still on its way to the disk counts as made.
+  if ((l->player(member) || joining_.count(member)) && l->state == Lobby::State::Open)
+    return {400, "User already joined this lobby.", nullptr, true};
   Lobby* current = nullptr;
   for (auto& x : lobbies_)
     if (x->state == Lobby::State::Open) {
@@ -919,14 +1030,24 @@ RestResult Game::join(std::uint64_t member, const json& body) {
     }
   if (l != current) return {400, "This lobby is not open for joining.", nullptr, true};
   if (lobby_of(member, true)) return {400, "You are playing a game already.", nullptr, true};
-  auto m = store_.member(member);
   if (!m) return {401, "Unknown member.", nullptr, true};
-  add_player(*l, *m, t->id, false, now, str_of(body, "uName").substr(0, 40));
+  return {200, "", nullptr, false};
+}
+
+// The join's row is on disk (or not): the member enters the lobby and hears so.
+RestResult Game::finish_join(const Member& m, const std::string& lobby_id, const LobbyMemberRow& row, bool saved,
+                             const std::string& error) {
+  std::lock_guard lock(mu_);
+  joining_.erase(m.id);
+  if (!error.empty()) return {500, "The join could not be saved: " + error, nullptr, true};
+  // The lobby may have started or been called off while the row was being written; either
+  // way its rows are gone from the store, this one included.
+  Lobby* l = find_lobby(lobby_id);
+  if (!saved || !l || l->state != Lobby::State::Open) return {400, "This lobby is not open for joining.", nullptr, true};
+  add_player(*l, m, row.topic, false, row.joined_at, row.display_name, true);
   // Joining one lobby leaves any other open one (the store moved the member already).
   for (auto& x : lobbies_)
-    if (x->state == Lobby::State::Open && x.get() != l)
-      x->players.erase(std::remove_if(x->players.begin(), x->players.end(), [&](const Player& p) { return p.m.id == member; }),
-                       x->players.end());
+    if (x->state == Lobby::State::Open && x.get() != l) x->remove(m.id);
   ojson data;
   data["startTime"] = std::to_string(l->start_ms);
   data["activeUserCount"] = static_cast<int>(l->players.size());
@@ -935,7 +1056,7 @@ RestResult Game::join(std::uint64_t member, const json& body) {
   joined["player"]["recentJoined"] = recent_joined(*l);
   joined["player"]["type"] = "LOBBY_JOINED";
   joined["lobbyData"] = lobby_list();
-  send(member, "LOBBY_JOINED", joined);
+  send(m.id, "LOBBY_JOINED", joined);
   return {200, "Joined.", data, false};
 }
 
@@ -973,8 +1094,7 @@ RestResult Game::exit(std::uint64_t member, const json& body) {
   if (!l->player(member)) return {400, "You are not in this lobby.", nullptr, true};
   if (l->state != Lobby::State::Open) return {400, "The game has started already.", nullptr, true};
   store_.remove_lobby_member(l->id, member);
-  l->players.erase(std::remove_if(l->players.begin(), l->players.end(), [&](const Player& p) { return p.m.id == member; }),
-                   l->players.end());
+  l->remove(member);
   return {200, "Left the lobby.", nullptr, false};
 }
 

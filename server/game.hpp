@@ -3,6 +3,8 @@
 // the server clock, answers and tools, lives, elimination, ranks and prizes. Every entry
 // point takes the game's lock; outgoing socket messages leave through the sink, addressed
 // to a member, while that lock is held (the sink must not call back into the game).
+// Messages for many members at once (a question, the lobby's joins) leave through the
+// fan-out as one shared text when one is set.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,6 +19,7 @@
 
 #include "server/clock.hpp"
 #include "server/content.hpp"
+#include "server/lobby_writer.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
 #include "server/wire.hpp"
@@ -34,6 +37,8 @@ struct RestResult {
 class Game {
 public:
   using Sink = std::function<void(std::uint64_t member, const std::string& text)>;
+  using Fanout = std::function<void(const std::vector<std::uint64_t>& members, const std::shared_ptr<const std::string>& text)>;
+  using JoinDone = std::function<void(RestResult)>;
   // The sink's member for a message to every connected socket.
   static constexpr std::uint64_t kEveryone = 0;
 
@@ -41,8 +46,12 @@ public:
        std::uint32_t seed = std::random_device{}());
   ~Game();
 
+  // Set before start(); without one, many-member messages go through the sink one by one.
+  void set_fanout(Fanout fanout);
   // Opens the first lobby and the next one.
   void start();
+  // Commits the joins still queued and stops taking new ones; their answers are given.
+  void stop_writer();
   // Runs everything that is due on the clock.
   void tick();
   // When tick next has work; the transport sleeps until then.
@@ -52,6 +61,10 @@ public:
   void on_socket_text(std::uint64_t member, const std::string& text);
 
   // REST operations; member is the one named by the request's token.
+  // A join is answered once it is on disk: done runs on the store writer's thread then, or
+  // at once when the join is refused.
+  void join_async(std::uint64_t member, const json& body, JoinDone done);
+  // The same, waiting for the answer; never called from inside the game.
   RestResult join(std::uint64_t member, const json& body);
   RestResult rejoin(std::uint64_t member, const json& body);
   RestResult exit(std::uint64_t member, const json& body);
@@ -83,7 +96,13 @@ private:
   void handle_tool(std::uint64_t member, const json& data);
   void bot_joins(Lobby& lobby, std::int64_t now);
   bool add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::int64_t now,
-                  const std::string& display_name = {});
+                  const std::string& display_name = {}, bool on_disk = false);
+  RestResult check_join(std::uint64_t member, const json& body, const std::optional<Member>& m);
+  RestResult finish_join(const Member& m, const std::string& lobby_id, const LobbyMemberRow& row, bool saved,
+                         const std::string& error);
+  void open_round(Lobby& lobby);
+  void settle(Lobby& lobby, Player& p);
+  void push_recent(Lobby& lobby);
   void make_questions(Lobby& lobby);
   void restore_lobbies(std::int64_t now);
   std::int64_t deadline(const Lobby& lobby, const Player& p) const;
@@ -97,6 +116,7 @@ private:
   ojson eliminated_event(const Lobby& lobby, const Player& p) const;
   ojson leaderboard_history(std::uint64_t member);
   void send(std::uint64_t member, const std::string& event, const ojson& data, int code = 200);
+  void send_to(const std::vector<std::uint64_t>& members, std::string text);
   void refuse(std::uint64_t member, int code, const std::string& message);
   void send_lobby_data(std::uint64_t member);
 
@@ -105,6 +125,7 @@ private:
   const Content& content_;
   const Clock& clock_;
   Sink sink_;
+  Fanout fanout_;
   std::mt19937 rng_;
   std::recursive_mutex mu_;
   std::deque<std::unique_ptr<Lobby>> lobbies_;  // open ones first: [current, next], then running, done
@@ -112,6 +133,8 @@ private:
   std::int64_t lobby_seq_ = 0;
   std::int64_t next_ping_ms_ = 0;
   int question_seq_ = 1;
+  std::set<std::uint64_t> joining_;  // members whose join is on its way to the disk
+  std::unique_ptr<LobbyWriter> writer_;
 };
 
 }  // namespace varnelo::server

@@ -19,8 +19,13 @@ std::string prepare_private_files(const std::string& dir, const std::string& db_
   // The store holds every member's sign-in and balances: only its owner reads it.
   if (!existed && ::chmod(dir.c_str(), 0700) != 0)
     return "cannot restrict data folder " + dir + ": " + std::strerror(errno);
-  const int fd = ::open(db_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
+  // Only a missing file is made here: closing a descriptor of a database this process has
+  // open drops SQLite's locks on it, and another process would then take the store for unused
+  // and remove its journal from under the open connections.
+  if (!fs::exists(db_path, ec)) {
+    const int fd = ::open(db_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   // SQLite gives its journal files the database's mode; files of an older server are tightened.
   for (const char* suffix : {"", "-wal", "-shm"}) {
     const std::string p = db_path + suffix;

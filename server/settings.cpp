@@ -38,6 +38,7 @@ void apply_fast_profile(Settings& s) {
   t.questions_per_game = 5;
   t.min_players = 2;
   t.lives = 2;
+  t.recent_joined_ms = 200;
   s.bots.count = 3;
   s.bots.min_delay_ms = 50;
   s.bots.max_delay_ms = 400;
@@ -113,6 +114,7 @@ std::string load_settings_file(Settings& s, const std::string& path) {
       take(*it, "questionsPerGame", t.questions_per_game);
       take(*it, "minPlayers", t.min_players);
       take(*it, "lives", t.lives);
+      take(*it, "recentJoinedMs", t.recent_joined_ms);
     }
     if (auto it = j.find("bots"); it != j.end() && it->is_object()) {
       take(*it, "count", s.bots.count);

@@ -20,6 +20,7 @@ struct Timings {
   int questions_per_game = 12;
   int min_players = 2;
   int lives = 3;
+  std::int64_t recent_joined_ms = 1'000;  // a lobby's new joins reach its players in one push this often
 };
 
 struct BotSettings {

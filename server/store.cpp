@@ -38,6 +38,11 @@ public:
     if (rc == SQLITE_DONE) return false;
     throw std::runtime_error(std::string("sql step: ") + sqlite3_errmsg(db_));
   }
+  // Ready to run again with new values.
+  void reset() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
   std::int64_t i64(int c) const { return sqlite3_column_int64(st_, c); }
   double dbl(int c) const { return sqlite3_column_double(st_, c); }
   std::string text(int c) const {
@@ -125,6 +130,7 @@ std::string Store::open(const std::string& dir) {
   std::lock_guard lock(mu_);
   const std::string path = dir + "/varnelo-server.db";
   if (auto err = prepare_private_files(dir, path); !err.empty()) return err;
+  dir_ = dir;
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -539,6 +545,38 @@ void Store::add_lobby_member(const std::string& lobby_id, const LobbyMemberRow& 
     exec("ROLLBACK");
     throw;
   }
+}
+
+std::vector<bool> Store::add_lobby_members(const std::vector<std::pair<std::string, LobbyMemberRow>>& joins) {
+  std::lock_guard lock(mu_);
+  std::vector<bool> saved;
+  exec("BEGIN IMMEDIATE");
+  try {
+    Stmt open(db_, "SELECT 1 FROM open_lobbies WHERE lobby_id=?");
+    Stmt d(db_, "DELETE FROM lobby_members WHERE member_id=?");
+    Stmt s(db_, "INSERT INTO lobby_members(lobby_id,member_id,topic,display_name,bot,joined_at) VALUES(?,?,?,?,?,?)");
+    for (const auto& [lobby_id, member] : joins) {
+      open.reset();
+      open.bind(1, lobby_id);
+      if (!open.step()) {
+        saved.push_back(false);
+        continue;
+      }
+      d.reset();
+      d.bind(1, member.member_id);
+      d.step();
+      s.reset();
+      s.bind(1, lobby_id).bind(2, member.member_id).bind(3, member.topic).bind(4, member.display_name)
+          .bind(5, member.bot ? 1 : 0).bind(6, member.joined_at);
+      s.step();
+      saved.push_back(true);
+    }
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+  return saved;
 }
 
 void Store::remove_lobby_member(const std::string& lobby_id, std::uint64_t member) {

@@ -110,6 +110,8 @@ public:
 
   // Opens or creates the database in dir (created if missing) and migrates the schema.
   std::string open(const std::string& dir);
+  // The folder open() was given, so that another connection can open the same database.
+  const std::string& dir() const { return dir_; }
 
   std::optional<Member> member(std::uint64_t id);
   // Any member ever created, deleted ones too (their results stay on others' boards).
@@ -144,6 +146,9 @@ public:
   void save_lobby(const OpenLobbyRow& lobby);
   // Puts the member into the lobby, out of any other open lobby, in one transaction.
   void add_lobby_member(const std::string& lobby_id, const LobbyMemberRow& member);
+  // A group commit of joins: each member into its lobby and out of any other, all in one
+  // transaction. A lobby no longer open is skipped: false in that entry's place.
+  std::vector<bool> add_lobby_members(const std::vector<std::pair<std::string, LobbyMemberRow>>& joins);
   void remove_lobby_member(const std::string& lobby_id, std::uint64_t member);
   void set_lobby_member_topic(const std::string& lobby_id, std::uint64_t member, int topic);
   void close_lobby(const std::string& lobby_id);
@@ -155,6 +160,7 @@ public:
 private:
   void exec(const char* sql);
   sqlite3* db_ = nullptr;
+  std::string dir_;
   std::recursive_mutex mu_;
 };
 

@@ -50,11 +50,18 @@ namespace {
 // What the registry needs of a socket, whatever stream it runs on.
 class Outlet {
 public:
+  explicit Outlet(asio::io_context& home) : home_(home) {}
   virtual ~Outlet() = default;
   virtual void deliver(std::shared_ptr<const std::string> text) = 0;
+  // The same, called on the socket's own network thread.
+  virtual void deliver_here(std::shared_ptr<const std::string> text) = 0;
   // Closes the socket with a policy close frame giving the reason; nothing is sent after it.
   virtual void end(std::string reason) = 0;
+  asio::io_context& home() const { return home_; }
   std::uint64_t order = 0;  // when it was attached: the oldest goes first
+
+private:
+  asio::io_context& home_;
 };
 
 }  // namespace
@@ -70,7 +77,14 @@ struct Server::Impl {
   std::unique_ptr<Game> game;
   std::unique_ptr<Api> api;
 
-  asio::io_context ioc;
+  // Each network thread runs a loop of its own, and a socket lives on one of them for its
+  // whole life: a message for thousands of sockets is handed to each loop once, not posted
+  // to every socket across threads. The first loop goes first when the server is destroyed:
+  // its pending accept holds a socket of another loop.
+  std::vector<std::unique_ptr<asio::io_context>> more_loops;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+  asio::io_context ioc;  // also the acceptor's and the rules' timer
+  std::atomic<std::size_t> next_loop{0};
   std::optional<ssl::context> tls;
   std::optional<tcp::acceptor> acceptor;
   std::optional<asio::steady_timer> timer;
@@ -88,17 +102,38 @@ struct Server::Impl {
 
   Impl(Settings s, const Clock* c, std::uint32_t sd) : settings(std::move(s)), clock(c ? c : &system_clock), seed(sd) {}
 
+  asio::io_context& pick_loop() {
+    const std::size_t i = next_loop++ % (more_loops.size() + 1);
+    return i == 0 ? ioc : *more_loops[i - 1];
+  }
   void route(std::uint64_t member, const std::string& text) {
     auto shared = std::make_shared<const std::string>(text);
+    if (member == Game::kEveryone) return route_to({}, shared);
     std::lock_guard lock(registry_mu);
-    if (member == Game::kEveryone) {
-      for (const auto& [id, outlets] : registry)
-        for (const auto& o : outlets) o->deliver(shared);
-      return;
-    }
     auto it = registry.find(member);
     if (it == registry.end()) return;
     for (const auto& o : it->second) o->deliver(shared);
+  }
+  // One text for many members (everyone when none are named): every socket's queue holds
+  // the same string, and each network loop gets one task for all of its sockets.
+  void route_to(const std::vector<std::uint64_t>& members, const std::shared_ptr<const std::string>& text) {
+    std::map<asio::io_context*, std::vector<std::shared_ptr<Outlet>>> by_loop;
+    {
+      std::lock_guard lock(registry_mu);
+      auto add = [&](const std::set<std::shared_ptr<Outlet>>& outlets) {
+        for (const auto& o : outlets) by_loop[&o->home()].push_back(o);
+      };
+      if (members.empty()) {
+        for (const auto& [id, outlets] : registry) add(outlets);
+      } else {
+        for (auto member : members)
+          if (auto it = registry.find(member); it != registry.end()) add(it->second);
+      }
+    }
+    for (auto& [loop, outlets] : by_loop)
+      asio::post(*loop, [outlets = std::move(outlets), text] {
+        for (const auto& o : outlets) o->deliver_here(text);
+      });
   }
   // A member keeps at most ws_sockets_per_member sockets: the newest wins, so a client
   // that reconnects is never locked out by its own stale sockets.
@@ -176,22 +211,23 @@ namespace {
 template <class WsStream>
 class Socket final : public Outlet, public std::enable_shared_from_this<Socket<WsStream>> {
 public:
-  explicit Socket(std::shared_ptr<WsStream> ws) : ws_(std::move(ws)) {}
+  Socket(std::shared_ptr<WsStream> ws, asio::io_context& home) : Outlet(home), ws_(std::move(ws)) {}
   void deliver(std::shared_ptr<const std::string> text) override {
-    asio::post(ws_->get_executor(), [self = this->shared_from_this(), text] {
-      if (self->closed_) return;
-      // A peer that stops reading is cut off rather than allowed to grow the queue without bound.
-      if (self->queue_.size() > 4096) {
-        self->closed_ = true;
-        beast::get_lowest_layer(*self->ws_).cancel();
-        return;
-      }
-      self->queue_.push_back(text);
-      if (!self->writing_) {
-        self->writing_ = true;  // set before the writer starts, so no second one is spawned
-        asio::co_spawn(self->ws_->get_executor(), self->drain(self), asio::detached);
-      }
-    });
+    asio::post(ws_->get_executor(), [self = this->shared_from_this(), text] { self->deliver_here(text); });
+  }
+  void deliver_here(std::shared_ptr<const std::string> text) override {
+    if (closed_) return;
+    // A peer that stops reading is cut off rather than allowed to grow the queue without bound.
+    if (queue_.size() - head_ > 4096) {
+      closed_ = true;
+      beast::get_lowest_layer(*ws_).cancel();
+      return;
+    }
+    queue_.push_back(std::move(text));
+    if (!writing_) {
+      writing_ = true;  // set before the writer starts, so no second one is spawned
+      asio::co_spawn(ws_->get_executor(), drain(this->shared_from_this()), asio::detached);
+    }
   }
   void close() {
     asio::post(ws_->get_executor(), [self = this->shared_from_this()] { self->closed_ = true; });
@@ -216,9 +252,13 @@ private:
 
   // One write at a time per stream: the queue is drained by a single writer.
   static awaitable<void> drain(std::shared_ptr<Socket> self) {
-    while (!self->queue_.empty() && !self->closed_) {
-      auto text = self->queue_.front();
-      self->queue_.pop_front();
+    while (self->head_ < self->queue_.size() && !self->closed_) {
+      auto text = std::move(self->queue_[self->head_++]);
+      if (self->head_ == self->queue_.size()) {
+        self->queue_.clear();
+        if (self->queue_.capacity() > 64) self->queue_.shrink_to_fit();  // after a backlog
+        self->head_ = 0;
+      }
       beast::error_code ec;
       self->ws_->text(true);
       co_await self->ws_->async_write(asio::buffer(*text), asio::redirect_error(use_awaitable, ec));
@@ -231,10 +271,26 @@ private:
   }
 
   std::shared_ptr<WsStream> ws_;
-  std::deque<std::shared_ptr<const std::string>> queue_;
+  // A vector read from head_ on: an idle socket's queue holds no memory, unlike a deque's.
+  std::vector<std::shared_ptr<const std::string>> queue_;
+  std::size_t head_ = 0;
   bool writing_ = false;
   bool closed_ = false;
 };
+
+// Waits for an answer that another thread gives later, without holding a network thread.
+awaitable<HttpResponse> answer_of(const std::function<void(HttpResponse::Reply)>& later) {
+  asio::use_awaitable_t<> token;
+  co_return co_await asio::async_initiate<asio::use_awaitable_t<>, void(HttpResponse)>(
+      [&later](auto handler) {
+        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+        later([waiting](HttpResponse res) {
+          auto ex = asio::get_associated_executor(*waiting);
+          asio::post(ex, [waiting, res = std::move(res)]() mutable { (*waiting)(std::move(res)); });
+        });
+      },
+      token);
+}
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -269,7 +325,7 @@ void shut(beast::ssl_stream<beast::tcp_stream>& s) {
 awaitable<void> Server::Impl::listen() {
   while (running) {
     beast::error_code ec;
-    tcp::socket socket(asio::make_strand(ioc));
+    tcp::socket socket(pick_loop());
     co_await acceptor->async_accept(socket, asio::redirect_error(use_awaitable, ec));
     if (ec) {
       if (!running || ec == asio::error::operation_aborted) co_return;
@@ -345,6 +401,9 @@ awaitable<void> Server::Impl::serve_http(Stream stream) {
       ws->read_message_max(settings.ws_message_limit);
       co_await ws->async_accept(req, asio::redirect_error(use_awaitable, ec));
       if (ec) co_return;
+      // An open socket keeps neither the upgrade request nor its read buffer: thousands are open.
+      req = {};
+      buffer = beast::flat_buffer();
       co_await serve_socket(ws, *member, token);
       co_return;
     }
@@ -353,7 +412,8 @@ awaitable<void> Server::Impl::serve_http(Stream stream) {
     r.target = std::string(req.target());
     for (const auto& f : req) r.headers[lower(std::string(f.name_string()))] = std::string(f.value());
     r.body = std::move(req.body());
-    HttpResponse res = api->handle(r);
+    HttpResponse res = api->begin(r);
+    if (res.later) res = co_await answer_of(res.later);
     poke();
     co_await write_response<Stream, http::string_body>(stream, res, req.version(), req.keep_alive(), r.method == "HEAD");
     if (!req.keep_alive()) {
@@ -365,7 +425,7 @@ awaitable<void> Server::Impl::serve_http(Stream stream) {
 
 template <class WsStream>
 awaitable<void> Server::Impl::serve_socket(std::shared_ptr<WsStream> ws, std::uint64_t member, std::string token) {
-  auto outlet = std::make_shared<Socket<WsStream>>(ws);
+  auto outlet = std::make_shared<Socket<WsStream>>(ws, static_cast<asio::io_context&>(beast::get_lowest_layer(*ws).get_executor().context()));
   attach(member, outlet);
   ++sockets;
   // A log-out between the upgrade's sign-in and attach found no socket to close: look again.
@@ -381,7 +441,11 @@ awaitable<void> Server::Impl::serve_socket(std::shared_ptr<WsStream> ws, std::ui
   for (;;) {
     beast::error_code ec;
     buffer.clear();
-    co_await ws->async_read(buffer, asio::redirect_error(use_awaitable, ec));
+    buffer.shrink_to_fit();
+    // Small pieces: a socket waiting for its next message then holds a small read buffer, not
+    // a whole frame's worth (thousands wait at once).
+    do co_await ws->async_read_some(buffer, 256, asio::redirect_error(use_awaitable, ec));
+    while (!ec && !ws->is_message_done());
     if (ec) break;
     const auto now = std::chrono::steady_clock::now();
     if (now - window_start >= std::chrono::seconds(1)) {
@@ -446,6 +510,7 @@ std::string Server::start() {
   d.game = std::make_unique<Game>(d.settings, d.store, d.content, *d.clock,
                                   [&d](std::uint64_t m, const std::string& t) { d.route(m, t); },
                                   d.seed ? d.seed : std::random_device{}());
+  d.game->set_fanout([&d](const std::vector<std::uint64_t>& m, const std::shared_ptr<const std::string>& t) { d.route_to(m, t); });
   d.api = std::make_unique<Api>(d.settings, d.store, d.content, *d.pictures, *d.game, *d.clock);
   d.api->on_revoked = [&d](std::uint64_t member) { d.close_member(member); };
   try {
@@ -459,7 +524,12 @@ std::string Server::start() {
   asio::post(*d.timer_strand, [&d] { d.arm_timer(); });
   asio::co_spawn(d.ioc, d.listen(), asio::detached);
   const int n = std::max(1, d.settings.threads);
-  for (int i = 0; i < n; ++i) d.threads.emplace_back([&d] { d.ioc.run(); });
+  for (int i = 1; i < n; ++i) {
+    d.more_loops.push_back(std::make_unique<asio::io_context>(1));
+    d.keep_running.push_back(asio::make_work_guard(*d.more_loops.back()));
+  }
+  d.threads.emplace_back([&d] { d.ioc.run(); });
+  for (auto& loop : d.more_loops) d.threads.emplace_back([&loop] { loop->run(); });
   return {};
 }
 
@@ -471,8 +541,11 @@ void Server::stop() {
     if (d.acceptor) d.acceptor->close(ec);
   });
   d.ioc.stop();
+  for (auto& loop : d.more_loops) loop->stop();
   for (auto& t : d.threads) t.join();
   d.threads.clear();
+  // Joins still being written answer into the stopped loop, which must still exist then.
+  if (d.game) d.game->stop_writer();
 }
 
 int Server::port() const { return impl_->bound_port; }

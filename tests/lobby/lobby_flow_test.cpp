@@ -13,6 +13,7 @@
 #include "lobby/lobby_countdown.hpp"
 #include "lobby/lobby_wait_screen.hpp"
 #include "results/previous_leaderboards.hpp"
+#include "network/socket/socket_wrapper.hpp"
 #include "session/game_status_so.hpp"
 #include "session/native_call_handler.hpp"
 #include "session/scene_handler.hpp"
@@ -269,8 +270,10 @@ TEST_F(LobbyFlowTest, AServerDownDuringAJoinShowsTheErrorAndTheLobbyWorksAfterRe
 
   ASSERT_TRUE(c.server->restart());
   // The socket comes back by itself; lobby data brings a current lobby to join.
+  // (The socket state stays CONNECTED from before; the session itself says when it is back.)
   ASSERT_TRUE(c.RunUntil([&] {
-    return GameStatusSO::Shared().CurrentSocketState == SocketState::CONNECTED && handler->CurrentLobby() &&
+    auto* socket = Varnelo::Network::SocketWrapper::Instance();
+    return socket && socket->IsConnected() && !LoadingIndicatorLogo::IsShowing() && handler->CurrentLobby() &&
            LobbyCountdown::AbsoluteTimeRemainingSeconds >= 9;
   }, 60));
   if (auto* dialog = c.h.engine().find_object_of_type<MessageDialogBox>()) {

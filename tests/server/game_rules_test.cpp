@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
+#include <thread>
 
 #include "server/clock.hpp"
 #include "server/content.hpp"
@@ -331,6 +333,122 @@ TEST_F(RulesTest, AskedForQuestionsComeAsNewQuestions) {
   game_->on_socket_text(c, json{{"eventName", "FIRST_QUESTION"}, {"data", {{"playerId", std::to_string(c)}}}}.dump());
   EXPECT_TRUE(take(c, "NEW_QUESTIONS").empty());
   EXPECT_EQ(take(c, "ERROR").size(), 1u);
+}
+
+TEST_F(RulesTest, JoinsInOneIntervalMakeOnePushWithTheLatest) {
+  const std::string lobby = current_lobby();
+  game_->on_socket_text(a_, json{{"eventName", "WATCH_LOBBY"}, {"data", {{"playerId", a_}, {"lobbyId", lobby}}}}.dump());
+  const std::int64_t first = clock_.now_ms();
+  std::vector<std::uint64_t> crowd;
+  for (int i = 0; i < 25; ++i) {
+    crowd.push_back(store_.create_member("P" + std::to_string(i), "FREE", false, false, false, "DE", 50, 3).id);
+    join(crowd.back(), lobby);
+    clock_.advance(5);
+    game_->tick();
+  }
+  clock_.set(first + settings_.timings.recent_joined_ms - 1);
+  game_->tick();
+  EXPECT_TRUE(take(a_, "RECENT_JOINED").empty());
+  clock_.set(first + settings_.timings.recent_joined_ms);
+  game_->tick();
+  // One push to the watcher and to everyone waiting, the newest joins first.
+  auto pushed = take(a_, "RECENT_JOINED");
+  ASSERT_EQ(pushed.size(), 1u);
+  const auto& recent = pushed[0]["data"]["player"]["recentJoined"];
+  ASSERT_EQ(recent.size(), 20u);
+  for (std::size_t i = 0; i < recent.size(); ++i) EXPECT_EQ(recent[i]["playerId"], crowd[crowd.size() - 1 - i]) << i;
+  EXPECT_EQ(pushed[0]["data"]["lobbyData"][0]["playerCount"], 25);
+  for (auto m : crowd) EXPECT_EQ(take(m, "RECENT_JOINED").size(), 1u) << m;
+  // No joins, no push; the next join starts a new interval.
+  clock_.advance(5 * settings_.timings.recent_joined_ms);
+  game_->tick();
+  EXPECT_TRUE(take(a_, "RECENT_JOINED").empty());
+  join(b_, lobby);
+  clock_.advance(settings_.timings.recent_joined_ms);
+  game_->tick();
+  auto next = take(a_, "RECENT_JOINED");
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0]["data"]["player"]["recentJoined"][0]["playerId"], b_);
+  EXPECT_EQ(next[0]["data"]["lobbyData"][0]["playerCount"], 26);
+}
+
+TEST_F(RulesTest, JoinsJustBeforeTheStartStillGoOutAheadOfIt) {
+  game_->on_socket_text(a_, R"({"eventName":"GET_ACTIVE_LOBBIES","data":{"playerId":)" + std::to_string(a_) + "}}");
+  const json lobby = take(a_, "LOBBY_DATA").back()["data"]["lobbyData"][0];
+  const std::int64_t start = lobby["gameStartTime"];
+  // The push for these joins is due after the start.
+  clock_.set(start - settings_.timings.recent_joined_ms / 4);
+  join(a_, lobby["lobbyId"]);
+  join(b_, lobby["lobbyId"]);
+  clock_.set(start);
+  game_->tick();
+  std::vector<std::string> order;
+  json pushed;
+  for (const auto& m : sent_)
+    if (m.member == a_) {
+      order.push_back(m.msg["eventName"]);
+      if (order.back() == "RECENT_JOINED") pushed = m.msg["data"];
+    }
+  const auto at = [&](const char* name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+  ASSERT_LT(at("RECENT_JOINED"), static_cast<std::ptrdiff_t>(order.size()));
+  EXPECT_LT(at("RECENT_JOINED"), at("START_GAME"));
+  ASSERT_EQ(pushed["player"]["recentJoined"].size(), 2u);
+  EXPECT_EQ(pushed["player"]["recentJoined"][0]["playerId"], b_);
+}
+
+TEST_F(RulesTest, AJoinOnItsWayToTheDiskCountsAsMade) {
+  const std::string lobby = current_lobby();
+  std::vector<std::uint64_t> members;
+  for (int i = 0; i < 16; ++i) members.push_back(store_.create_member("Q" + std::to_string(i), "FREE", false, false, false, "DE", 50, 3).id);
+  // Each member joins twice at once: one join is taken, the other is told it is made already.
+  std::vector<RestResult> results(members.size() * 2);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < results.size(); ++i)
+    threads.emplace_back([&, i] {
+      const auto m = members[i / 2];
+      results[i] = game_->join(m, json{{"objectId", 102}, {"memberId", m}, {"lobbyId", lobby}});
+    });
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const auto& one = results[2 * i];
+    const auto& other = results[2 * i + 1];
+    EXPECT_EQ(one.ok() + other.ok(), 1) << one.message << " / " << other.message;
+    EXPECT_EQ((one.ok() ? other : one).message, "User already joined this lobby.");
+    EXPECT_EQ(take(members[i], "LOBBY_JOINED").size(), 1u);
+  }
+  // Answered only once on disk: a store opened afresh has every one of them.
+  Store fresh;
+  ASSERT_EQ(fresh.open(dir_.string()), "");
+  std::set<std::uint64_t> stored;
+  for (const auto& row : fresh.open_lobbies())
+    if (row.lobby_id == lobby)
+      for (const auto& mem : row.members) stored.insert(mem.member_id);
+  EXPECT_EQ(stored, std::set<std::uint64_t>(members.begin(), members.end()));
+}
+
+TEST(LobbyStore, AGroupCommitSkipsLobbiesNoLongerOpen) {
+  const auto dir = std::filesystem::temp_directory_path() / ("varnelo-lobbies-" + std::to_string(std::random_device{}()));
+  {
+    Store store;
+    ASSERT_EQ(store.open(dir.string()), "");
+    store.save_lobby(OpenLobbyRow{"L1", 1, 1000, 2, 3, 7, 1, {}});
+    store.save_lobby(OpenLobbyRow{"L2", 2, 2000, 2, 3, 8, 10, {}});
+    store.add_lobby_member("L2", LobbyMemberRow{5, 101, "e", false, 1});
+    store.close_lobby("L2");
+    store.save_lobby(OpenLobbyRow{"L3", 3, 3000, 2, 3, 9, 20, {}});
+    store.add_lobby_member("L3", LobbyMemberRow{1, 101, "a", false, 1});
+    // Member 1 moves from L3 to L1; 2 asks for the closed L2; 3 joins L1.
+    const auto saved = store.add_lobby_members({{"L1", LobbyMemberRow{1, 101, "a", false, 2}},
+                                                {"L2", LobbyMemberRow{2, 101, "b", false, 2}},
+                                                {"L1", LobbyMemberRow{3, 102, "c", false, 3}}});
+    EXPECT_EQ(saved, (std::vector<bool>{true, false, true}));
+    std::map<std::string, std::vector<std::uint64_t>> members;
+    for (const auto& row : store.open_lobbies())
+      for (const auto& m : row.members) members[row.lobby_id].push_back(m.member_id);
+    EXPECT_EQ(members, (std::map<std::string, std::vector<std::uint64_t>>{{"L1", {1, 3}}}));
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(RulesTest, PingGoesToEveryoneOnItsInterval) {

@@ -158,6 +158,19 @@ TEST_F(ProtocolTest, SocketNeedsATokenAndActsOnlyForItsMember) {
   EXPECT_TRUE(ws.closed());
 }
 
+TEST_F(ProtocolTest, SocketMessagesArriveWholeUpToTheirLimit) {
+  json rec = session("Lars");
+  WsClient ws;
+  ASSERT_TRUE(ws.connect(port_, "/socket", rec["token"]));
+  // The server reads in small pieces; a message many pieces long is still one message.
+  ws.send(env("GET_ACTIVE_LOBBIES", {{"playerId", rec["member-id"]}, {"padding", std::string(5000, 'x')}}));
+  EXPECT_TRUE(ws.wait_for("LOBBY_DATA", 2s));
+  EXPECT_FALSE(ws.closed());
+  ws.send(env("GET_ACTIVE_LOBBIES", {{"playerId", rec["member-id"]}, {"padding", std::string(server_->settings().ws_message_limit, 'x')}}));
+  for (int i = 0; i < 200 && !ws.closed(); ++i) ws.next(10ms);
+  EXPECT_TRUE(ws.closed());
+}
+
 TEST_F(ProtocolTest, WholeGameAgainstBotsThenRestart) {
   json rec = session("Dora");
   const std::string t = rec["token"];
