@@ -15,6 +15,8 @@
 #include "results/previous_leaderboards.hpp"
 #include "session/game_status_so.hpp"
 #include "session/universal_constants.hpp"
+#include "tools/tool_cooldown_ui_handler.hpp"
+#include "tools/tools_indicator_button.hpp"
 
 namespace {
 
@@ -62,6 +64,16 @@ int main(int argc, char** argv) {
   Step("category pictures", c.RunUntil([&] { return api && api->CategoryImages().size() >= 6; }, 20));
   c.Run(1.5);
   bool ok = Shot(c, folder, "LobbyScreen");
+
+  // The tools button opens the tools panel over the lobby.
+  if (auto* tools = c.h.engine().find_object_of_type<GameToolsEditor::ToolsIndicatorButton>()) {
+    c.Tap(&tools->node());
+    Step("tools panel", c.RunUntil([] { return GameToolsEditor::ToolCooldownUIHandler::IsActive; }, 5));
+    c.Run(0.5);
+    ok = Shot(c, folder, "LobbyToolsPanel") && ok;
+    if (auto* panel = c.h.engine().find_object_of_type<GameToolsEditor::ToolCooldownUIHandler>()) panel->HideUi();
+    c.Run(1);
+  }
 
   // The fast server's bots finish games while we wait; ask again until some are listed.
   handler->OpenResultsPanel();
