@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/sdl/offscreen.hpp"
 #include "lobby/category_list_item.hpp"
 #include "lobby/category_selection_screen.hpp"
 #include "lobby/joined_players.hpp"
@@ -15,6 +14,7 @@
 #include "results/previous_leaderboards.hpp"
 #include "session/game_status_so.hpp"
 #include "session/universal_constants.hpp"
+#include "support/shots.hpp"
 #include "tools/tool_cooldown_ui_handler.hpp"
 #include "tools/tools_indicator_button.hpp"
 
@@ -23,17 +23,7 @@ namespace {
 using namespace Varnelo::BattleRoyal;
 
 bool Shot(test_support::LobbyClient& c, const std::filesystem::path& folder, const std::string& name) {
-  for (auto [w, h, sub] : {std::tuple{540, 960, ""}, std::tuple{1080, 1920, "1080"}}) {
-    const auto dir = folder / sub;
-    std::filesystem::create_directories(dir);
-    const auto path = (dir / (name + ".png")).string();
-    if (auto error = engine::sdl::render_to_png(c.h.engine(), path, w, h); !error.empty()) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
-      return false;
-    }
-    std::printf("%s\n", path.c_str());
-  }
-  return true;
+  return test_support::WriteShots(c.h.engine(), folder, name);
 }
 
 void Step(const char* what, bool ok) {

@@ -6,12 +6,12 @@
 #include <string>
 #include <tuple>
 
-#include "engine/sdl/offscreen.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "network/api/api_handler.hpp"
 #include "results/game_end_reward_screen.hpp"
 #include "session/universal_constants.hpp"
+#include "support/shots.hpp"
 #include "tools/client_stage.hpp"
 #include "tools/tool_cooldown_handler.hpp"
 #include "tools/tool_cooldown_ui_handler.hpp"
@@ -24,17 +24,7 @@ using toolstest::PlayedGame;
 using toolstest::Strategy;
 
 bool Shot(ClientStage& c, const std::filesystem::path& folder, const std::string& name) {
-  for (auto [w, h, sub] : {std::tuple{540, 960, ""}, std::tuple{1080, 1920, "1080"}}) {
-    const auto dir = folder / sub;
-    std::filesystem::create_directories(dir);
-    const auto path = (dir / (name + ".png")).string();
-    if (auto error = engine::sdl::render_to_png(c.h.engine(), path, w, h); !error.empty()) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
-      return false;
-    }
-    std::printf("%s\n", path.c_str());
-  }
-  return true;
+  return test_support::WriteShots(c.h.engine(), folder, name);
 }
 
 bool Played(const PlayedGame& g) {
