@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "server/content.hpp"
+#include "server/seed.hpp"
 #include "server/session_record.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
@@ -22,6 +25,7 @@ void on_signal(int) { g_stop = 1; }
 
 const char* kHelp = R"(usage: varnelo-server [options]
        varnelo-server session --name NAME [--guest] [--new-user] [--tier TIER] [--lang CODE] [options]
+       varnelo-server seed [--players N] [--games M] [options]
 
 Serves the game's REST endpoints, pictures and WebSocket on one port.
 
@@ -46,6 +50,10 @@ session command (prints a session record as JSON and exits):
   --new-user         always create a new member, flagged as new
   --tier TIER        FREE, NOTIER, ENTRY, BRONZE, SILVER, GOLD, PLATINUM or DIAMOND
   --lang CODE        language of the record, e.g. en, de_DE (default en)
+
+seed command (adds members and finished games to the store, for the leaderboards):
+  --players N        members taking part (default 200; found again by name on a second run)
+  --games M          games to add (default 100), spread over the last 18 months
 )";
 
 bool valid_tier(const std::string& t) {
@@ -59,11 +67,12 @@ bool valid_tier(const std::string& t) {
 int main(int argc, char** argv) {
   using namespace varnelo::server;
   std::vector<std::string> args(argv + 1, argv + argc);
-  bool session = false;
-  if (!args.empty() && args[0] == "session") {
-    session = true;
+  bool session = false, seed = false;
+  if (!args.empty() && (args[0] == "session" || args[0] == "seed")) {
+    (args[0] == "session" ? session : seed) = true;
     args.erase(args.begin());
   }
+  SeedOptions seed_opt;
   Settings s;
   SessionOptions opt;
   bool name_given = false;
@@ -130,6 +139,8 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if (session && a == "--lang") opt.lang = value("a language code");
+    else if (seed && a == "--players") seed_opt.players = number("a count");
+    else if (seed && a == "--games") seed_opt.games = number("a count");
     else {
       std::cerr << "varnelo-server: unknown option " << a << " (see --help)\n";
       return 2;
@@ -149,6 +160,31 @@ int main(int argc, char** argv) {
     }
     try {
       std::cout << make_session_record(store, s, opt).dump(2) << "\n";
+    } catch (const std::exception& e) {
+      std::cerr << "varnelo-server: " << e.what() << "\n";
+      return 1;
+    }
+    return 0;
+  }
+
+  if (seed) {
+    Store store;
+    Content content;
+    if (auto err = store.open(s.data_dir); !err.empty()) {
+      std::cerr << "varnelo-server: " << err << "\n";
+      return 1;
+    }
+    if (auto err = content.load(VARNELO_ISO_CODES_DIR_PATH, VARNELO_FLAGS_DIR_PATH); !err.empty()) {
+      std::cerr << "varnelo-server: " << err << "\n";
+      return 1;
+    }
+    try {
+      seed_opt.prizes = s.prizes;
+      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
+      const SeedSummary done = seed_store(store, content, seed_opt, now);
+      std::cout << "seeded " << done.members_created << " new and " << done.members_found << " existing players, "
+                << done.games << " games, " << done.results << " results\n";
     } catch (const std::exception& e) {
       std::cerr << "varnelo-server: " << e.what() << "\n";
       return 1;

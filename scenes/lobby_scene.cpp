@@ -1,4 +1,5 @@
 #include "scenes/lobby_scene.hpp"
+#include "scenes/lobby_chrome.hpp"
 
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "core/json/my_serializer.hpp"
 #include "results/picture_shapes.hpp"
 #include "results/previous_leaderboards.hpp"
+#include "scenes/lobby_leaderboard.hpp"
 #include "engine/console.hpp"
 #include "session/universal_constants.hpp"
 #include "tools/tools_builders.hpp"
@@ -700,6 +702,8 @@ void BuildLobbyScreens(engine::Engine& engine) {
   handler->navContainer = nav;
   BuildRulesPanel(canvas, handler);
   BuildWalletPanel(canvas, handler);
+  AttachGlobalLeaderboard(canvas, nav, canvas->find("BackButton"));
+  AttachLobbyChrome(canvas, handler);
 }
 
 }  // namespace Varnelo::Scenes

@@ -7,6 +7,7 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/text_input.hpp"
+#include "localization/text_binding.hpp"
 #include "scenes/game_scene.hpp"
 #include "scenes/lobby_scene.hpp"
 #include "scenes/shell_view.hpp"
@@ -16,6 +17,8 @@
 #include "session/scene_handler.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
+#include "session/user_prefs.hpp"
+#include "ui/audio_manager.hpp"
 #include "core/ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 #include "ui/overlay_builders.hpp"
@@ -46,8 +49,13 @@ void AddCommon(Engine& engine) {
   AddRunLong<Utils::UniversalConstants>(engine, "UniversalConstants");
   AddRunLong<Utils::ServerTimeKeeper>(engine, "ServerTimeKeeper");
   if (!Utils::LoadingIndicatorLogo::Instance()) Utils::AddLoadingIndicatorLogo(engine);
+  // One audio component for the run; the player's sound switch from the last run applies.
+  if (!Utils::AudioManagerBase::Instance()) {
+    Utils::UserPrefs::LoadSoundActive();
+    Utils::AddAudioManager(engine);
+  }
   engine.create_node("FrameLimiter")->add_component<engine::FrameLimiter>();
-  Utils::AddMessageDialogHandler(engine);
+  Utils::AddMessageDialogHandler(engine, Localization::BindToKeys());
   Utils::AddToast(engine);
 }
 

@@ -427,7 +427,7 @@ HttpResponse Api::leaderboard(std::uint64_t member, const std::map<std::string, 
   self["image"] = media + "avatars/" + std::to_string(member) + ".webp";
   self["rank"] = page.self ? std::to_string(page.self->rank) : "";
   self["value"] = page.self ? format_value(bq.metric, page.self->value) : "";
-  self["rankChange"] = 0;
+  self["rankChange"] = page.self ? page.self->rank_change : 0;
   self["mostPlayedclubId"] = store_.most_played_club(member);
   self["flagCode"] = me ? me->flag_code : "";
   ojson filter;

@@ -1,6 +1,7 @@
 #include "server/store.hpp"
 
 #include "server/private_files.hpp"
+#include "server/sql_stmt.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -12,48 +13,9 @@
 
 namespace varnelo::server {
 
+using sql::Stmt;
+
 namespace {
-
-class Stmt {
-public:
-  Stmt(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK)
-      throw std::runtime_error(std::string("sql: ") + sqlite3_errmsg(db));
-  }
-  ~Stmt() { sqlite3_finalize(st_); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-
-  Stmt& bind(int i, std::int64_t v) { sqlite3_bind_int64(st_, i, v); return *this; }
-  Stmt& bind(int i, std::uint64_t v) { return bind(i, static_cast<std::int64_t>(v)); }
-  Stmt& bind(int i, int v) { return bind(i, static_cast<std::int64_t>(v)); }
-  Stmt& bind(int i, double v) { sqlite3_bind_double(st_, i, v); return *this; }
-  Stmt& bind(int i, const std::string& v) {
-    sqlite3_bind_text(st_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  bool step() {
-    int rc = sqlite3_step(st_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw std::runtime_error(std::string("sql step: ") + sqlite3_errmsg(db_));
-  }
-  // Ready to run again with new values.
-  void reset() {
-    sqlite3_reset(st_);
-    sqlite3_clear_bindings(st_);
-  }
-  std::int64_t i64(int c) const { return sqlite3_column_int64(st_, c); }
-  double dbl(int c) const { return sqlite3_column_double(st_, c); }
-  std::string text(int c) const {
-    auto* p = sqlite3_column_text(st_, c);
-    return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
-  }
-
-private:
-  sqlite3* db_;
-  sqlite3_stmt* st_ = nullptr;
-};
 
 constexpr int kSchemaVersion = 2;
 
@@ -452,72 +414,6 @@ int Store::most_played_club(std::uint64_t member) {
   Stmt s(db_, "SELECT parent_tag FROM results WHERE member_id=? GROUP BY parent_tag ORDER BY COUNT(*) DESC, MAX(played_at) DESC LIMIT 1");
   s.bind(1, member);
   return s.step() ? static_cast<int>(s.i64(0)) : 0;
-}
-
-BoardPage Store::board(const BoardQuery& q, std::uint64_t self) {
-  // The metric and filters come from a fixed table, never from the query text itself.
-  std::string value;
-  if (q.metric == "streak") value = "MAX(r.streak)";
-  else if (q.metric == "rounds") value = "SUM(r.rounds)";
-  else if (q.metric == "score") value = "SUM(r.score)";
-  else value = "SUM(r.prize)";
-  std::string where = " WHERE m.deleted=0";
-  if (q.parent_tag != -1) where += " AND r.parent_tag=?1";
-  else if (q.sub_category != -1) where += " AND r.sub_category=?2";
-  if (q.category != -1) where += " AND r.category=?3";
-  if (q.from_ms >= 0) where += " AND r.played_at>=?4";
-  if (q.to_ms >= 0) where += " AND r.played_at<?5";
-  const std::string grouped = "SELECT r.member_id AS id, " + value + " AS v, MAX(r.played_at) AS last FROM results r "
-                              "JOIN members m ON m.id=r.member_id" + where + " GROUP BY r.member_id";
-  auto bind_filters = [&](Stmt& s) {
-    if (q.parent_tag != -1) s.bind(1, q.parent_tag);
-    else if (q.sub_category != -1) s.bind(2, q.sub_category);
-    if (q.category != -1) s.bind(3, q.category);
-    if (q.from_ms >= 0) s.bind(4, q.from_ms);
-    if (q.to_ms >= 0) s.bind(5, q.to_ms);
-  };
-  std::lock_guard lock(mu_);
-  BoardPage page;
-  {
-    Stmt c(db_, ("SELECT COUNT(*) FROM (" + grouped + ")").c_str());
-    bind_filters(c);
-    c.step();
-    page.total_rows = static_cast<int>(c.i64(0));
-  }
-  const std::string ranked = "SELECT g.id, g.v, m.name, m.flag_code, "
-                             "(SELECT COUNT(*) FROM (" + grouped + ") h WHERE h.v > g.v) + 1 AS rk FROM (" + grouped +
-                             ") g JOIN members m ON m.id=g.id";
-  {
-    Stmt s(db_, (ranked + " ORDER BY g.v DESC, g.last ASC, g.id ASC LIMIT ?6 OFFSET ?7").c_str());
-    bind_filters(s);
-    s.bind(6, q.page_size).bind(7, static_cast<std::int64_t>(std::max(q.page, 1) - 1) * q.page_size);
-    while (s.step()) {
-      BoardRow row;
-      row.member_id = static_cast<std::uint64_t>(s.i64(0));
-      row.value = s.dbl(1);
-      row.name = s.text(2);
-      row.flag_code = s.text(3);
-      row.rank = static_cast<int>(s.i64(4));
-      row.avatar = "avatars/" + std::to_string(row.member_id) + ".webp";
-      page.rows.push_back(std::move(row));
-    }
-  }
-  {
-    Stmt s(db_, (ranked + " WHERE g.id=?6").c_str());
-    bind_filters(s);
-    s.bind(6, self);
-    if (s.step()) {
-      BoardRow row;
-      row.member_id = self;
-      row.value = s.dbl(1);
-      row.name = s.text(2);
-      row.flag_code = s.text(3);
-      row.rank = static_cast<int>(s.i64(4));
-      row.avatar = "avatars/" + std::to_string(self) + ".webp";
-      page.self = std::move(row);
-    }
-  }
-  return page;
 }
 
 void Store::save_lobby(const OpenLobbyRow& lobby) {

@@ -72,6 +72,7 @@ struct BoardRow {
   double value = 0;
   int club = 0;
   int rank = 0;
+  int rank_change = 0;  // places gained (positive) or lost since the member's last game here
 };
 
 struct BoardPage {
@@ -139,6 +140,7 @@ public:
   std::vector<GameRecord> recent_games(int limit);
   std::optional<ResultRow> result_of(const std::string& lobby_id, std::uint64_t member);
   int most_played_club(std::uint64_t member);
+  // The global leaderboard's page and the asking member's own row (server/ranking.cpp).
   BoardPage board(const BoardQuery& q, std::uint64_t self);
 
   // Open lobbies: written when one opens, changed on every join, leave or category change,

@@ -1,6 +1,6 @@
 #pragma once
 // The language list and one translation table per language, complete for every key the
-// client shows in English, German, French and Spanish.
+// client shows in English, German, French, Spanish, Japanese and Russian.
 #include <optional>
 #include <string>
 

@@ -94,6 +94,17 @@ engine::Text* BuildLabel(Node* parent, const std::string& name, const std::strin
   return t;
 }
 
+void SetButtonColors(engine::Button* button, Color base) {
+  const UiStyle& s = UiStyle::Current();
+  auto times = [](Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };
+  button->colors.normal = base;
+  button->colors.highlighted = base;
+  button->colors.selected = base;
+  button->colors.pressed = times(base, s.button_pressed_tint);
+  button->colors.disabled = times(base, s.button_disabled_tint);
+  button->apply_colors_now();
+}
+
 engine::Button* BuildButton(Node* parent, const std::string& name, const std::string& label, bool primary, Vec2 size) {
   const UiStyle& s = UiStyle::Current();
   Node* n = parent->add_child(name);
@@ -102,20 +113,14 @@ engine::Button* BuildButton(Node* parent, const std::string& name, const std::st
   auto* image = n->add_component<engine::Image>();
   image->corner_radius = s.button_corner_radius;
   auto* button = n->add_component<engine::Button>();
-  auto times = [](Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };
-  button->colors.normal = base;
-  button->colors.highlighted = base;
-  button->colors.selected = base;
-  button->colors.pressed = times(base, s.button_pressed_tint);
-  button->colors.disabled = times(base, s.button_disabled_tint);
-  button->apply_colors_now();
+  SetButtonColors(button, base);
   engine::Text* text = BuildLabel(n, "Label", label, s.button_text_size, primary ? s.primary_text : s.secondary_text);
   text->bold = true;
   text->node().stretch();
   return button;
 }
 
-MessageDialogBox* BuildMessageDialog(Node* content) {
+MessageDialogBox* BuildMessageDialog(Node* content, const TextBinder& bind) {
   const UiStyle& s = UiStyle::Current();
   Node* root = content->add_child("MessageDialog");
   root->stretch();
@@ -164,16 +169,26 @@ MessageDialogBox* BuildMessageDialog(Node* content) {
   dialog->YesBTN = BuildButton(pair, "YesBTN", "YES", true, half);
   row->rebuild_now();
   pair->set_active(false);
+  if (bind) {
+    for (auto [button, key] : {std::pair{dialog->CloseBTN, "ok"}, std::pair{dialog->YesBTN, "yes"}, std::pair{dialog->NoBTN, "no"}}) {
+      Node* label = button->node().find_child("Label");
+      if (auto* text = label ? label->get_component<engine::Text>() : nullptr) {
+        text->uppercase = true;
+        bind(text, key);
+      }
+    }
+  }
 
   body->set_scale(0);
   root->set_active(false);
   return dialog;
 }
 
-MessageDialogHandler* AddMessageDialogHandler(engine::Engine& engine) {
+MessageDialogHandler* AddMessageDialogHandler(engine::Engine& engine, const TextBinder& bind) {
   Node* root = full_screen_root(engine, "MessageDialogCanvas", OverlayOrder::Dialog);
   auto* handler = root->add_component<MessageDialogHandler>();
   handler->content = root;
+  if (bind) handler->DialogBox = [bind](Node* content) { return BuildMessageDialog(content, bind); };
   return handler;
 }
 

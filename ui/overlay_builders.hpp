@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/math.hpp"
+#include "ui/text_binder.hpp"
 
 namespace engine {
 class Engine;
@@ -37,10 +38,15 @@ engine::Text* BuildLabel(engine::Node* parent, const std::string& name, const st
 engine::Button* BuildButton(engine::Node* parent, const std::string& name, const std::string& label,
                             bool primary, engine::Vec2 size);
 
-// The dialog's nodes under content, hidden until first shown.
-MessageDialogBox* BuildMessageDialog(engine::Node* content);
+// The button's state colours from one base colour, as the style tints them (pressed darker,
+// disabled faded), applied at once.
+void SetButtonColors(engine::Button* button, engine::Color base);
+
+// The dialog's nodes under content, hidden until first shown; with a binder its buttons follow
+// the translation tables ("ok", "yes", "no").
+MessageDialogBox* BuildMessageDialog(engine::Node* content, const TextBinder& bind = {});
 // A full-screen root that shows the hub's dialogs.
-MessageDialogHandler* AddMessageDialogHandler(engine::Engine& engine);
+MessageDialogHandler* AddMessageDialogHandler(engine::Engine& engine, const TextBinder& bind = {});
 Toast* AddToast(engine::Engine& engine);
 // Survives scene loads, like the indicator it builds.
 LoadingIndicatorLogo* AddLoadingIndicatorLogo(engine::Engine& engine);

@@ -415,6 +415,8 @@ protected:
   }
 
   std::string dir_;
+  // Declared before the server: its timer reads the clock until the server has stopped.
+  ManualClock clock_;
   std::unique_ptr<Server> server_;
   int port_ = 0;
 };
@@ -471,7 +473,7 @@ TEST_F(LiveTest, AMemberKeepsItsNewestSocketsOnly) {
 }
 
 TEST_F(LiveTest, StoreErrorsAreAnsweredAndTheServerGoesOn) {
-  ManualClock clock;
+  ManualClock& clock = clock_;
   start(&clock);
   const json rec = session("Rui");
   const std::string token = rec["token"];

@@ -114,10 +114,10 @@ bool ServerProcess::start(int port) {
   return port_ > 0;
 }
 
-std::string ServerProcess::session(const std::string& name, const std::vector<std::string>& flags) const {
-  std::vector<std::string> args{server_binary(), "session", "--name", name, "--port", std::to_string(port_),
-                                "--data", data_.path().string(), "--profile", "fast"};
-  args.insert(args.end(), flags.begin(), flags.end());
+namespace {
+
+// Runs a command of the server binary to its end; its output without the last line break.
+std::string run_command(const std::vector<std::string>& args, const std::string& what) {
   int fd = -1;
   const pid_t pid = spawn_with_stdout(args, fd);
   std::string out;
@@ -127,9 +127,24 @@ std::string ServerProcess::session(const std::string& name, const std::vector<st
   close(fd);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("session command failed for " + name);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(what + " failed");
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
+}
+
+}  // namespace
+
+std::string ServerProcess::session(const std::string& name, const std::vector<std::string>& flags) const {
+  std::vector<std::string> args{server_binary(), "session", "--name", name, "--port", std::to_string(port_),
+                                "--data", data_.path().string(), "--profile", "fast"};
+  args.insert(args.end(), flags.begin(), flags.end());
+  return run_command(args, "session command for " + name);
+}
+
+std::string ServerProcess::seed(int players, int games) const {
+  return run_command({server_binary(), "seed", "--players", std::to_string(players), "--games", std::to_string(games),
+                      "--data", data_.path().string()},
+                     "seed command");
 }
 
 void ServerProcess::kill(int signal) {

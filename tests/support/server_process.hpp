@@ -31,6 +31,9 @@ class ServerProcess {
   // The session record (JSON text) for a member, from `varnelo-server session`.
   std::string session(const std::string& name, const std::vector<std::string>& flags = {}) const;
 
+  // Adds members and finished games to the store with the `seed` command; its summary line.
+  std::string seed(int players, int games) const;
+
   void kill(int signal = 9);
   // Starts again on the same port and data folder; false when it did not come up.
   bool restart();

@@ -1,10 +1,13 @@
-// Writes a PNG of every screen and panel of the lobby scene, played against a real reference
+// Writes a PNG of every screen and panel of the lobby scene, the global leaderboard panel too,
+// played against a real reference
 // server: lobby_screenshots FOLDER. Each shot is drawn at 540 x 960 (FOLDER/Name.png) and at
 // the 1080 x 1920 design size (FOLDER/1080/Name.png).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "engine/widgets/scroll_view.hpp"
+#include "global_leaderboard/global_leaderboard_handler.hpp"
 #include "lobby/category_list_item.hpp"
 #include "lobby/category_selection_screen.hpp"
 #include "lobby/joined_players.hpp"
@@ -43,6 +46,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lobby_screenshots: this build has no reference server\n");
     return 1;
   }
+  // A store of earlier games for the global leaderboard to rank.
+  try {
+    c.server->seed(200, 150);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lobby_screenshots: %s\n", e.what());
+  }
   // Let a few games finish first, so the results list has something in it.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   if (!c.Start("Screenshots")) {
@@ -76,6 +85,21 @@ int main(int argc, char** argv) {
   ok = Shot(c, folder, "LobbyResults") && ok;
   handler->CloseResultsPanel();
   c.Run(1);
+
+  // The global leaderboard, from the ranks tab: its podium, then the list with the own row.
+  c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyResults/NavBar/RanksBTN"));
+  auto* board = c.h.engine().find_object_of_type<Varnelo::GlobalLeaderboard::GlobalLeaderboardHandler>();
+  Step("global leaderboard", c.RunUntil([&] { return board && !board->CurrentList().empty() && !board->inflatingLeaderboard; }, 20));
+  c.Run(1.5);
+  ok = Shot(c, folder, "GlobalLeaderboardPodium") && ok;
+  if (board && board->scrollView) board->scrollView->set_vertical_normalized_position(0);
+  c.Run(1.5);
+  ok = Shot(c, folder, "GlobalLeaderboardList") && ok;
+  // Back closes the panel and stays in the lobby.
+  c.h.key(engine::Key::Escape);
+  c.Run(1);
+  Step("back to the lobby", c.Scene() == "Lobby" && Varnelo::GlobalLeaderboard::PanelPosition::currentUiPos ==
+                                                        Varnelo::GlobalLeaderboard::UiPos::BOTTOM);
 
   handler->ShowWalletScreen();
   c.Run(1);

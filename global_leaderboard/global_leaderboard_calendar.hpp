@@ -1,0 +1,112 @@
+#pragma once
+// The calendar of the global leaderboard: the years from the configured first month to now,
+// the months of a chosen year, and a strip with the months of the current year, whose pick
+// applies at once. All time is the screen's button; the calendar only clears its choice.
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "core/event.hpp"
+
+namespace engine {
+class Node;
+class Text;
+}  // namespace engine
+
+namespace Varnelo::GlobalLeaderboard {
+
+class GlobalLeaderboardCalendar;
+
+struct Month {
+  int monthNo = 1;
+  std::string monthName;  // full English name, also the translation key in lower case
+};
+
+struct Year {
+  int yearNo = 0;
+  std::vector<Month> months;
+};
+
+class GlobalLeaderboardYearItem : public engine::Component {
+ public:
+  int yearnumber = 0;
+  int yearIndex = 0;
+  engine::Text* yearNumberTxt = nullptr;
+  engine::Node* selectRing = nullptr;
+  GlobalLeaderboardCalendar* calendar = nullptr;
+
+  void Set(int year, int index);
+  void selectYear();
+  void Unselect();
+  bool Selected() const;
+};
+
+class GlobalLeaderboardMonthItem : public engine::Component {
+ public:
+  int monthNumber = 0, yearNumber = 0, monthIndex = 0, yearIndex = 0;
+  std::string monthName;
+  engine::Text* MonthNameTxt = nullptr;
+  engine::Text* YearNameTxt = nullptr;  // optional
+  engine::Node* selectRing = nullptr;
+  GlobalLeaderboardCalendar* calendar = nullptr;
+  std::function<void()> action;
+
+  void Set(const Month& month, int year, int mIndex, int yIndex);
+  void RefreshLabel();
+  void Click();
+  // Selects it; with runAction, its action follows.
+  void Select(bool runAction);
+  void Unselect();
+  bool Selected() const;
+};
+
+class GlobalLeaderboardCalendar : public engine::Component {
+ public:
+  int currentYear = 0, currentMonth = 0;
+  int selectedYear = -1, selectedMonth = -1;
+  int startingYear = -1, startingMonth = -1;
+  std::vector<Year> years;
+  GlobalLeaderboardYearItem* currentYearItem = nullptr;
+  std::map<int, GlobalLeaderboardMonthItem*> currentMonthItems;
+  std::function<void()> actionOnSelectCurrentDate;
+
+  engine::Node* yearContainer = nullptr;
+  engine::Node* monthContainer = nullptr;
+  engine::Node* currentMonthContainer = nullptr;
+  std::function<GlobalLeaderboardYearItem*(engine::Node*)> makeYearItem;
+  std::function<GlobalLeaderboardMonthItem*(engine::Node*)> makeMonthItem;
+  std::function<GlobalLeaderboardMonthItem*(engine::Node*)> makeStripItem;
+  // The device's local date; replaced by tests.
+  std::function<std::tm()> today;
+
+  void selectYear(int yearIndex);
+  void selectMonth(int yearIndex, int monthIndex);
+  void selectCurrentYear();
+  void deSelectAllMonth();
+  void deSelectAllCurrentMonth();
+  void setAllTime();
+  void UpdateSelected(int year, int month);
+  void refreshCurrentMonthText();
+  // Builds the years from the configured first month up to today.
+  void BuildYears();
+  bool Filled() const { return _filled; }
+
+  static const char* MonthName(int month);
+
+ protected:
+  void start() override;
+
+ private:
+  engine::Task FillNextFrame();
+  void Fill();
+  std::vector<GlobalLeaderboardYearItem*> YearItems() const;
+  std::vector<GlobalLeaderboardMonthItem*> MonthItems(engine::Node* container) const;
+
+  Utils::Subscription _languageSub;
+  bool _filled = false;
+};
+
+}  // namespace Varnelo::GlobalLeaderboard

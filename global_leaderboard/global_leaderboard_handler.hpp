@@ -1,0 +1,209 @@
+#pragma once
+// The global leaderboard panel of the lobby: collapsed at the bottom, expanded over the lobby by
+// a swipe up. Expanded it shows the metric tabs, a filter panel (category chooser, calendar,
+// all time), a podium for the first three, a list that loads the next page when pulled past
+// its end, and the player's own row pinned while their place in the list is out of view.
+//
+// The list is virtual: the content is as tall as every placed row, but only the rows in view
+// (and one either side) exist, taken from the pool and given back as they scroll away, so a
+// board of thousands costs the nodes of one screen.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+#include "engine/task.hpp"
+#include "global_leaderboard/global_leaderboard_data.hpp"
+#include "global_leaderboard/global_leaderboard_item.hpp"
+#include "global_leaderboard/gl_style.hpp"
+#include "core/event.hpp"
+#include "ui/touch_gesture.hpp"
+
+namespace engine {
+class Image;
+class Node;
+class Text;
+class ScrollView;
+}  // namespace engine
+
+namespace Varnelo::GlobalLeaderboard {
+
+class GlobalLeaderboardAPI;
+class GlobalLeaderboardCalendar;
+class GlobalLeaderboardCategory;
+class GLTypeFilterHandler;
+
+using Gesture = Utils::TouchGesture::TouchGestureEnum;
+
+class GlobalLeaderboardHandler : public engine::Component {
+ public:
+  // ---- state
+  GlobalLeaderboardFilterData globalLeaderboardFilterData;
+  std::vector<PlayerItem> winningsHistory, roundsHistory, scoresHistory, streaksHistory;
+  SelfData selfData;
+  bool selfDataFound = false;
+  // The list index of the row that shows the player, or -1 (the list is virtual: an index
+  // stands for the row object).
+  int selfDataObjInList = -1;
+  std::int32_t currentPageNo = 0;
+  std::int32_t pageCap = -1;
+  int currentItemCountInLeaderboard = 0;
+  bool inflatingLeaderboard = false;
+  bool alredyStartedOnce = false;
+  bool refreshTextCall = false;
+  bool filterOpen = false;
+  bool animatingSwipeDown = false;
+  bool animatingSwipeUp = false;
+  bool IsSubCategorySelectScreen = false;
+  bool IsParentTagsSelectScreen = false;
+  bool IsCalendarScreen = false;
+  float screenheight = 1920;
+  GlStyle style = GlStyle::Current();
+
+  // ---- parts, set by the builder
+  engine::Node* panel = nullptr;          // the body that moves between the two positions
+  engine::Image* outerBackground = nullptr;
+  engine::Node* header = nullptr;
+  engine::Node* collapsedHint = nullptr;
+  engine::Node* listArea = nullptr;       // the scroll view's viewport
+  engine::ScrollView* scrollView = nullptr;
+  engine::Node* listContent = nullptr;
+  engine::Node* listContainer = nullptr;  // pooled rows live here
+  engine::Node* emptyState = nullptr;
+  GlobalLeaderboardItem* playerRank1 = nullptr;
+  GlobalLeaderboardItem* playerRank2 = nullptr;
+  GlobalLeaderboardItem* playerRank3 = nullptr;
+  GlobalLeaderboardItem* selfDataItem = nullptr;
+  std::function<GlobalLeaderboardItem*(engine::Node*)> rowTemplate;
+  GlobalLeaderboardPool pool;
+  GlobalLeaderboardAPI* api = nullptr;
+  engine::Node* smallLoading = nullptr;
+  engine::Node* filterSection = nullptr;
+  engine::Node* subCategoryScreen = nullptr;
+  engine::Node* parentTagScreen = nullptr;
+  engine::Node* calendarScreen = nullptr;
+  GlobalLeaderboardCategory* category = nullptr;
+  GlobalLeaderboardCalendar* calendar = nullptr;
+  GLTypeFilterHandler* tabs = nullptr;
+  engine::Node* tabsNode = nullptr;
+  engine::Text* mainTitle = nullptr;  // the trophy and "globalLeaderboard"
+  engine::Text* title1 = nullptr;
+  engine::Text* title2 = nullptr;
+  engine::Node* allTimeRing = nullptr;
+  engine::Text* allTimeLabel = nullptr;
+  engine::Node* leaderboardBack = nullptr;
+  engine::Node* filterOpenBt = nullptr;
+  engine::Node* filterCloseBt = nullptr;
+  // Buttons wired at start (any may be null).
+  struct Buttons {
+    engine::Node *changeCategoryBt = nullptr, *closeSubCatScrBt = nullptr, *closeSubCatScrBt2 = nullptr,
+                 *backCategoryBt = nullptr, *backParentScrBt = nullptr, *allTimeCalendarBt = nullptr,
+                 *calendarOpenkBt = nullptr, *calendarCloseBt = nullptr, *calendarBackBt = nullptr,
+                 *headerBt = nullptr;
+  } buttons;
+  // The lobby's back handling hears whether a filter screen is open.
+  std::function<void(bool)> onFilterScreensOpen;
+  bool listenToSwipes = true;
+  std::function<void(bool)> onExpandedChanged;
+  // The session identity is checked before the first request; tests may shorten the wait.
+  double firstRequestDelay = 2.0;
+
+  // ---- filter changes
+  void UpdateLeaderboardWithMetrics(MetricsType metric);
+  void UpdateLeaderboardWithCategory(std::int32_t parentTagId, std::int32_t subCatId, std::int32_t global);
+  void UpdateLeaderboardWithTime();
+  void AllTimeSelect(bool select);
+
+  // ---- screen control
+  void expandShrinkBody(Gesture gesture);
+  void ToggleFilterPanel(bool open);
+  void OpenFilterPanel() { ToggleFilterPanel(true); }
+  void CloseFilterPanel();
+  void OpenSubCatChangeScreen();
+  void CloseSubCatChangeScreen();
+  void OpenParentTagsScreen();
+  void CloseParentTagsScreen();
+  void openCalendar();
+  void CloseAndApplyCalendar();
+  void CloseCalendarScreen();
+  void SubCatScreenBack();
+  void ParentTagsScreenBack();
+  void CalendarScreenBack();
+  void RefreshText();
+  void StopPreviousUpdate();
+
+  // ---- reading
+  const std::vector<PlayerItem>& CurrentList() const;
+  bool PinnedRowShown() const;
+  // Rows that exist in the list now (taken from the pool), by list index.
+  const std::map<int, GlobalLeaderboardItem*>& BoundRows() const { return _bound; }
+  float RowTop(int index) const;  // in the content's space, y up (negative)
+  float ContentHeight() const;
+  static UiPos currentUiPos() { return PanelPosition::currentUiPos; }
+
+ protected:
+  void awake() override;
+  void start() override;
+  void on_enable() override;
+  void late_update() override;
+  void on_destroy() override;
+
+ private:
+  using Completion = std::function<void()>;
+  engine::Task StartSecondStep();
+  engine::Task UpdateLeaderboardData(Completion completion, std::uint64_t serial);
+  void StartUpdate(Completion completion);
+  void OnAnswer(bool success, const GlobalLeaderboardPOJO* page, const Completion& completion, std::uint64_t serial);
+  void ForgetRows();
+  // Starts over for a changed filter: the rows forgotten, the loading indicator up, a new update.
+  void FilterChanged(bool metricTabs);
+  void InflateLeaderboard();
+  engine::Task PlaceRows();
+  void ClearLeaderboardUiObjects();
+  void SetLeaderboardTitle();
+  void SetMainTitle();
+  void StartRefresh();
+  std::vector<PlayerItem>& ListOf(MetricsType metric);
+  std::string ClubName(std::int32_t clubId) const;
+  void OnScroll(engine::Vec2 position);
+  void UpdatePinnedRow();
+  void LayoutContent();
+  void BindVisibleRows();
+  void BindRow(GlobalLeaderboardItem* row, int index);
+  void ScrollToTop();
+  void SetListTop(float top);
+  void SetSubScreen(engine::Node* screen, bool open, bool* mark);
+  void NotifyFilterScreens();
+  void ReportGesture(Gesture gesture);
+
+  std::vector<PlayerItem>* _currentLeaderboardData = &winningsHistory;
+  engine::TaskHandle _update;
+  engine::TaskHandle _placing;
+  std::uint64_t _filterSerial = 0;
+  std::map<int, GlobalLeaderboardItem*> _bound;
+  float _listTop = 0;
+  Utils::Subscription _gestureSub;
+  Utils::Subscription _languageSub;
+  std::optional<engine::Event<engine::Vec2>::Id> _scrollListener;
+};
+
+// Maps the device's back key onto the panel.
+class GLBackHandler : public engine::Component {
+ public:
+  GlobalLeaderboardHandler* globalLeaderboardHandler = nullptr;
+  std::function<void(bool)> lobbyFilterFlag;
+
+  void LeaderboardFilterActive(bool inUse) {
+    if (lobbyFilterFlag) lobbyFilterFlag(inUse);
+  }
+  void OnBack();
+
+ protected:
+  void update() override;
+};
+
+}  // namespace Varnelo::GlobalLeaderboard

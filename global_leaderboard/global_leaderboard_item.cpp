@@ -1,0 +1,391 @@
+#include "global_leaderboard/global_leaderboard_item.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+
+#include "engine/node.hpp"
+#include "engine/tween/tweens.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/layout.hpp"
+#include "localization/localization_system.hpp"
+#include "network/api/api_handler.hpp"
+#include "core/logger/my_logger.hpp"
+#include "session/universal_constants.hpp"
+#include "ui/icons.hpp"
+#include "ui/ui_style.hpp"
+#include "global_leaderboard/gl_nodes.hpp"
+#include "global_leaderboard/gl_style.hpp"
+
+namespace Varnelo::GlobalLeaderboard {
+
+using engine::Color;
+using engine::Image;
+using engine::Node;
+using engine::Text;
+using engine::Vec2;
+using Network::MyLogger;
+
+namespace {
+
+constexpr float kResetFade = 0.02f;
+
+bool IsBlank(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// "0", "0.00", " 0 ": a value that reads as the number zero.
+bool ReadsAsZero(const std::string& s) {
+  if (IsBlank(s)) return false;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  while (end && *end && std::isspace(static_cast<unsigned char>(*end))) ++end;
+  return end && *end == '\0' && v == 0;
+}
+
+void FadeIn(Image* image, float from) {
+  if (!image) return;
+  image->color = image->color.with_alpha(from);
+  image->node().set_active(true);
+  engine::tween::fade(image, 1, GlobalLeaderboardItem::FADEIN_TIME);
+}
+
+}  // namespace
+
+GlobalLeaderboardItem::Sources& GlobalLeaderboardItem::DefaultSources() {
+  static Sources sources{
+      [](const std::string& url, std::function<void(engine::TexturePtr)> done) {
+        // Rows come and go as the list scrolls: an avatar seen lately is not downloaded again.
+        static std::map<std::string, engine::TexturePtr> recent;
+        constexpr std::size_t kRecent = 256;
+        if (auto it = recent.find(url); it != recent.end()) return done(it->second);
+        auto* api = Network::APIHandler::Instance();
+        if (!api) return done(nullptr);
+        api->GetTextureFromUrl(url, [url, done = std::move(done)](engine::TexturePtr texture) {
+          if (texture) {
+            if (recent.size() >= kRecent) recent.clear();
+            recent[url] = texture;
+          }
+          done(std::move(texture));
+        });
+      },
+      [](const std::string& code) -> engine::TexturePtr {
+        if (auto* loc = Localization::LocalizationSystem::Instance()) return loc->GetFlag(code);
+        return nullptr;
+      },
+      [](std::int32_t club, engine::TexturePtr* icon) {
+        auto* api = Network::APIHandler::Instance();
+        return api && api->TryGetClubIcons(club, icon) && icon && *icon;
+      },
+      [] { return Utils::UniversalConstants::userAvatarTexture; },
+  };
+  return sources;
+}
+
+void GlobalLeaderboardItem::Initialize(const PlayerItem& item, MetricsType metric, std::int32_t rank,
+                                       const std::string& clubName) {
+  _playerItem = item;
+  ++_generation;
+  _initialized = true;
+  if (rankTxt) rankTxt->text = std::to_string(rank);
+  if (playerNameTxt) playerNameTxt->text = item.name;
+  if (playerClubTxt) {
+    playerClubTxt->node().set_active(!clubName.empty());
+    playerClubTxt->text = clubName;
+  }
+  const std::optional<std::string> value = item.value;
+  if (valueTxt) valueTxt->text = metric == MetricsType::amount ? ToFormattedCurrency(value) : ToFormattedNumber(value);
+  if (valueBox) valueBox->set_active(!(metric == MetricsType::amount && ReadsAsZero(item.value)));
+  node().set_active(true);
+  LoadImages();
+}
+
+void GlobalLeaderboardItem::Initialize(const SelfData& self, MetricsType metric, const std::string& clubName) {
+  Reset();
+  _isSelfData = true;
+  selfData = self;
+  ShowRankChange(self.rankChange);
+  Initialize(SelfData::GetPlayerItem(self), metric, self.rank, clubName);
+}
+
+void GlobalLeaderboardItem::ShowRankChange(std::int32_t change) {
+  if (!rankChangeContent) return;
+  if (change == 0) {
+    rankChangeContent->set_active(false);
+    return;
+  }
+  const Color c = change > 0 ? _rankUpColor : _rankDownColor;
+  rankChangeTxt->text = ToFormattedNumber(static_cast<long long>(std::llabs(change)));
+  rankChangeTxt->color = c;
+  rankChangeImg->color = c;
+  engine::tween::scale(&rankChangeImg->node(), Vec2{1, change > 0 ? 1.0f : -1.0f}, 0.02f);
+  rankChangeContent->set_active(true);
+  if (auto* layout = rankSection ? rankSection->get_component<engine::LayoutGroup>() : nullptr) layout->rebuild_now();
+}
+
+void GlobalLeaderboardItem::Reset() {
+  ++_generation;
+  _initialized = false;
+  if (playerNameTxt) playerNameTxt->text.clear();
+  if (playerClubTxt) {
+    playerClubTxt->text.clear();
+    playerClubTxt->node().set_active(false);
+  }
+  if (valueTxt) valueTxt->text.clear();
+  if (rankTxt) rankTxt->text.clear();
+  if (valueBox) valueBox->set_active(false);
+  for (Image* image : {playerImg, playerContryImg, playerClubImg}) {
+    if (!image) continue;
+    engine::tween::fade(image, 0, kResetFade).set_update(engine::UpdateType::Normal, true);
+    image->node().set_active(false);
+  }
+  if (ContryImImgHolder) ContryImImgHolder->set_active(false);
+  _clubIconTexture.reset();
+  if (rankChangeContent) rankChangeContent->set_active(false);
+  _clubLookup.stop();
+  _imageSequence.stop();
+  _isSelfData = false;
+  _playerItem = PlayerItem();
+}
+
+void GlobalLeaderboardItem::LoadImages() {
+  _imageSequence.stop();
+  _imagesLoaded = false;
+  if (!node().active_in_hierarchy()) return;
+  _imageSequence = start_task("RowImages", ImageSequence(_generation));
+}
+
+void GlobalLeaderboardItem::on_enable() {
+  if (nameClubTxtSection) {
+    std::vector<engine::LayoutGroup*> groups;
+    nameClubTxtSection->get_components_in_children<engine::LayoutGroup>(groups);
+    for (auto* group : groups) group->rebuild_now();
+  }
+  // Rows filled while hidden (the collapsed panel) load their pictures when they show.
+  if (_initialized && (_isSelfData || !_imagesLoaded)) LoadImages();
+}
+
+void GlobalLeaderboardItem::on_disable() {
+  // Tasks stop with the row; a row shown again asks for its pictures again.
+}
+
+engine::Task GlobalLeaderboardItem::ImageSequence(std::uint64_t generation) {
+  co_await engine::next_frame();
+  LoadAvatar(generation);
+  co_await engine::next_frame();
+  LoadFlag();
+  co_await engine::next_frame();
+  _clubLookup.stop();
+  _clubLookup = start_task("ClubIcon", ClubIconLookup(generation));
+  _imagesLoaded = true;
+}
+
+void GlobalLeaderboardItem::LoadAvatar(std::uint64_t generation) {
+  if (!playerImg) return;
+  if (_isSelfData && sources.ownAvatar) {
+    if (auto own = sources.ownAvatar()) {
+      playerImg->texture = own;
+      FadeIn(playerImg, playerImg->color.a);
+      return;
+    }
+  }
+  if (IsBlank(_playerItem.image) || !sources.avatar) return;
+  const std::uint64_t player = _playerItem.playerId;
+  std::weak_ptr<engine::Component> alive = weak();
+  sources.avatar(_playerItem.image, [this, alive, generation, player](engine::TexturePtr texture) {
+    if (!texture) {
+      MyLogger::Log("Unable to load avatar with player id : " + std::to_string(player));
+      return;
+    }
+    // The row may have gone, or moved on to another player, while the picture was on its way.
+    if (alive.expired() || generation != _generation || !playerImg) {
+      MyLogger::Log("This didn't work");
+      return;
+    }
+    playerImg->texture = std::move(texture);
+    FadeIn(playerImg, playerImg->color.a);
+  });
+}
+
+void GlobalLeaderboardItem::LoadFlag() {
+  if (!playerContryImg) return;
+  std::string code = _playerItem.countryCode;
+  std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  engine::TexturePtr flag = sources.flag ? sources.flag(code) : nullptr;
+  if (!flag) {
+    MyLogger::Log("Unable to load texture with flag code : " + code);
+    playerContryImg->node().set_active(false);
+    if (ContryImImgHolder) ContryImImgHolder->set_active(false);
+    return;
+  }
+  playerContryImg->texture = std::move(flag);
+  if (ContryImImgHolder) ContryImImgHolder->set_active(true);
+  FadeIn(playerContryImg, 0);
+}
+
+engine::Task GlobalLeaderboardItem::ClubIconLookup(std::uint64_t generation) {
+  if (!playerClubImg) co_return;
+  playerClubImg->node().set_active(false);
+  for (;;) {
+    if (generation != _generation) co_return;
+    engine::TexturePtr icon;
+    if (sources.clubIcon && sources.clubIcon(_playerItem.mostPlayedclubId, &icon) && icon) {
+      _clubIconTexture = icon;
+      playerClubImg->texture = std::move(icon);
+      FadeIn(playerClubImg, 0);
+      co_return;
+    }
+    co_await engine::next_frame();
+  }
+}
+
+// ---- the rows' nodes
+
+namespace {
+
+using Nodes::Box;
+using Nodes::Fill;
+using Nodes::Label;
+
+// An avatar in a rounded frame, with the flag at its lower right.
+void Avatar(GlobalLeaderboardItem* item, Node* parent, Vec2 pos, float size, Color ring) {
+  const Utils::UiStyle& s = Utils::UiStyle::Current();
+  Node* frame = Box(parent, "AvatarFrame", pos, {size, size});
+  Fill(frame, ring, size * 0.2f);
+  Node* inner = Box(frame, "AvatarBack", {0, 0}, {size - 8, size - 8});
+  Fill(inner, s.background, (size - 8) * 0.18f);
+  Node* img = Box(inner, "Avatar", {0, 0}, {size - 18, size - 18});
+  item->playerImg = Fill(img, Color::white().with_alpha(0), 0);
+  item->playerImg->preserve_aspect = true;
+  img->set_active(false);
+  const float fw = std::max(40.0f, size * 0.42f), fh = fw * 0.75f;
+  Node* holder = Box(frame, "FlagHolder", {size * 0.5f - fw * 0.3f, -size * 0.5f + fh * 0.4f}, {fw + 6, fh + 6});
+  Fill(holder, s.background, 6);
+  item->ContryImImgHolder = holder;
+  Node* flag = Box(holder, "Flag", {0, 0}, {fw, fh});
+  item->playerContryImg = Fill(flag, Color::white().with_alpha(0), 0);
+  holder->set_active(false);
+}
+
+// Name above; the club's icon and name below, side by side however long the name is.
+void NameAndClub(GlobalLeaderboardItem* item, Node* parent, Vec2 pos, Vec2 size, float nameSize,
+                 engine::HAlign align) {
+  const Utils::UiStyle& s = Utils::UiStyle::Current();
+  Node* section = Box(parent, "NameClub", pos, size);
+  item->nameClubTxtSection = section;
+  item->playerNameTxt = Label(section, "Name", {0, size.y * 0.22f}, {size.x, nameSize * 1.3f}, nameSize, s.text, true, align);
+  const float icon = s.small_size * 1.1f;
+  Node* line = Box(section, "ClubLine", {0, -size.y * 0.25f}, {size.x, icon});
+  auto* layout = line->add_component<engine::HorizontalLayoutGroup>();
+  layout->spacing = 10;
+  layout->child_alignment = align == engine::HAlign::Left ? engine::Alignment::MiddleLeft : engine::Alignment::MiddleCenter;
+  Node* clubIcon = Box(line, "ClubIcon", {0, 0}, {icon, icon});
+  item->playerClubImg = Fill(clubIcon, Color::white().with_alpha(0), 0);
+  item->playerClubImg->preserve_aspect = true;
+  clubIcon->set_active(false);
+  item->playerClubTxt = Label(line, "Club", {0, 0}, {size.x - icon - 10, s.small_size * 1.3f}, s.small_size,
+                              s.muted_text, false, align);
+  auto* fit = item->playerClubTxt->node().add_component<engine::ContentSizeFitter>();
+  fit->horizontal_fit = engine::ContentSizeFitter::Fit::PreferredSize;
+  fit->vertical_fit = engine::ContentSizeFitter::Fit::Unconstrained;
+  item->playerClubTxt->node().set_active(false);
+}
+
+void ValueBox(GlobalLeaderboardItem* item, Node* parent, Vec2 pos, Vec2 size, Color fill, Color text) {
+  Node* box = Box(parent, "ValueBox", pos, size);
+  Fill(box, fill, size.y * 0.5f);
+  item->valueBox = box;
+  item->valueTxt = Label(box, "Value", {0, 0}, {size.x - 20, size.y}, size.y * 0.5f, text, true);
+  box->set_active(false);
+}
+
+}  // namespace
+
+GlobalLeaderboardItem* BuildLeaderboardRow(Node* parent, const std::string& name, RowKind kind, Vec2 size,
+                                           int podiumPlace) {
+  const Utils::UiStyle& s = Utils::UiStyle::Current();
+  const GlStyle& g = GlStyle::Current();
+  Node* root = parent->add_child(name);
+  root->place({0, 0}, size);
+  auto* item = root->add_component<GlobalLeaderboardItem>();
+  item->_rankUpColor = g.rankUpColor;
+  item->_rankDownColor = g.rankDownColor;
+  const float w = size.x, h = size.y;
+
+  if (kind == RowKind::Podium) {
+    const Color place = podiumPlace == 1 ? g.gold : podiumPlace == 2 ? g.silver : g.bronze;
+    const float avatar = podiumPlace == 1 ? 210.0f : 170.0f;
+    const float top = h * 0.5f - (podiumPlace == 1 ? 0.0f : 50.0f);
+    Text* crown = Label(root, "Medal", {0, top - 40}, {w, 80}, podiumPlace == 1 ? 76.0f : 60.0f, place, false);
+    crown->text = std::string(podiumPlace == 1 ? Utils::Icons::Trophy : Utils::Icons::Medal);
+    const float ay = top - 90 - avatar * 0.5f, below = ay - avatar * 0.5f;
+    Avatar(item, root, {0, ay}, avatar, place);
+    Node* badge = Box(root, "RankSection", {-avatar * 0.5f + 16, below + 16}, {64, 64});
+    Fill(badge, place, 32);
+    item->rankSection = badge;
+    item->rankTxt = Label(badge, "Rank", {0, 0}, {64, 64}, 38, s.background, true);
+    NameAndClub(item, root, {0, below - 85}, {w - 10, 110}, s.body_size * 0.85f, engine::HAlign::Center);
+    ValueBox(item, root, {0, below - 175}, {std::min(w - 30, 250.0f), 66}, place.with_alpha(0.22f), place);
+    item->Reset();
+    return item;
+  }
+
+  item->background = Fill(root, g.transColor, s.corner_radius * 0.7f);
+  const float rankW = 120;
+  Node* rankSection = Box(root, "RankSection", {-w * 0.5f + 20 + rankW * 0.5f, 0}, {rankW, h});
+  item->rankSection = rankSection;
+  const bool own = kind == RowKind::Own;
+  item->rankTxt = Label(rankSection, "Rank", {0, own ? 18.0f : 0.0f}, {rankW, 60}, s.body_size, s.text, true);
+  if (own) {
+    Node* change = Box(rankSection, "RankChange", {0, -36}, {rankW, 44});
+    item->rankChangeContent = change;
+    item->rankChangeImg = Label(change, "Arrow", {-30, 0}, {40, 44}, 40, g.rankUpColor, false);
+    item->rankChangeImg->text = std::string(Utils::Icons::ArrowUp);
+    item->rankChangeTxt = Label(change, "Change", {18, 0}, {70, 44}, s.small_size * 0.9f, g.rankUpColor, true,
+                                engine::HAlign::Left);
+    change->set_active(false);
+  }
+  const float avatar = h - 30;
+  const float ax = -w * 0.5f + 20 + rankW + 10 + avatar * 0.5f;
+  Avatar(item, root, {ax, 0}, avatar, s.panel_outline);
+  const float valueW = 250;
+  const float nameX0 = ax + avatar * 0.5f + 30, nameX1 = w * 0.5f - 30 - valueW - 20;
+  NameAndClub(item, root, {(nameX0 + nameX1) * 0.5f, 0}, {nameX1 - nameX0, h - 20}, s.body_size * 0.9f,
+              engine::HAlign::Left);
+  ValueBox(item, root, {w * 0.5f - 30 - valueW * 0.5f, 0}, {valueW, 76}, s.secondary, s.text);
+  item->Reset();
+  return item;
+}
+
+// ---- the pool
+
+void GlobalLeaderboardPool::Init(std::function<GlobalLeaderboardItem*(Node*)> make, Node* container) {
+  _make = std::move(make);
+  itemParent = container;
+  engine::ObjectPool<GlobalLeaderboardItem*>::Options options;
+  options.create = [this]() -> GlobalLeaderboardItem* {
+    if (!_make || !itemParent) return nullptr;
+    ++_created;
+    return _make(itemParent);
+  };
+  options.on_release = [](GlobalLeaderboardItem*& row) {
+    row->Reset();
+    row->node().set_active(false);
+  };
+  // Rows live under the container and go with it; the pool never outlives them on purpose.
+  options.initial_capacity = kInitialCapacity;
+  options.max_idle = kMaxKept;
+  _pool = std::make_unique<engine::ObjectPool<GlobalLeaderboardItem*>>(std::move(options));
+}
+
+GlobalLeaderboardItem* GlobalLeaderboardPool::Take() {
+  if (!_pool) return nullptr;
+  return _pool->take();
+}
+
+void GlobalLeaderboardPool::Release(GlobalLeaderboardItem* row) {
+  if (_pool && row) _pool->release(row);
+}
+
+}  // namespace Varnelo::GlobalLeaderboard

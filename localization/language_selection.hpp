@@ -1,0 +1,111 @@
+#pragma once
+// The language chooser: a panel that slides up over the screen with the server's languages and
+// their flags, filtered by a search text. A tap fetches that language's table; the panel closes
+// itself once the table is installed, and the screen's language button shows the new flag.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/task.hpp"
+#include "engine/tween/handle.hpp"
+#include "core/records/language_records.hpp"
+#include "core/event.hpp"
+#include "ui/text_binder.hpp"
+
+namespace engine {
+class Button;
+class Image;
+class Text;
+class TextInput;
+}  // namespace engine
+
+namespace Varnelo::Localization {
+
+// Lower case as the invariant culture gives it, for Latin, Greek and Cyrillic letters.
+std::string LowerInvariant(std::string_view text);
+
+class LanguageListItem : public engine::Component {
+ public:
+  LanguagePOJO _language;
+  engine::Text* _name = nullptr;
+  engine::Image* _flag = nullptr;
+
+  // The entry's names in lower case, for the search.
+  std::string LanguageName() const;
+  std::string TranslatedName() const;
+  const LanguagePOJO& Language() const { return _language; }
+
+  void Init(const LanguagePOJO& language);
+  void OnClickThisItem();
+
+ private:
+  engine::Task FlagStep();
+  engine::TaskHandle _flagTask;
+};
+
+class LanguageListPanel : public engine::Component {
+ public:
+  // Makes one row under the container (the row template).
+  std::function<LanguageListItem*(engine::Node* parent)> _languageListItemPrefab;
+  engine::Node* _parent = nullptr;
+  std::vector<LanguagePOJO> _languageList;
+  std::vector<LanguageListItem*> _loadedLanguages;
+  bool _isLoaded = false;
+
+  void LoadLanguagesList();
+  void ReloadLanguageList();
+  void OnSearchStringChanges(const std::string& text);
+  // Rows are being added, one per frame.
+  bool IsBuilding() const { return _building.running(); }
+
+ protected:
+  void awake() override;
+  void on_destroy() override;
+
+ private:
+  engine::Task AddRows(std::vector<LanguagePOJO> list);
+
+  engine::TaskHandle _building;
+  Utils::Subscription _onListUpdated;
+  std::string _search;
+};
+
+class LanguageSelectionHandler : public engine::Component {
+ public:
+  static constexpr float kSlideSeconds = 0.5f;
+  static constexpr float kHideDelay = 0.5f;
+  static constexpr float kFirstFlagDelay = 0.2f;
+
+  LanguageListPanel* _languageListPanel = nullptr;
+  engine::Node* _languageListPanelRect = nullptr;
+  engine::Image* _flagImage = nullptr;
+  float screenHeight = 0;
+
+  void ShowLanguagePanel();
+  void HideLanguagePanel();
+  void HidePanelAfterDelay();
+  void UpdateFlagImage();
+  bool IsShown() const;
+  bool IsMoving() const { return _slide.is_active(); }
+
+ protected:
+  void awake() override;
+  void start() override;
+  void on_destroy() override;
+
+ private:
+  engine::SequenceHandle _slide, _delayed;
+  Utils::Subscription _onDataUpdated;
+};
+
+// The language button (its flag) and the panel under `parent`, wired together; the panel is
+// drawn above everything else under `parent`.
+struct LanguagePanelParts {
+  LanguageSelectionHandler* handler = nullptr;
+  engine::Button* languageButton = nullptr;
+  engine::TextInput* search = nullptr;
+};
+LanguagePanelParts BuildLanguagePanel(engine::Node* parent, const Utils::TextBinder& bind);
+
+}  // namespace Varnelo::Localization

@@ -1,0 +1,98 @@
+#include "scenes/lobby_leaderboard.hpp"
+
+#include <memory>
+
+#include "engine/console.hpp"
+#include "global_leaderboard/gl_style.hpp"
+#include "global_leaderboard/global_leaderboard_panel.hpp"
+#include "localization/resources.hpp"
+#include "engine/node.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/button.hpp"
+#include "global_leaderboard/global_leaderboard_handler.hpp"
+#include "lobby/category_so.hpp"
+#include "lobby/lobby_back_button_handler.hpp"
+
+namespace Varnelo::Scenes {
+
+using BattleRoyal::CategorySO;
+
+GlobalLeaderboard::LeaderboardCategorySource LobbyLeaderboardCategories() {
+  // Converted again only when the store holds another tree (it is replaced, never edited).
+  struct Copy {
+    std::vector<BattleRoyal::Category> from;
+    std::vector<Utils::Category> records;
+  };
+  auto copy = std::make_shared<Copy>();
+  GlobalLeaderboard::LeaderboardCategorySource source;
+  source.categories = [copy]() -> const std::vector<Utils::Category>* {
+    const auto& store = CategorySO::Shared().Categorys;
+    if (store.empty()) return nullptr;
+    if (store != copy->from) {
+      copy->from = store;
+      copy->records.clear();
+      for (const auto& c : store) {
+        Utils::Category rec;
+        rec.category = c.name;
+        rec.categoryId = c.id;
+        for (const auto& sub : c.subCats) {
+          Utils::SubCategory s;
+          s.subCategory = sub.subCategory;
+          s.subCategoryId = sub.subCategoryId;
+          s.image = sub.subCategoryImgUrl;
+          for (const auto& tag : sub.parentTagItems)
+            s.parentTags.push_back({tag.id, tag.name, tag.image, tag.icon, tag.isLeaderBoardDisplayable});
+          rec.subCategories.push_back(std::move(s));
+        }
+        copy->records.push_back(std::move(rec));
+      }
+    }
+    return &copy->records;
+  };
+  source.nameFromId = [](std::int32_t id) { return CategorySO::Shared().GetNameFromId(id); };
+  return source;
+}
+
+GlobalLeaderboard::GlobalLeaderboardHandler* AttachGlobalLeaderboard(engine::Node* canvas, engine::Node* navBar,
+                                                                     engine::Node* backKey) {
+  auto* back = backKey ? backKey->get_component<BattleRoyal::LobbyBackButtonHandler>() : nullptr;
+  // The panel's measures, read once per run; the built-in values stand in for a missing file.
+  static const bool styled = [] {
+    const auto folder = Localization::AssetFolder();
+    if (folder.empty()) return false;
+    const std::string error = GlobalLeaderboard::GlStyle::Load((folder / "ui/global_leaderboard.json").string());
+    if (!error.empty()) engine::Console::warning("Leaderboard style: " + error);
+    return error.empty();
+  }();
+  (void)styled;
+  const auto& style = GlobalLeaderboard::GlStyle::Current();
+  GlobalLeaderboard::GlobalLeaderboardPanelOptions options;
+  options.categories = LobbyLeaderboardCategories();
+  options.listenToSwipes = false;
+  options.collapsedY = -style.bodyHeight - 40;
+  std::weak_ptr<engine::Component> alive = back ? back->weak() : std::weak_ptr<engine::Component>();
+  options.onFilterScreensOpen = [back, alive](bool open) {
+    if (back && !alive.expired()) back->IsLeaderboardFilterOpen = open;
+  };
+  options.onExpandedChanged = [back, alive](bool open) {
+    if (back && !alive.expired()) back->set_enabled(!open);
+  };
+  auto* handler = GlobalLeaderboard::BuildGlobalLeaderboardPanel(canvas, std::move(options));
+  if (navBar) {
+    // The ranks tab sits in the middle of the bar.
+    engine::Node* tab = navBar->add_child("RanksBTN");
+    tab->place({0, 0}, {330, navBar->size().y});
+    auto* area = tab->add_component<engine::Image>();
+    area->color = engine::Color::clear();
+    auto* button = tab->add_component<engine::Button>();
+    button->transition = engine::Transition::None;
+    area->color = engine::Color::clear();  // after the button, which tints once as it starts
+    std::weak_ptr<engine::Component> panel = handler->weak();
+    button->on_click.add_listener([handler, panel] {
+      if (!panel.expired()) handler->expandShrinkBody(GlobalLeaderboard::Gesture::SWIPE_UP);
+    });
+  }
+  return handler;
+}
+
+}  // namespace Varnelo::Scenes

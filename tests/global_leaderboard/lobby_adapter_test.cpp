@@ -1,0 +1,36 @@
+// The lobby's category store as the leaderboard reads it.
+#include <gtest/gtest.h>
+
+#include "lobby/category_so.hpp"
+#include "scenes/lobby_leaderboard.hpp"
+#include "global_leaderboard/gl_kit.hpp"
+
+namespace {
+
+TEST(LobbyAdapterTest, ReadsTheLobbysCategoryStore) {
+  auto& store = Varnelo::BattleRoyal::CategorySO::Shared();
+  const auto kept = store.Categorys;
+  store.Categorys.clear();
+  store.ClearMap();
+  const auto source = Varnelo::Scenes::LobbyLeaderboardCategories();
+  EXPECT_FALSE(source.HasCategory());
+  for (const auto& c : gltest::CategoryHolder::Sample()) store.Categorys.push_back(Varnelo::BattleRoyal::Category::From(c));
+  ASSERT_TRUE(source.HasCategory());
+  const auto* records = source.Categories();
+  ASSERT_NE(records, nullptr);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ(records->front().subCategories.at(0).subCategory, "Flags");
+  ASSERT_EQ(records->front().subCategories.at(0).parentTags.size(), 3u);
+  EXPECT_FALSE(records->front().subCategories.at(0).parentTags[2].isLeaderBoardDisplayable);
+  EXPECT_EQ(source.GetNameFromId(101), "Flags of Europe");
+  // A new tree in the store is seen at once.
+  store.Categorys.front().name = "Quiz";
+  records = source.Categories();
+  ASSERT_NE(records, nullptr);
+  ASSERT_FALSE(records->empty());
+  EXPECT_EQ(records->front().category, "Quiz");
+  store.Categorys = kept;
+  store.ClearMap();
+}
+
+}  // namespace

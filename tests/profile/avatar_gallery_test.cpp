@@ -1,0 +1,106 @@
+// The avatar picker on the manual clock: the sheet, the gallery, choosing an avatar for the
+// preview and replacing it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/headless.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/ui/texture.hpp"
+#include "engine/widgets/button.hpp"
+#include "profile/image_picker_ui.hpp"
+#include "profile/profile_builders.hpp"
+
+namespace Varnelo::Profile {
+namespace {
+
+engine::TexturePtr Picture(std::uint8_t shade) {
+  return engine::Texture::from_rgba(2, 2, std::vector<std::uint8_t>(16, shade));
+}
+
+struct GalleryFixture : ::testing::Test {
+  engine::Headless h;
+  ImagePickerUI* picker = nullptr;
+  std::vector<BattleRoyalGalleryItem*> items;
+
+  void SetUp() override {
+    engine::Node* canvas = h.engine().create_node("Canvas");
+    canvas->stretch();
+    picker = BuildAvatarGallery(canvas, {}, {"", "", ""});
+    engine::Node* grid = picker->_battelRoyaleGalleryContainer;
+    for (std::size_t i = 0; i < grid->child_count(); ++i) {
+      auto* item = grid->child(i)->get_component<BattleRoyalGalleryItem>();
+      item->imageRaw->texture = Picture(static_cast<std::uint8_t>(40 * (i + 1)));
+      items.push_back(item);
+    }
+    h.step();
+    h.step();
+  }
+  engine::Node* Preview() const { return &picker->_imageHolder->node(); }
+};
+
+TEST_F(GalleryFixture, TheSelectButtonWaitsForAnItemAndOneRingShowsAtATime) {
+  ASSERT_EQ(items.size(), 3u);
+  picker->OpenUploadOptions(true);
+  h.advance(0.6);
+  picker->_openBattelRoyaleGalleryButton->press();
+  h.advance(0.3);
+  EXPECT_TRUE(picker->_battelRoyaleGallerypanel->active_self());
+  EXPECT_FALSE(picker->_setProfilePhotoPanel->active_self());
+  EXPECT_TRUE(picker->_backButton->node().active_self());
+  EXPECT_FALSE(picker->_battelRoyaleGallerySelectButton->interactable());
+  items[0]->button->press();
+  EXPECT_TRUE(items[0]->selectCircle->active_self());
+  EXPECT_TRUE(picker->_battelRoyaleGallerySelectButton->interactable());
+  items[2]->button->press();
+  EXPECT_FALSE(items[0]->selectCircle->active_self());
+  EXPECT_TRUE(items[2]->selectCircle->active_self());
+  picker->_backButton->press();
+  h.advance(0.3);
+  EXPECT_FALSE(picker->_battelRoyaleGallerypanel->active_self());
+  EXPECT_TRUE(picker->_setProfilePhotoPanel->active_self());
+  EXPECT_FLOAT_EQ(picker->_setProfilePhotoPanel->group_opacity(), 1);
+}
+
+TEST_F(GalleryFixture, ChoosingPutsThePictureInThePreviewAndASecondChoiceFadesOutAndIn) {
+  picker->OpenBattelRoyaleGallery(true);
+  h.advance(0.3);
+  items[1]->button->press();
+  picker->_battelRoyaleGallerySelectButton->press();
+  EXPECT_TRUE(picker->_imageMask->active_self());
+  EXPECT_EQ(picker->_imageHolder->texture, items[1]->Texture());
+  EXPECT_FALSE(items[1]->selectCircle->active_self());  // the choice is unselected again
+  EXPECT_TRUE(picker->_approvePhotoButton->node().active_self());
+  EXPECT_FALSE(picker->_image1UploadPhotoButton->node().active_self());
+  EXPECT_TRUE(picker->_image2UploadPhotoButton->node().active_self());
+  EXPECT_EQ(picker->_uploadPhotoLabel->text, "Change");
+  h.advance(0.6);
+  EXPECT_FLOAT_EQ(Preview()->group_opacity(), 1);
+  EXPECT_FALSE(picker->_battelRoyaleGallerypanel->active_self());
+
+  picker->OpenBattelRoyaleGallery(true);
+  h.advance(0.3);
+  items[2]->button->press();
+  picker->_battelRoyaleGallerySelectButton->press();
+  h.advance(0.25);
+  EXPECT_LT(Preview()->group_opacity(), 1);
+  EXPECT_EQ(picker->_imageHolder->texture, items[1]->Texture());  // the old one fades out first
+  h.advance(0.8);
+  EXPECT_EQ(picker->_imageHolder->texture, items[2]->Texture());
+  EXPECT_FLOAT_EQ(Preview()->group_opacity(), 1);
+}
+
+TEST_F(GalleryFixture, TheUploadSheetSlidesUpOverItsShadeAndBack) {
+  picker->_uploadPhotoButton->press();
+  EXPECT_TRUE(picker->_uploadOptions->active_self());
+  h.advance(0.55);
+  EXPECT_FLOAT_EQ(picker->_uploadOptionsPanel->anchored_position().y, 0);
+  EXPECT_FLOAT_EQ(picker->_closeUploadBack->node().group_opacity(), ImagePickerUI::kShadeOpacity);
+  picker->_closeUploadBack->press();
+  h.advance(0.55);
+  EXPECT_FLOAT_EQ(picker->_uploadOptionsPanel->anchored_position().y, ImagePickerUI::kSheetHiddenY);
+  EXPECT_FALSE(picker->_uploadOptions->active_self());
+}
+
+}  // namespace
+}  // namespace Varnelo::Profile

@@ -1,0 +1,112 @@
+#include "screenshots/menu_screenshots.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "chrome_fixture.hpp"
+#include "engine/sdl/offscreen.hpp"
+#include "engine/widgets/button.hpp"
+#include "engine/widgets/text_input.hpp"
+#include "localization/localization_system.hpp"
+#include "profile/image_picker_ui.hpp"
+#include "profile/profile_setting_handler.hpp"
+#include "ui/burger_menu.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "ui/message_dialog.hpp"
+
+namespace menu_shots {
+
+using namespace Varnelo;
+using Localization::LocalizationSystem;
+
+namespace {
+
+// Taps a row of the language panel by its language's English name.
+bool TapLanguage(chrome_test::Chrome& c, const std::string& language) {
+  for (auto* row : c.language.handler->_languageListPanel->_loadedLanguages)
+    if (row->Language().language == language) {
+      row->OnClickThisItem();
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+std::string WriteMenuScreenshots(const std::string& folder, std::vector<std::string>* written) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return "cannot create " + folder + ": " + ec.message();
+  chrome_test::ChromeSession session("chrome_shots");
+  if (!session.error().empty()) return session.error();
+  chrome_test::Chrome c = session.Build();
+  engine::Engine& e = session.h().engine();
+  auto shot = [&](const std::string& name) -> std::string {
+    for (auto [w, hgt] : {std::pair{540, 960}, std::pair{1080, 1920}}) {
+      const std::string path =
+          (std::filesystem::path(folder) / (name + "_" + std::to_string(w) + ".png")).string();
+      if (std::string error = engine::sdl::render_to_png(e, path, w, hgt); !error.empty()) return path + ": " + error;
+      if (written) written->push_back(path);
+    }
+    return {};
+  };
+  std::string error;
+  auto take = [&](const std::string& name) {
+    if (error.empty()) error = shot(name);
+  };
+
+  c.menu->ToggleBurgerMenuState(true);
+  session.Advance(0.8);
+  take("BurgerMenu");
+
+  c.menu->OnClickProfileSettingButton();
+  session.Advance(1.4);
+  take("ProfileSettings");
+
+  c.profile->OnclickDeleteAccountBtn();
+  session.Advance(0.8);
+  take("DeleteAccountConfirm");
+  if (auto* box = c.dialogs->Dialog()) box->NoBTN->press();
+  c.profile->OnClickBackButton();
+  session.Advance(0.8);
+
+  c.picker->node().set_active(true);
+  session.Advance(0.2);
+  c.picker->OpenBattelRoyaleGallery(true);
+  session.RunUntil([&] {
+    auto* grid = c.picker->_battelRoyaleGalleryContainer;
+    for (std::size_t i = 0; i < grid->child_count(); ++i)
+      if (!grid->child(i)->get_component<Profile::BattleRoyalGalleryItem>()->Texture()) return false;
+    return true;
+  });
+  if (auto* first = c.picker->_battelRoyaleGalleryContainer->child(4))
+    c.picker->_selector->SetSelectedItem(first->get_component<Profile::BattleRoyalGalleryItem>());
+  session.Advance(0.4);
+  take("AvatarGallery");
+  c.picker->node().set_active(false);
+
+  c.language.handler->ShowLanguagePanel();
+  session.Advance(0.9);
+  take("LanguagePanel");
+  c.language.search->set_text("deu");
+  session.Advance(0.2);
+  take("LanguageSearch");
+  c.language.search->set_text("");
+
+  if (!TapLanguage(c, "German")) return "no German row in the language panel";
+  session.RunUntil([&] { return LocalizationSystem::Instance()->CurrentLanguage() == "de_DE"; });
+  session.Advance(1.5);
+  take("LobbyScreenGerman");
+
+  c.language.handler->ShowLanguagePanel();
+  session.Advance(0.9);
+  if (!TapLanguage(c, "Japanese")) return "no Japanese row in the language panel";
+  session.RunUntil([&] { return LocalizationSystem::Instance()->CurrentLanguage() == "ja_JP"; });
+  session.Advance(1.5);
+  c.menu->ToggleBurgerMenuState(true);
+  session.Advance(0.8);
+  take("LobbyScreenJapanese");
+  return error;
+}
+
+}  // namespace menu_shots
