@@ -16,7 +16,7 @@
 #include "server/session_record.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
-#include "server/transport.hpp"
+#include "server/server.hpp"
 
 namespace {
 

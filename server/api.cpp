@@ -115,7 +115,124 @@ std::string split_target(const std::string& target, std::map<std::string, std::s
 
 Api::Api(const Settings& settings, Store& store, const Content& content, PictureCache& pictures, Game& game,
          const Clock& clock)
-    : settings_(settings), store_(store), content_(content), pictures_(pictures), game_(game), clock_(clock) {}
+    : settings_(settings), store_(store), content_(content), pictures_(pictures), game_(game), clock_(clock) {
+  add_routes();
+}
+
+void Api::add_routes() {
+  Service game_reader{&settings_.game_reader_prefix, "GET", false, {}};
+  game_reader.routes = {
+      {"api/parenttags/getpublishedparentTags", "GET", false, [this](const Call&) { return categories(); }},
+      {"api/images/countdown-image-by-tag", "GET", false,
+       [this](const Call& c) {
+         const auto tag = query_int(c.q, "tagId");
+         if (!tag) return error_response(400, "tagId must be a number.");
+         if (!content_.topic(*tag)) return error_response(404, "Unknown category.");
+         auto bytes = pictures_.get("countdown:" + std::to_string(*tag));
+         if (!bytes) return error_response(500, "The countdown picture could not be made.");
+         return ok(ojson{{"images", ojson::array({base64_encode(*bytes)})}});
+       }},
+      {"api/gameplay-images", "GET", false,
+       [this](const Call& c) {
+         std::map<int, std::string> keys;
+         const auto named = query_str(c.q, "memberId");
+         if (!named.empty() && named != std::to_string(c.member))
+           return error_response(403, "memberId does not match the signed-in member.");
+         auto r = game_.gameplay_images(c.member, query_str(c.q, "lobbyId"), keys);
+         if (!r.ok()) return from(r);
+         ojson images = ojson::object();
+         for (const auto& [id, key] : keys) {
+           auto bytes = pictures_.get(key);
+           if (bytes) images[std::to_string(id)] = base64_encode(*bytes);
+         }
+         return ok(ojson{{"images", images}});
+       }},
+      {"api/fallback-images", "GET", false,
+       [this](const Call&) {
+         const std::string media = game_.media_base();
+         ojson map = ojson::object();
+         for (const auto& t : content_.topics()) {
+           ojson list = ojson::array();
+           for (int i = 0; i < kFallbackPictures; ++i)
+             list.push_back(media + "fallback/" + std::to_string(t.id) + "/" + std::to_string(i) + ".webp");
+           map[std::to_string(t.id)] = list;
+         }
+         return ok(ojson{{"fallbackImages", map}});
+       }},
+      {"api/getGameTools", "GET", false, [this](const Call& c) { return tools(c.member, false, {}); }},
+      {"api/leaderboard", "GET", false, [this](const Call& c) { return leaderboard(c.member, c.q); }},
+  };
+
+  Service game_writer{&settings_.game_writer_prefix, "", false, {}};
+  game_writer.routes = {
+      {"api/lobby/status", "GET", false,
+       [this](const Call& c) { return from(game_.player_state(c.member, query_str(c.q, "lobbyId"))); }},
+      {"api/lobby/join", "POST", true, [this](const Call& c) { return join(c.member, c.body); }},
+      {"api/lobby/rejoin", "PATCH", true, [this](const Call& c) { return from(game_.rejoin(c.member, c.body)); }},
+      {"api/lobby/exit", "PATCH", true, [this](const Call& c) { return from(game_.exit(c.member, c.body)); }},
+      {"api/gametools/refershGameTools", "POST", true, [this](const Call& c) { return tools(c.member, true, c.req.body); }},
+      {"api/game/api-logs", "POST", true,
+       [this](const Call& c) {
+         const json& b = c.body;
+         if (!b.is_object() || !b.contains("data") || !b["data"].is_array())
+           return error_response(400, "data must be an array of records.");
+         std::vector<std::string> records;
+         for (const auto& r : b["data"])
+           records.push_back(r.is_string() ? r.get<std::string>() : r.dump(-1, ' ', false, json::error_handler_t::replace));
+         if (records.size() > 1000) return error_response(413, "At most 1000 records per upload.");
+         store_.add_monitoring(c.member, records, clock_.now_ms());
+         return ok(ojson{{"stored", records.size()}});
+       }},
+  };
+
+  Service affiliate_reader{&settings_.affiliate_reader_prefix, "GET", false, {}};
+  affiliate_reader.routes = {
+      {"game-rule", "GET", false, [](const Call& c) { return ok(official_rules(query_str(c.q, "lang"))); }},
+      {"v2/members/alltypebalance", "GET", false,
+       [this](const Call& c) {
+         auto m = store_.member(c.member);
+         if (!m) return error_response(401, "Unknown member.");
+         ojson data;
+         data["affiliateWallet"] = {{"freeBalanceInDollar", m->free_balance}, {"lockedBalanceInDollar", m->locked_balance}};
+         data["gameWallet"] = {{"balance", m->balance}};
+         return ok(data);
+       }},
+      {"translate/languages", "GET", false, [](const Call&) { return ok(language_list()); }},
+      {"translate/{}/applanguage", "GET", false,
+       [](const Call& c) {
+         auto table = translation_table(c.arg);
+         if (!table) return error_response(404, "No translations for " + c.arg.substr(0, 16) + ".");
+         return ok(*table);
+       }},
+  };
+
+  Service affiliate_writer{&settings_.affiliate_writer_prefix, "PATCH", true, {}};
+  affiliate_writer.routes = {
+      {"user/updateUserName", "PATCH", false,
+       [this](const Call& c) {
+         const json& b = c.body;
+         if (!b.contains("userName") || !b["userName"].is_string()) return error_response(400, "userName must be text.");
+         const std::string name = b["userName"];
+         if (name.empty() || name.size() > 32) return error_response(400, "userName must have 1 to 32 characters.");
+         if (!store_.rename(c.member, name)) return error_response(409, "This user name is taken.");
+         return ok(nullptr, "User name updated.");
+       }},
+      {"user/deleteaccount", "PATCH", false,
+       [this](const Call& c) {
+         store_.delete_member(c.member);
+         if (on_revoked) on_revoked(c.member);
+         return ok(ojson::object(), "Account deleted.");
+       }},
+      {"v3/user/{}/logout", "PATCH", false,
+       [this](const Call& c) {
+         if (c.arg != std::to_string(c.member)) return error_response(403, "A member can log out only themselves.");
+         store_.revoke_tokens(c.member);
+         if (on_revoked) on_revoked(c.member);
+         return ok(ojson::object(), "Logged out.");
+       }},
+  };
+  services_ = {std::move(game_reader), std::move(game_writer), std::move(affiliate_reader), std::move(affiliate_writer)};
+}
 
 std::optional<std::uint64_t> Api::authenticate(const std::string& token) { return store_.member_for_token(token); }
 
@@ -147,22 +264,60 @@ HttpResponse Api::begin(const HttpRequest& req) {
 }
 
 HttpResponse Api::endpoint(const HttpRequest& req, std::string& path, const std::map<std::string, std::string>& q) {
-  int service = -1;
-  const std::string* prefixes[] = {&settings_.game_reader_prefix, &settings_.game_writer_prefix,
-                                   &settings_.affiliate_reader_prefix, &settings_.affiliate_writer_prefix};
-  for (int i = 0; i < 4 && service < 0; ++i)
-    if (strip(path, *prefixes[i])) service = i;
-  if (service < 0) return error_response(404, "No such endpoint.");
+  const Service* service = nullptr;
+  for (const auto& sv : services_)
+    if (strip(path, *sv.prefix)) {
+      service = &sv;
+      break;
+    }
+  if (!service) return error_response(404, "No such endpoint.");
   auto token = req.headers.find("token");
   if (token == req.headers.end() || token->second.empty()) return error_response(401, "The token header is missing.");
   auto member = authenticate(token->second);
   if (!member) return error_response(401, "The token is not valid.");
-  switch (service) {
-    case 0: return game_reader(req, path, q, *member);
-    case 1: return game_writer(req, path, q, *member);
-    case 2: return affiliate_reader(req, path, q, *member);
-    default: return affiliate_writer(req, path, q, *member);
+  return dispatch(*service, req, path, q, *member);
+}
+
+namespace {
+
+// "translate/{}/applanguage" matches "translate/de/applanguage" and gives "de".
+bool matches(const std::string& pattern, const std::string& path, std::string& arg) {
+  const auto hole = pattern.find("{}");
+  if (hole == std::string::npos) return path == pattern;
+  const std::string pre = pattern.substr(0, hole), post = pattern.substr(hole + 2);
+  if (path.size() <= pre.size() + post.size() || path.rfind(pre, 0) != 0 ||
+      path.compare(path.size() - post.size(), post.size(), post) != 0)
+    return false;
+  arg = path.substr(pre.size(), path.size() - pre.size() - post.size());
+  return true;
+}
+
+HttpResponse wrong_method(const std::string& method) { return error_response(405, "Use " + method + " here."); }
+
+}  // namespace
+
+// A service that names one method refuses any other before it looks at the path; a route's
+// body is read before its method is checked.
+HttpResponse Api::dispatch(const Service& service, const HttpRequest& req, const std::string& path,
+                           const std::map<std::string, std::string>& q, std::uint64_t member) {
+  if (!service.method.empty() && req.method != service.method) return wrong_method(service.method);
+  JsonRead read;
+  if (service.object_body) {
+    read = read_json(req.body.empty() ? std::string_view("{}") : std::string_view(req.body));
+    if (auto refused = bad_body(read)) return *refused;
+    if (!read.value.is_object()) return error_response(400, "The body is not a JSON object.");
   }
+  std::string arg;
+  for (const auto& route : service.routes) {
+    if (!matches(route.path, path, arg)) continue;
+    if (route.reads_body) {
+      read = read_json(req.body);
+      if (auto refused = bad_body(read)) return *refused;
+    }
+    if (req.method != route.method) return wrong_method(route.method);
+    return route.handle(Call{req, q, member, read.value, arg});
+  }
+  return error_response(404, "No such endpoint.");
 }
 
 HttpResponse Api::media(const std::string& path) {
@@ -241,74 +396,6 @@ HttpResponse Api::categories() {
     cats.push_back(cat);
   }
   return ok(ojson{{"categories", cats}});
-}
-
-HttpResponse Api::game_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q,
-                              std::uint64_t member) {
-  if (req.method != "GET") return error_response(405, "Use GET here.");
-  if (path == "api/parenttags/getpublishedparentTags") return categories();
-  if (path == "api/images/countdown-image-by-tag") {
-    const auto tag = query_int(q, "tagId");
-    if (!tag) return error_response(400, "tagId must be a number.");
-    if (!content_.topic(*tag)) return error_response(404, "Unknown category.");
-    auto bytes = pictures_.get("countdown:" + std::to_string(*tag));
-    if (!bytes) return error_response(500, "The countdown picture could not be made.");
-    return ok(ojson{{"images", ojson::array({base64_encode(*bytes)})}});
-  }
-  if (path == "api/gameplay-images") {
-    std::map<int, std::string> keys;
-    const auto named = query_str(q, "memberId");
-    if (!named.empty() && named != std::to_string(member)) return error_response(403, "memberId does not match the signed-in member.");
-    auto r = game_.gameplay_images(member, query_str(q, "lobbyId"), keys);
-    if (!r.ok()) return from(r);
-    ojson images = ojson::object();
-    for (const auto& [id, key] : keys) {
-      auto bytes = pictures_.get(key);
-      if (bytes) images[std::to_string(id)] = base64_encode(*bytes);
-    }
-    return ok(ojson{{"images", images}});
-  }
-  if (path == "api/fallback-images") {
-    const std::string media = game_.media_base();
-    ojson map = ojson::object();
-    for (const auto& t : content_.topics()) {
-      ojson list = ojson::array();
-      for (int i = 0; i < kFallbackPictures; ++i) list.push_back(media + "fallback/" + std::to_string(t.id) + "/" + std::to_string(i) + ".webp");
-      map[std::to_string(t.id)] = list;
-    }
-    return ok(ojson{{"fallbackImages", map}});
-  }
-  if (path == "api/getGameTools") return tools(member, false, {});
-  if (path == "api/leaderboard") return leaderboard(member, q);
-  return error_response(404, "No such endpoint.");
-}
-
-HttpResponse Api::game_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q,
-                              std::uint64_t member) {
-  auto body = [&]() { return read_json(req.body); };
-  if (path == "api/lobby/status") {
-    if (req.method != "GET") return error_response(405, "Use GET here.");
-    return from(game_.player_state(member, query_str(q, "lobbyId")));
-  }
-  const bool is_post = req.method == "POST", is_patch = req.method == "PATCH";
-  if (path == "api/lobby/join" || path == "api/lobby/rejoin" || path == "api/lobby/exit" ||
-      path == "api/game/api-logs" || path == "api/gametools/refershGameTools") {
-    const JsonRead read = body();
-    if (auto refused = bad_body(read)) return *refused;
-    const json& b = read.value;
-    if (path == "api/lobby/join") return is_post ? join(member, b) : error_response(405, "Use POST here.");
-    if (path == "api/lobby/rejoin") return is_patch ? from(game_.rejoin(member, b)) : error_response(405, "Use PATCH here.");
-    if (path == "api/lobby/exit") return is_patch ? from(game_.exit(member, b)) : error_response(405, "Use PATCH here.");
-    if (path == "api/gametools/refershGameTools") return is_post ? tools(member, true, req.body) : error_response(405, "Use POST here.");
-    if (!is_post) return error_response(405, "Use POST here.");
-    if (!b.is_object() || !b.contains("data") || !b["data"].is_array()) return error_response(400, "data must be an array of records.");
-    std::vector<std::string> records;
-    for (const auto& r : b["data"]) records.push_back(r.is_string() ? r.get<std::string>() : r.dump(-1, ' ', false, json::error_handler_t::replace));
-    if (records.size() > 1000) return error_response(413, "At most 1000 records per upload.");
-    store_.add_monitoring(member, records, clock_.now_ms());
-    return ok(ojson{{"stored", records.size()}});
-  }
-  return error_response(404, "No such endpoint.");
 }
 
 // A join is answered once its group commit is on disk, without a network thread waiting for it.
@@ -445,61 +532,6 @@ HttpResponse Api::leaderboard(std::uint64_t member, const std::map<std::string, 
   data["currentPage"] = bq.page;
   data["pageCap"] = rows.empty() ? -1 : pages;
   return ok(data);
-}
-
-HttpResponse Api::affiliate_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q,
-                                   std::uint64_t member) {
-  if (req.method != "GET") return error_response(405, "Use GET here.");
-  if (path == "game-rule") return ok(official_rules(query_str(q, "lang")));
-  if (path == "v2/members/alltypebalance") {
-    auto m = store_.member(member);
-    if (!m) return error_response(401, "Unknown member.");
-    ojson data;
-    data["affiliateWallet"] = {{"freeBalanceInDollar", m->free_balance}, {"lockedBalanceInDollar", m->locked_balance}};
-    data["gameWallet"] = {{"balance", m->balance}};
-    return ok(data);
-  }
-  if (path == "translate/languages") return ok(language_list());
-  const std::string pre = "translate/", post = "/applanguage";
-  if (path.rfind(pre, 0) == 0 && path.size() > pre.size() + post.size() &&
-      path.compare(path.size() - post.size(), post.size(), post) == 0) {
-    const std::string lang = path.substr(pre.size(), path.size() - pre.size() - post.size());
-    auto table = translation_table(lang);
-    if (!table) return error_response(404, "No translations for " + lang.substr(0, 16) + ".");
-    return ok(*table);
-  }
-  return error_response(404, "No such endpoint.");
-}
-
-HttpResponse Api::affiliate_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>&,
-                                   std::uint64_t member) {
-  if (req.method != "PATCH") return error_response(405, "Use PATCH here.");
-  const JsonRead read = read_json(req.body.empty() ? std::string_view("{}") : std::string_view(req.body));
-  if (auto refused = bad_body(read)) return *refused;
-  const json& b = read.value;
-  if (!b.is_object()) return error_response(400, "The body is not a JSON object.");
-  if (path == "user/updateUserName") {
-    if (!b.contains("userName") || !b["userName"].is_string()) return error_response(400, "userName must be text.");
-    const std::string name = b["userName"];
-    if (name.empty() || name.size() > 32) return error_response(400, "userName must have 1 to 32 characters.");
-    if (!store_.rename(member, name)) return error_response(409, "This user name is taken.");
-    return ok(nullptr, "User name updated.");
-  }
-  if (path == "user/deleteaccount") {
-    store_.delete_member(member);
-    if (on_revoked) on_revoked(member);
-    return ok(ojson::object(), "Account deleted.");
-  }
-  const std::string pre = "v3/user/", post = "/logout";
-  if (path.rfind(pre, 0) == 0 && path.size() > pre.size() + post.size() &&
-      path.compare(path.size() - post.size(), post.size(), post) == 0) {
-    if (path.substr(pre.size(), path.size() - pre.size() - post.size()) != std::to_string(member))
-      return error_response(403, "A member can log out only themselves.");
-    store_.revoke_tokens(member);
-    if (on_revoked) on_revoked(member);
-    return ok(ojson::object(), "Logged out.");
-  }
-  return error_response(404, "No such endpoint.");
 }
 
 }  // namespace varnelo::server

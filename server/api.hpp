@@ -6,34 +6,17 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/clock.hpp"
 #include "server/content.hpp"
 #include "server/game.hpp"
+#include "server/http.hpp"
 #include "server/pictures.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
 
 namespace varnelo::server {
-
-struct HttpRequest {
-  std::string method;  // upper case
-  std::string target;  // path and query
-  std::map<std::string, std::string> headers;  // names in lower case
-  std::string body;
-};
-
-struct HttpResponse {
-  using Reply = std::function<void(HttpResponse)>;
-  int status = 200;
-  std::string content_type = "application/json";
-  std::string body;
-  // Set when the answer comes later from another thread: the transport calls it with where
-  // the answer goes, and writes nothing until then.
-  std::function<void(Reply)> later = nullptr;
-};
-
-HttpResponse error_response(int status, const std::string& message);
 
 class Api {
 public:
@@ -53,10 +36,30 @@ public:
 private:
   HttpResponse endpoint(const HttpRequest& req, std::string& path, const std::map<std::string, std::string>& q);
   HttpResponse media(const std::string& path);
-  HttpResponse game_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
-  HttpResponse game_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
-  HttpResponse affiliate_reader(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
-  HttpResponse affiliate_writer(const HttpRequest& req, const std::string& path, const std::map<std::string, std::string>& q, std::uint64_t member);
+  // What a route's handler is given: the request, its query, the signed-in member, the body
+  // when the route or its service reads one (null otherwise) and what the path's {} matched.
+  struct Call {
+    const HttpRequest& req;
+    const std::map<std::string, std::string>& q;
+    std::uint64_t member;
+    const json& body;
+    const std::string& arg;
+  };
+  struct Route {
+    std::string path;  // after the service's prefix; one {} stands for a path segment
+    std::string method;
+    bool reads_body;   // read (and refused when bad) before the method is checked
+    std::function<HttpResponse(const Call&)> handle;
+  };
+  struct Service {
+    const std::string* prefix;
+    std::string method;  // when set, the only method of every route, checked before the path
+    bool object_body;    // the body (none is {}) must be a JSON object, checked before the path
+    std::vector<Route> routes;
+  };
+  void add_routes();
+  HttpResponse dispatch(const Service& service, const HttpRequest& req, const std::string& path,
+                        const std::map<std::string, std::string>& q, std::uint64_t member);
   HttpResponse join(std::uint64_t member, json body);
   HttpResponse tools(std::uint64_t member, bool refresh, const std::string& body);
   // Frees every slot for credits; the refusal's text when it cannot.
@@ -70,9 +73,7 @@ private:
   PictureCache& pictures_;
   Game& game_;
   const Clock& clock_;
+  std::vector<Service> services_;
 };
-
-// Splits "a/b?x=1&y=2" into the path and its decoded query members.
-std::string split_target(const std::string& target, std::map<std::string, std::string>& query);
 
 }  // namespace varnelo::server

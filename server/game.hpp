@@ -26,6 +26,9 @@
 
 namespace varnelo::server {
 
+struct Lobby;
+struct Player;
+
 struct RestResult {
   int status = 200;
   std::string message;
@@ -79,9 +82,6 @@ public:
   std::string media_base() const;
 
 private:
-  struct Player;
-  struct Lobby;
-
   Lobby* find_lobby(const std::string& id);
   Lobby* lobby_of(std::uint64_t member, bool running_only);
   Lobby& open_lobby(std::int64_t start_ms);
@@ -92,9 +92,17 @@ private:
   void close_round(Lobby& lobby, std::int64_t now);
   void end_game(Lobby& lobby, std::int64_t now);
   void settle_answer(Lobby& lobby, Player& p, int answer, std::int64_t now, bool reply);
-  void handle_answer(std::uint64_t member, const json& data);
-  void handle_tool(std::uint64_t member, const json& data);
+  bool on_player_details(std::uint64_t member, const json& data, std::int64_t now);
+  bool on_active_lobbies(std::uint64_t member, const json& data, std::int64_t now);
+  bool on_watch_lobby(std::uint64_t member, const json& data, std::int64_t now);
+  bool on_leaderboard_history(std::uint64_t member, const json& data, std::int64_t now);
+  bool on_first_question(std::uint64_t member, const json& data, std::int64_t now);
+  bool handle_answer(std::uint64_t member, const json& data, std::int64_t now);
+  bool handle_tool(std::uint64_t member, const json& data, std::int64_t now);
+  void make_bot_pool();
+  void schedule_bots(Lobby& current, std::int64_t now);
   void bot_joins(Lobby& lobby, std::int64_t now);
+  void plan_bot(Lobby& lobby, Player& p);
   bool add_player(Lobby& lobby, const Member& m, int topic, bool bot, std::int64_t now,
                   const std::string& display_name = {}, bool on_disk = false);
   RestResult check_join(std::uint64_t member, const json& body, const std::optional<Member>& m);
@@ -107,14 +115,7 @@ private:
   void restore_lobbies(std::int64_t now);
   std::int64_t deadline(const Lobby& lobby, const Player& p) const;
 
-  ojson lobby_datum(const Lobby& lobby) const;
   ojson lobby_list() const;
-  ojson player_record(const Player& p) const;
-  ojson recent_joined(const Lobby& lobby) const;
-  ojson tools_json(const Player& p) const;
-  ojson question_event(const Lobby& lobby, const Player& p) const;
-  ojson eliminated_event(const Lobby& lobby, const Player& p) const;
-  ojson leaderboard_history(std::uint64_t member);
   void send(std::uint64_t member, const std::string& event, const ojson& data, int code = 200);
   void send_to(const std::vector<std::uint64_t>& members, std::string text);
   void refuse(std::uint64_t member, int code, const std::string& message);
@@ -127,7 +128,9 @@ private:
   Sink sink_;
   Fanout fanout_;
   std::mt19937 rng_;
-  std::recursive_mutex mu_;
+  // Taken once by each public entry point and never again below one: no entry point calls
+  // another while holding it, and neither the sink, the fan-out nor the store calls back in.
+  std::mutex mu_;
   std::deque<std::unique_ptr<Lobby>> lobbies_;  // open ones first: [current, next], then running, done
   std::vector<Member> bot_pool_;
   std::int64_t lobby_seq_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// A prepared SQLite statement that binds every value and throws on failure, shared by the
-// store's source files.
+// A prepared SQLite statement that binds every value and throws on failure, and a
+// transaction that rolls back unless committed, shared by the store's source files.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -48,6 +48,38 @@ public:
 private:
   sqlite3* db_;
   sqlite3_stmt* st_ = nullptr;
+};
+
+// Runs SQL that returns no rows; throws with SQLite's message when it fails.
+inline void exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "unknown";
+    sqlite3_free(err);
+    throw std::runtime_error("sql: " + msg);
+  }
+}
+
+// Begins on construction (IMMEDIATE by default: the write lock is taken at once, so a busy
+// store fails here rather than half-way) and rolls back when left without commit(), e.g. by
+// an exception.
+class Transaction {
+public:
+  explicit Transaction(sqlite3* db, const char* begin = "BEGIN IMMEDIATE") : db_(db) { exec(db_, begin); }
+  ~Transaction() {
+    // The error being thrown is the one worth reporting, not a failed rollback's.
+    if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit() {
+    exec(db_, "COMMIT");
+    done_ = true;
+  }
+
+private:
+  sqlite3* db_;
+  bool done_ = false;
 };
 
 }  // namespace varnelo::server::sql

@@ -14,6 +14,7 @@
 namespace varnelo::server {
 
 using sql::Stmt;
+using sql::Transaction;
 
 namespace {
 
@@ -79,14 +80,7 @@ Store::~Store() {
   if (db_) sqlite3_close(db_);
 }
 
-void Store::exec(const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string msg = err ? err : "unknown";
-    sqlite3_free(err);
-    throw std::runtime_error("sql: " + msg);
-  }
-}
+void Store::exec(const char* text) { sql::exec(db_, text); }
 
 std::string Store::open(const std::string& dir) {
   std::lock_guard lock(mu_);
@@ -120,16 +114,16 @@ std::string Store::open(const std::string& dir) {
     const auto version = v.i64(0);
     if (version > kSchemaVersion) return path + " was written by a newer server (schema " + std::to_string(version) + ")";
     if (version < 1) {
-      exec("BEGIN");
+      Transaction tx(db_, "BEGIN");
       exec(kSchemaV1);
       exec("PRAGMA user_version=1");
-      exec("COMMIT");
+      tx.commit();
     }
     if (version < 2) {
-      exec("BEGIN");
+      Transaction tx(db_, "BEGIN");
       exec(kSchemaV2);
       exec("PRAGMA user_version=2");
-      exec("COMMIT");
+      tx.commit();
     }
   } catch (const std::exception& e) {
     return path + ": " + e.what();
@@ -185,38 +179,33 @@ std::optional<Member> Store::find_member(const std::string& name, bool guest, bo
 Member Store::create_member(const std::string& name, const std::string& tier, bool guest, bool is_new,
                             bool bot, const std::string& flag_code, std::int64_t credits, int slots) {
   std::lock_guard lock(mu_);
-  exec("BEGIN IMMEDIATE");
-  try {
-    // Ids start high so that they never look like the client's built-in default player.
-    Stmt next(db_, "SELECT COALESCE(MAX(id), 200000) + 1 FROM members");
-    next.step();
-    const auto id = static_cast<std::uint64_t>(next.i64(0));
-    Stmt s(db_, "INSERT INTO members(id,name,tier,flag_code,guest,is_new,bot,credits,created_at) VALUES(?,?,?,?,?,?,?,?,?)");
-    s.bind(1, id).bind(2, name).bind(3, tier).bind(4, flag_code).bind(5, guest ? 1 : 0)
-        .bind(6, is_new ? 1 : 0).bind(7, bot ? 1 : 0).bind(8, credits).bind(9, wall_ms());
-    s.step();
-    for (int tool = 1; tool <= 3; ++tool)
-      for (int slot = 0; slot < slots; ++slot) {
-        Stmt t(db_, "INSERT INTO tool_slots(member_id,tool,slot,available_at) VALUES(?,?,?,-1)");
-        t.bind(1, id).bind(2, tool).bind(3, slot);
-        t.step();
-      }
-    exec("COMMIT");
-    Member m;
-    m.id = id;
-    m.name = name;
-    m.tier = tier;
-    m.flag_code = flag_code;
-    m.guest = guest;
-    m.is_new = is_new;
-    m.bot = bot;
-    m.credits = credits;
-    m.avatar = "avatars/" + std::to_string(id) + ".webp";
-    return m;
-  } catch (...) {
-    exec("ROLLBACK");
-    throw;
-  }
+  Transaction tx(db_);
+  // Ids start high so that they never look like the client's built-in default player.
+  Stmt next(db_, "SELECT COALESCE(MAX(id), 200000) + 1 FROM members");
+  next.step();
+  const auto id = static_cast<std::uint64_t>(next.i64(0));
+  Stmt s(db_, "INSERT INTO members(id,name,tier,flag_code,guest,is_new,bot,credits,created_at) VALUES(?,?,?,?,?,?,?,?,?)");
+  s.bind(1, id).bind(2, name).bind(3, tier).bind(4, flag_code).bind(5, guest ? 1 : 0)
+      .bind(6, is_new ? 1 : 0).bind(7, bot ? 1 : 0).bind(8, credits).bind(9, wall_ms());
+  s.step();
+  for (int tool = 1; tool <= 3; ++tool)
+    for (int slot = 0; slot < slots; ++slot) {
+      Stmt t(db_, "INSERT INTO tool_slots(member_id,tool,slot,available_at) VALUES(?,?,?,-1)");
+      t.bind(1, id).bind(2, tool).bind(3, slot);
+      t.step();
+    }
+  tx.commit();
+  Member m;
+  m.id = id;
+  m.name = name;
+  m.tier = tier;
+  m.flag_code = flag_code;
+  m.guest = guest;
+  m.is_new = is_new;
+  m.bot = bot;
+  m.credits = credits;
+  m.avatar = "avatars/" + std::to_string(id) + ".webp";
+  return m;
 }
 
 void Store::set_tier(std::uint64_t id, const std::string& tier) {
@@ -240,19 +229,14 @@ bool Store::rename(std::uint64_t id, const std::string& name) {
 
 void Store::delete_member(std::uint64_t id) {
   std::lock_guard lock(mu_);
-  exec("BEGIN IMMEDIATE");
-  try {
-    Stmt t(db_, "DELETE FROM tokens WHERE member_id=?");
-    t.bind(1, id);
-    t.step();
-    Stmt s(db_, "UPDATE members SET deleted=1 WHERE id=?");
-    s.bind(1, id);
-    s.step();
-    exec("COMMIT");
-  } catch (...) {
-    exec("ROLLBACK");
-    throw;
-  }
+  Transaction tx(db_);
+  Stmt t(db_, "DELETE FROM tokens WHERE member_id=?");
+  t.bind(1, id);
+  t.step();
+  Stmt s(db_, "UPDATE members SET deleted=1 WHERE id=?");
+  s.bind(1, id);
+  s.step();
+  tx.commit();
 }
 
 std::string Store::issue_token(std::uint64_t id) {
@@ -301,22 +285,17 @@ ToolSlots Store::slots(std::uint64_t id) {
 
 void Store::set_slots(std::uint64_t id, const ToolSlots& slots) {
   std::lock_guard lock(mu_);
-  exec("BEGIN IMMEDIATE");
-  try {
-    Stmt d(db_, "DELETE FROM tool_slots WHERE member_id=?");
-    d.bind(1, id);
-    d.step();
-    for (int tool = 0; tool < 3; ++tool)
-      for (std::size_t slot = 0; slot < slots[static_cast<std::size_t>(tool)].size(); ++slot) {
-        Stmt t(db_, "INSERT INTO tool_slots(member_id,tool,slot,available_at) VALUES(?,?,?,?)");
-        t.bind(1, id).bind(2, tool + 1).bind(3, static_cast<int>(slot)).bind(4, slots[static_cast<std::size_t>(tool)][slot]);
-        t.step();
-      }
-    exec("COMMIT");
-  } catch (...) {
-    exec("ROLLBACK");
-    throw;
-  }
+  Transaction tx(db_);
+  Stmt d(db_, "DELETE FROM tool_slots WHERE member_id=?");
+  d.bind(1, id);
+  d.step();
+  for (int tool = 0; tool < 3; ++tool)
+    for (std::size_t slot = 0; slot < slots[static_cast<std::size_t>(tool)].size(); ++slot) {
+      Stmt t(db_, "INSERT INTO tool_slots(member_id,tool,slot,available_at) VALUES(?,?,?,?)");
+      t.bind(1, id).bind(2, tool + 1).bind(3, static_cast<int>(slot)).bind(4, slots[static_cast<std::size_t>(tool)][slot]);
+      t.step();
+    }
+  tx.commit();
 }
 
 bool Store::spend_credits(std::uint64_t id, std::int64_t amount) {
@@ -329,30 +308,25 @@ bool Store::spend_credits(std::uint64_t id, std::int64_t amount) {
 
 std::int64_t Store::record_game(GameRecord& game) {
   std::lock_guard lock(mu_);
-  exec("BEGIN IMMEDIATE");
-  try {
-    Stmt g(db_, "INSERT INTO games(lobby_id,start_ms,end_ms) VALUES(?,?,?)");
-    g.bind(1, game.lobby_id).bind(2, game.start_ms).bind(3, game.end_ms);
-    g.step();
-    game.game_no = sqlite3_last_insert_rowid(db_);
-    for (const auto& r : game.results) {
-      Stmt s(db_, "INSERT INTO results(game_no,member_id,name,rank,score,rounds,streak,prize,duration_ms,"
-                  "parent_tag,sub_category,category,played_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
-      s.bind(1, game.game_no).bind(2, r.member_id).bind(3, r.name).bind(4, r.rank).bind(5, r.score)
-          .bind(6, r.rounds).bind(7, r.streak).bind(8, r.prize).bind(9, r.duration_ms)
-          .bind(10, r.parent_tag).bind(11, r.sub_category).bind(12, r.category).bind(13, game.end_ms);
-      s.step();
-      if (r.prize > 0) {
-        Stmt b(db_, "UPDATE members SET balance=balance+? WHERE id=?");
-        b.bind(1, r.prize).bind(2, r.member_id);
-        b.step();
-      }
+  Transaction tx(db_);
+  Stmt g(db_, "INSERT INTO games(lobby_id,start_ms,end_ms) VALUES(?,?,?)");
+  g.bind(1, game.lobby_id).bind(2, game.start_ms).bind(3, game.end_ms);
+  g.step();
+  game.game_no = sqlite3_last_insert_rowid(db_);
+  for (const auto& r : game.results) {
+    Stmt s(db_, "INSERT INTO results(game_no,member_id,name,rank,score,rounds,streak,prize,duration_ms,"
+                "parent_tag,sub_category,category,played_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    s.bind(1, game.game_no).bind(2, r.member_id).bind(3, r.name).bind(4, r.rank).bind(5, r.score)
+        .bind(6, r.rounds).bind(7, r.streak).bind(8, r.prize).bind(9, r.duration_ms)
+        .bind(10, r.parent_tag).bind(11, r.sub_category).bind(12, r.category).bind(13, game.end_ms);
+    s.step();
+    if (r.prize > 0) {
+      Stmt b(db_, "UPDATE members SET balance=balance+? WHERE id=?");
+      b.bind(1, r.prize).bind(2, r.member_id);
+      b.step();
     }
-    exec("COMMIT");
-  } catch (...) {
-    exec("ROLLBACK");
-    throw;
   }
+  tx.commit();
   return game.game_no;
 }
 
@@ -427,51 +401,41 @@ void Store::save_lobby(const OpenLobbyRow& lobby) {
 
 void Store::add_lobby_member(const std::string& lobby_id, const LobbyMemberRow& member) {
   std::lock_guard lock(mu_);
-  exec("BEGIN IMMEDIATE");
-  try {
-    Stmt d(db_, "DELETE FROM lobby_members WHERE member_id=?");
-    d.bind(1, member.member_id);
-    d.step();
-    Stmt s(db_, "INSERT INTO lobby_members(lobby_id,member_id,topic,display_name,bot,joined_at) VALUES(?,?,?,?,?,?)");
-    s.bind(1, lobby_id).bind(2, member.member_id).bind(3, member.topic).bind(4, member.display_name)
-        .bind(5, member.bot ? 1 : 0).bind(6, member.joined_at);
-    s.step();
-    exec("COMMIT");
-  } catch (...) {
-    exec("ROLLBACK");
-    throw;
-  }
+  Transaction tx(db_);
+  Stmt d(db_, "DELETE FROM lobby_members WHERE member_id=?");
+  d.bind(1, member.member_id);
+  d.step();
+  Stmt s(db_, "INSERT INTO lobby_members(lobby_id,member_id,topic,display_name,bot,joined_at) VALUES(?,?,?,?,?,?)");
+  s.bind(1, lobby_id).bind(2, member.member_id).bind(3, member.topic).bind(4, member.display_name)
+      .bind(5, member.bot ? 1 : 0).bind(6, member.joined_at);
+  s.step();
+  tx.commit();
 }
 
 std::vector<bool> Store::add_lobby_members(const std::vector<std::pair<std::string, LobbyMemberRow>>& joins) {
   std::lock_guard lock(mu_);
   std::vector<bool> saved;
-  exec("BEGIN IMMEDIATE");
-  try {
-    Stmt open(db_, "SELECT 1 FROM open_lobbies WHERE lobby_id=?");
-    Stmt d(db_, "DELETE FROM lobby_members WHERE member_id=?");
-    Stmt s(db_, "INSERT INTO lobby_members(lobby_id,member_id,topic,display_name,bot,joined_at) VALUES(?,?,?,?,?,?)");
-    for (const auto& [lobby_id, member] : joins) {
-      open.reset();
-      open.bind(1, lobby_id);
-      if (!open.step()) {
-        saved.push_back(false);
-        continue;
-      }
-      d.reset();
-      d.bind(1, member.member_id);
-      d.step();
-      s.reset();
-      s.bind(1, lobby_id).bind(2, member.member_id).bind(3, member.topic).bind(4, member.display_name)
-          .bind(5, member.bot ? 1 : 0).bind(6, member.joined_at);
-      s.step();
-      saved.push_back(true);
+  Transaction tx(db_);
+  Stmt open(db_, "SELECT 1 FROM open_lobbies WHERE lobby_id=?");
+  Stmt d(db_, "DELETE FROM lobby_members WHERE member_id=?");
+  Stmt s(db_, "INSERT INTO lobby_members(lobby_id,member_id,topic,display_name,bot,joined_at) VALUES(?,?,?,?,?,?)");
+  for (const auto& [lobby_id, member] : joins) {
+    open.reset();
+    open.bind(1, lobby_id);
+    if (!open.step()) {
+      saved.push_back(false);
+      continue;
     }
-    exec("COMMIT");
-  } catch (...) {
-    exec("ROLLBACK");
-    throw;
+    d.reset();
+    d.bind(1, member.member_id);
+    d.step();
+    s.reset();
+    s.bind(1, lobby_id).bind(2, member.member_id).bind(3, member.topic).bind(4, member.display_name)
+        .bind(5, member.bot ? 1 : 0).bind(6, member.joined_at);
+    s.step();
+    saved.push_back(true);
   }
+  tx.commit();
   return saved;
 }
 
@@ -491,19 +455,14 @@ void Store::set_lobby_member_topic(const std::string& lobby_id, std::uint64_t me
 
 void Store::close_lobby(const std::string& lobby_id) {
   std::lock_guard lock(mu_);
-  exec("BEGIN IMMEDIATE");
-  try {
-    Stmt m(db_, "DELETE FROM lobby_members WHERE lobby_id=?");
-    m.bind(1, lobby_id);
-    m.step();
-    Stmt l(db_, "DELETE FROM open_lobbies WHERE lobby_id=?");
-    l.bind(1, lobby_id);
-    l.step();
-    exec("COMMIT");
-  } catch (...) {
-    exec("ROLLBACK");
-    throw;
-  }
+  Transaction tx(db_);
+  Stmt m(db_, "DELETE FROM lobby_members WHERE lobby_id=?");
+  m.bind(1, lobby_id);
+  m.step();
+  Stmt l(db_, "DELETE FROM open_lobbies WHERE lobby_id=?");
+  l.bind(1, lobby_id);
+  l.step();
+  tx.commit();
 }
 
 std::vector<OpenLobbyRow> Store::open_lobbies() {
@@ -541,18 +500,13 @@ std::vector<OpenLobbyRow> Store::open_lobbies() {
 
 void Store::add_monitoring(std::uint64_t member, const std::vector<std::string>& records, std::int64_t at_ms) {
   std::lock_guard lock(mu_);
-  exec("BEGIN IMMEDIATE");
-  try {
-    for (const auto& rec : records) {
-      Stmt s(db_, "INSERT INTO monitoring(member_id,received_at,record) VALUES(?,?,?)");
-      s.bind(1, member).bind(2, at_ms).bind(3, rec);
-      s.step();
-    }
-    exec("COMMIT");
-  } catch (...) {
-    exec("ROLLBACK");
-    throw;
+  Transaction tx(db_);
+  for (const auto& rec : records) {
+    Stmt s(db_, "INSERT INTO monitoring(member_id,received_at,record) VALUES(?,?,?)");
+    s.bind(1, member).bind(2, at_ms).bind(3, rec);
+    s.step();
   }
+  tx.commit();
 }
 
 std::int64_t Store::monitoring_count() {

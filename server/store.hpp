@@ -163,7 +163,8 @@ private:
   void exec(const char* sql);
   sqlite3* db_ = nullptr;
   std::string dir_;
-  std::recursive_mutex mu_;
+  // Taken once by each public member; none of them calls another, nor anything outside.
+  std::mutex mu_;
 };
 
 std::string sha256_hex(const std::string& text);

@@ -27,12 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/api.hpp"
-#include "server/clock.hpp"
-#include "server/content.hpp"
-#include "server/game.hpp"
-#include "server/pictures.hpp"
-#include "server/store.hpp"
+#include "server/wire.hpp"
 
 namespace varnelo::server {
 
@@ -66,16 +61,10 @@ private:
 
 }  // namespace
 
-struct Server::Impl {
-  Settings settings;
-  SystemClock system_clock;
+struct Transport::Impl {
+  const Settings& settings;
   const Clock* clock;
-  std::uint32_t seed;
-  Store store;
-  Content content;
-  std::unique_ptr<PictureCache> pictures;
-  std::unique_ptr<Game> game;
-  std::unique_ptr<Api> api;
+  TransportHooks hooks;
 
   // Each network thread runs a loop of its own, and a socket lives on one of them for its
   // whole life: a message for thousands of sockets is handed to each loop once, not posted
@@ -100,7 +89,7 @@ struct Server::Impl {
   std::int64_t last_tick_error_ms = 0;  // on the timer strand
   int quiet_tick_errors = 0;
 
-  Impl(Settings s, const Clock* c, std::uint32_t sd) : settings(std::move(s)), clock(c ? c : &system_clock), seed(sd) {}
+  Impl(const Settings& s, const Clock& c) : settings(s), clock(&c) {}
 
   asio::io_context& pick_loop() {
     const std::size_t i = next_loop++ % (more_loops.size() + 1);
@@ -108,7 +97,6 @@ struct Server::Impl {
   }
   void route(std::uint64_t member, const std::string& text) {
     auto shared = std::make_shared<const std::string>(text);
-    if (member == Game::kEveryone) return route_to({}, shared);
     std::lock_guard lock(registry_mu);
     auto it = registry.find(member);
     if (it == registry.end()) return;
@@ -169,7 +157,7 @@ struct Server::Impl {
   void arm_timer() {
     if (!running) return;
     try {
-      game->tick();
+      hooks.tick();
     } catch (const std::exception& e) {
       // A store that fails (locked, full, read-only) stalls the rules, not the server; the
       // next tick tries again. One line every few seconds, however often it fails.
@@ -184,7 +172,7 @@ struct Server::Impl {
         ++quiet_tick_errors;
       }
     }
-    const auto due = game->next_due_ms();
+    const auto due = hooks.next_due_ms();
     const auto now = clock->now_ms();
     const std::int64_t wait = std::clamp<std::int64_t>(due - now, 1, 50);
     timer->expires_after(std::chrono::milliseconds(wait));
@@ -322,7 +310,7 @@ void shut(beast::ssl_stream<beast::tcp_stream>& s) {
 
 }  // namespace
 
-awaitable<void> Server::Impl::listen() {
+awaitable<void> Transport::Impl::listen() {
   while (running) {
     beast::error_code ec;
     tcp::socket socket(pick_loop());
@@ -349,7 +337,7 @@ awaitable<void> Server::Impl::listen() {
 }
 
 template <class Stream>
-awaitable<void> Server::Impl::serve_http(Stream stream) {
+awaitable<void> Transport::Impl::serve_http(Stream stream) {
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
@@ -378,7 +366,7 @@ awaitable<void> Server::Impl::serve_http(Stream stream) {
       std::optional<std::uint64_t> member;
       bool store_failed = false;
       try {
-        member = api->authenticate(token);
+        member = hooks.authenticate(token);
       } catch (const std::exception& e) {
         std::cerr << "varnelo-server: socket sign-in failed: " << e.what() << std::endl;
         store_failed = true;
@@ -412,7 +400,7 @@ awaitable<void> Server::Impl::serve_http(Stream stream) {
     r.target = std::string(req.target());
     for (const auto& f : req) r.headers[lower(std::string(f.name_string()))] = std::string(f.value());
     r.body = std::move(req.body());
-    HttpResponse res = api->begin(r);
+    HttpResponse res = hooks.http(r);
     if (res.later) res = co_await answer_of(res.later);
     poke();
     co_await write_response<Stream, http::string_body>(stream, res, req.version(), req.keep_alive(), r.method == "HEAD");
@@ -424,14 +412,14 @@ awaitable<void> Server::Impl::serve_http(Stream stream) {
 }
 
 template <class WsStream>
-awaitable<void> Server::Impl::serve_socket(std::shared_ptr<WsStream> ws, std::uint64_t member, std::string token) {
+awaitable<void> Transport::Impl::serve_socket(std::shared_ptr<WsStream> ws, std::uint64_t member, std::string token) {
   auto outlet = std::make_shared<Socket<WsStream>>(ws, static_cast<asio::io_context&>(beast::get_lowest_layer(*ws).get_executor().context()));
   attach(member, outlet);
   ++sockets;
   // A log-out between the upgrade's sign-in and attach found no socket to close: look again.
   bool revoked = false;
   try {
-    revoked = !api->authenticate(token);
+    revoked = !hooks.authenticate(token);
   } catch (const std::exception&) {
   }
   if (revoked) outlet->end("signed out");
@@ -461,7 +449,7 @@ awaitable<void> Server::Impl::serve_socket(std::shared_ptr<WsStream> ws, std::ui
     if (!ws->got_text()) continue;
     const std::string text = beast::buffers_to_string(buffer.data());
     try {
-      game->on_socket_text(member, text);
+      hooks.socket_text(member, text);
     } catch (const std::exception& e) {
       // The sender hears that its message failed; the server and the socket go on.
       std::cerr << "varnelo-server: socket message failed: " << e.what() << std::endl;
@@ -475,16 +463,12 @@ awaitable<void> Server::Impl::serve_socket(std::shared_ptr<WsStream> ws, std::ui
   --sockets;
 }
 
-Server::Server(Settings settings, const Clock* clock, std::uint32_t seed)
-    : impl_(std::make_unique<Impl>(std::move(settings), clock, seed)) {}
+Transport::Transport(const Settings& settings, const Clock& clock) : impl_(std::make_unique<Impl>(settings, clock)) {}
 
-Server::~Server() { stop(); }
+Transport::~Transport() { stop(); }
 
-std::string Server::start() {
+std::string Transport::bind() {
   auto& d = *impl_;
-  if (d.settings.data_dir.empty()) d.settings.data_dir = default_data_dir();
-  if (auto err = d.store.open(d.settings.data_dir); !err.empty()) return err;
-  if (auto err = d.content.load(VARNELO_ISO_CODES_DIR_PATH, VARNELO_FLAGS_DIR_PATH); !err.empty()) return err;
   if (!d.settings.tls_cert.empty() || !d.settings.tls_key.empty()) {
     if (d.settings.tls_cert.empty() || d.settings.tls_key.empty()) return "TLS needs both a certificate and a key";
     d.tls.emplace(ssl::context::tls_server);
@@ -505,19 +489,12 @@ std::string Server::start() {
   if (!ec) d.acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return "cannot listen on " + d.settings.host + ":" + std::to_string(d.settings.port) + ": " + ec.message();
   d.bound_port = d.acceptor->local_endpoint().port();
-  d.settings.port = d.bound_port;  // addresses handed out name the real port
-  d.pictures = std::make_unique<PictureCache>(VARNELO_FLAGS_DIR_PATH);
-  d.game = std::make_unique<Game>(d.settings, d.store, d.content, *d.clock,
-                                  [&d](std::uint64_t m, const std::string& t) { d.route(m, t); },
-                                  d.seed ? d.seed : std::random_device{}());
-  d.game->set_fanout([&d](const std::vector<std::uint64_t>& m, const std::shared_ptr<const std::string>& t) { d.route_to(m, t); });
-  d.api = std::make_unique<Api>(d.settings, d.store, d.content, *d.pictures, *d.game, *d.clock);
-  d.api->on_revoked = [&d](std::uint64_t member) { d.close_member(member); };
-  try {
-    d.game->start();
-  } catch (const std::exception& e) {
-    return std::string("cannot start the game: ") + e.what();
-  }
+  return {};
+}
+
+void Transport::run(TransportHooks hooks) {
+  auto& d = *impl_;
+  d.hooks = std::move(hooks);
   d.running = true;
   d.timer_strand.emplace(asio::make_strand(d.ioc));
   d.timer.emplace(*d.timer_strand);
@@ -530,10 +507,9 @@ std::string Server::start() {
   }
   d.threads.emplace_back([&d] { d.ioc.run(); });
   for (auto& loop : d.more_loops) d.threads.emplace_back([&loop] { loop->run(); });
-  return {};
 }
 
-void Server::stop() {
+void Transport::stop() {
   auto& d = *impl_;
   if (!d.running.exchange(false)) return;
   asio::post(d.ioc, [&d] {
@@ -544,14 +520,14 @@ void Server::stop() {
   for (auto& loop : d.more_loops) loop->stop();
   for (auto& t : d.threads) t.join();
   d.threads.clear();
-  // Joins still being written answer into the stopped loop, which must still exist then.
-  if (d.game) d.game->stop_writer();
 }
 
-int Server::port() const { return impl_->bound_port; }
-const Settings& Server::settings() const { return impl_->settings; }
-Game& Server::game() { return *impl_->game; }
-Store& Server::store() { return impl_->store; }
-std::size_t Server::socket_count() const { return impl_->sockets.load(); }
+int Transport::port() const { return impl_->bound_port; }
+void Transport::send(std::uint64_t member, const std::string& text) { impl_->route(member, text); }
+void Transport::send_to(const std::vector<std::uint64_t>& members, const std::shared_ptr<const std::string>& text) {
+  impl_->route_to(members, text);
+}
+void Transport::close_member(std::uint64_t member) { impl_->close_member(member); }
+std::size_t Transport::socket_count() const { return impl_->sockets.load(); }
 
 }  // namespace varnelo::server

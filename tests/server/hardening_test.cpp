@@ -24,7 +24,7 @@
 #include "server/session_record.hpp"
 #include "server/store.hpp"
 #include "server/test_client.hpp"
-#include "server/transport.hpp"
+#include "server/server.hpp"
 
 namespace varnelo::server {
 namespace {
@@ -196,6 +196,39 @@ TEST_F(ApiTest, NumbersPastTheirRangeAreRefused) {
   Settings s;
   EXPECT_EQ(load_settings_file(s, file.string()), "");
   EXPECT_EQ(s.bots.count, 7);
+}
+
+// A known path asked with another method is refused with 405 and the method to use, and
+// does nothing; a reading service refuses any other method before it looks at the path.
+TEST_F(ApiTest, AWrongMethodIsAnsweredWith405AndChangesNothing) {
+  const std::string l = lobby();
+  struct Case { const char* method; std::string target, body; int status; const char* use; };
+  const Case cases[] = {
+      {"POST", "/game-reader/api/getGameTools", "", 405, "GET"},
+      {"DELETE", "/game-reader/api/no-such-thing", "", 405, "GET"},
+      {"PATCH", "/game-writer/api/lobby/status?lobbyId=" + l, "", 405, "GET"},
+      {"GET", "/game-writer/api/lobby/join",
+       json{{"objectId", 101}, {"subCategoryId", 11}, {"memberId", me_}, {"lobbyId", l}}.dump(), 405, "POST"},
+      {"POST", "/game-writer/api/lobby/exit", json{{"memberId", me_}, {"lobbyId", l}}.dump(), 405, "PATCH"},
+      {"POST", "/affiliate-reader/translate/de/applanguage", "", 405, "GET"},
+      {"GET", "/affiliate-writer/user/deleteaccount", "{}", 405, "PATCH"},
+      {"POST", "/affiliate-writer/v3/user/" + std::to_string(me_) + "/logout", "{}", 405, "PATCH"},
+      {"PUT", "/media/avatars/" + std::to_string(me_) + ".webp", "", 405, "GET"},
+      // A writer's unknown path is not found whatever the method; a body is read before the method.
+      {"GET", "/game-writer/api/no-such-thing", "", 404, nullptr},
+      {"GET", "/game-writer/api/lobby/join", "{", 400, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto r = call(c.method, c.target, c.body);
+    EXPECT_EQ(r.status, c.status) << c.method << " " << c.target << " -> " << r.body;
+    if (c.use) {
+      EXPECT_NE(json::parse(r.body)["message"].get<std::string>().find(c.use), std::string::npos) << c.target << " -> " << r.body;
+    }
+  }
+  // Nothing above joined, deleted or signed out: the member is still signed in and in no lobby.
+  EXPECT_EQ(call("GET", "/game-writer/api/lobby/status?lobbyId=" + l).status, 200);
+  EXPECT_EQ(json::parse(call("GET", "/game-writer/api/lobby/status?lobbyId=" + l).body)["data"], "NONE");
+  EXPECT_EQ(call("GET", "/game-reader/api/getGameTools").status, 200);
 }
 
 TEST_F(ApiTest, PicturesExistOnlyForWhatTheServerListsAndAreMadeOnce) {

@@ -9,7 +9,7 @@
 #include "server/session_record.hpp"
 #include "server/store.hpp"
 #include "server/test_client.hpp"
-#include "server/transport.hpp"
+#include "server/server.hpp"
 
 namespace varnelo::server {
 namespace {
