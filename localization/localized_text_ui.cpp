@@ -56,4 +56,12 @@ engine::Task LocalizedTextUI::RetryLater() {
   UpdateText();
 }
 
+engine::Text* Localize(engine::Text* text, const char* key) {
+  if (!text) return text;
+  auto* bind = text->node().add_component<LocalizedTextUI>();
+  bind->key = key;
+  bind->UpdateText();
+  return text;
+}
+
 }  // namespace Varnelo::Localization

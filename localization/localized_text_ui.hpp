@@ -38,4 +38,7 @@ class LocalizedTextUI : public engine::Component {
   engine::TaskHandle _retry;
 };
 
+// Binds a built text to a key: it shows the key's text now and after every language change.
+engine::Text* Localize(engine::Text* text, const char* key);
+
 }  // namespace Varnelo::Localization

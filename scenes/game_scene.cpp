@@ -9,9 +9,11 @@
 #include "gameplay/battle_royal_ui.hpp"
 #include "gameplay/br_score_handler.hpp"
 #include "gameplay/card.hpp"
-#include "gameplay/game_end_screen.hpp"
 #include "gameplay/game_start_timer.hpp"
 #include "gameplay/gameplay_back_handler.hpp"
+#include "lobby/category_so.hpp"
+#include "results/game_end_reward_screen.hpp"
+#include "results/reward_screen_builder.hpp"
 #include "ui/icons.hpp"
 #include "ui/overlay_builders.hpp"
 #include "ui/ui_style.hpp"
@@ -222,29 +224,9 @@ GameStartTimer* BuildStartTimer(Node* canvas) {
 }
 
 BattleRoyal::GameEndRewardScreen* BuildGameEnd(Node* canvas) {
-  const UiStyle& s = UiStyle::Current();
-  Node* root = canvas->add_child("GameEndScreen");
-  root->stretch();
-  Fill(root, s.shade.with_alpha(0.93f))->raycast = true;
-  auto* screen = root->add_component<BattleRoyal::GameEndRewardScreen>();
-  screen->_panel = root;
-  Node* body = Utils::BuildPanel(root, "Body", {920, 1240});
-  screen->txt_Icon = Icon(body, "Icon", Icons::Trophy, 200, {0, 420}, Color::hex(0xF5C542));
-  screen->txt_Title = TextAt(body, "Title", "", 88, {0, 240}, {860, 120}, s.text, true);
-  auto row = [&](const std::string& name, const std::string& label, float y) {
-    TextAt(body, name + "Label", label, s.body_size, {-200, y}, {380, 70}, s.muted_text)->align = engine::HAlign::Left;
-    engine::Text* value = TextAt(body, name, "", 56, {200, y}, {380, 80}, s.text, true);
-    value->align = engine::HAlign::Right;
-    return value;
-  };
-  screen->txt_Rank = row("Rank", "Rank", 90);
-  screen->txt_Score = row("ScoreValue", "Score", -10);
-  screen->txt_Prize = row("Prize", "Prize", -110);
-  screen->txt_Rounds = row("Rounds", "Rounds", -210);
-  screen->txt_NextLobby = TextAt(body, "NextLobby", "", s.small_size, {0, -340}, {860, 60}, s.muted_text);
-  screen->_backButton = Utils::BuildButton(body, "BackToLobby", "BACK TO LOBBY", true, {760, s.button_height});
-  screen->_backButton->node().set_anchored_position({0, -480});
-  root->set_active(false);
+  auto* screen = BattleRoyal::BuildGameEndRewardScreen(canvas);
+  // Club names come from the lobby's copy of the category tree.
+  screen->_clubNameOf = [](std::int32_t id) { return BattleRoyal::CategorySO::Shared().GetNameFromId(id).value_or(""); };
   return screen;
 }
 

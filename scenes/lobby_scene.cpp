@@ -30,6 +30,8 @@
 #include "scenes/lobby_leaderboard.hpp"
 #include "engine/console.hpp"
 #include "session/universal_constants.hpp"
+#include "tools/tools_builders.hpp"
+#include "tools/tools_indicator_button.hpp"
 #include "ui/icons.hpp"
 #include "ui/overlay_builders.hpp"
 #include "core/ui/screen_transitions.hpp"
@@ -278,8 +280,11 @@ LobbyScreen* BuildLobbyScreen(Node* screens, LobbyHandler* handler, Node** nav) 
        engine::HAlign::Left)->bold = true;
   Localize(Text(me, "Hint", "", s.small_size, s.muted_text, {-40, -32}, {600, 50}, engine::HAlign::Left), "lobbyHint");
   LobbyCard(body, 180);
-  // The tools display takes this place once it exists.
-  body->add_child("ToolsDisplay")->place({0, -270}, {960, 90});
+  // The tools button, in the strip between the lobby card and PLAY NOW; its panel opens over
+  // the whole scene.
+  auto* tools = GameToolsEditor::BuildToolsButton(body, {0, -248});
+  tools->node().set_scale(0.75f);
+  GameToolsEditor::AddToolCooldownHandler(root, tools, screens->parent());
   engine::Button* join = Utils::BuildButton(body, "JoinBTN", "", true, {860, 170});
   LocalizeLabel(join, "lobbyPlayNow");
   join->node().set_anchored_position({0, -380});

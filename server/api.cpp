@@ -1,5 +1,6 @@
 #include "server/api.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <future>
@@ -417,17 +418,14 @@ HttpResponse Api::tools(std::uint64_t member, bool refresh, const std::string& b
       return error_response(400, "refreshTool must be \"all\".");
   }
   ToolSlots slots = store_.slots(member);
-  bool changed = false, cooling = false;
+  bool changed = false;
   for (auto& list : slots)
     for (auto& t : list) {
       if (t >= 0 && t <= now) { t = -1; changed = true; }
-      if (t >= 0) cooling = true;
     }
-  if (refresh && cooling) {
-    if (!store_.spend_credits(member, settings_.refresh_cost))
-      return {400, "application/json", rest_envelope(false, "Not enough credits to refresh the tools.", nullptr, true)};
-    for (auto& list : slots)
-      for (auto& t : list) t = -1;
+  if (refresh) {
+    if (changed) store_.set_slots(member, slots);
+    if (auto refused = refresh_all(member, slots)) return {400, "application/json", rest_envelope(false, *refused, nullptr, true)};
     changed = true;
   }
   if (changed) store_.set_slots(member, slots);
@@ -439,6 +437,21 @@ HttpResponse Api::tools(std::uint64_t member, bool refresh, const std::string& b
   data["credits"] = m ? m->credits : 0;
   data["cooldownTimeDuration"] = settings_.tool_cooldown_ms;
   return ok(data, refresh ? "Tools refreshed." : "");
+}
+
+std::optional<std::string> Api::refresh_all(std::uint64_t member, ToolSlots& slots) {
+  // The price is what the client shows: a cost per cooling slot, at most the whole balance.
+  std::int64_t cooling = 0;
+  for (const auto& list : slots) cooling += std::count_if(list.begin(), list.end(), [](std::int64_t t) { return t >= 0; });
+  if (cooling == 0) return "There are no tools to refresh.";
+  auto m = store_.member(member);
+  const std::int64_t balance = m ? m->credits : 0;
+  const std::int64_t price = std::min(cooling * std::max<std::int64_t>(0, settings_.refresh_cost), balance);
+  if ((settings_.refresh_cost > 0 && balance <= 0) || !store_.spend_credits(member, std::max<std::int64_t>(0, price)))
+    return "Not enough credits to refresh the tools.";
+  for (auto& list : slots)
+    for (auto& t : list) t = -1;
+  return std::nullopt;
 }
 
 HttpResponse Api::leaderboard(std::uint64_t member, const std::map<std::string, std::string>& q) {

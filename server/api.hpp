@@ -62,6 +62,8 @@ private:
                         const std::map<std::string, std::string>& q, std::uint64_t member);
   HttpResponse join(std::uint64_t member, json body);
   HttpResponse tools(std::uint64_t member, bool refresh, const std::string& body);
+  // Frees every slot for credits; the refusal's text when it cannot.
+  std::optional<std::string> refresh_all(std::uint64_t member, ToolSlots& slots);
   HttpResponse leaderboard(std::uint64_t member, const std::map<std::string, std::string>& q);
   HttpResponse categories();
 

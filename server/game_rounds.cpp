@@ -205,11 +205,11 @@ void Game::close_round(Lobby& lobby, std::int64_t now) {
   if (finished) {
     end_game(lobby, now);
     for (auto* p : out)
-      if (!p->bot) send(p->m.id, "ELIMINATED", eliminated_event(lobby, *p, media_base()));
+      if (!p->bot) send(p->m.id, "ELIMINATED", eliminated_event(lobby, *p, media_base(), store_.most_played_club(p->m.id)));
     return;
   }
   for (auto* p : out)
-    if (!p->bot) send(p->m.id, "ELIMINATED", eliminated_event(lobby, *p, media_base()));
+    if (!p->bot) send(p->m.id, "ELIMINATED", eliminated_event(lobby, *p, media_base(), store_.most_played_club(p->m.id)));
   lobby.next_round_time = now + settings_.timings.intermission_ms;
 }
 
@@ -252,7 +252,7 @@ void Game::end_game(Lobby& lobby, std::int64_t now) {
   }
   store_.record_game(rec);
   for (auto* p : alive)
-    if (!p->bot) send(p->m.id, "GAME_END", eliminated_event(lobby, *p, media_base()));
+    if (!p->bot) send(p->m.id, "GAME_END", eliminated_event(lobby, *p, media_base(), store_.most_played_club(p->m.id)));
   ojson board = ojson::array();
   for (std::size_t i = 0; i < ranked.size() && i < 10; ++i) {
     board.push_back(standing(*ranked[i]));

@@ -73,7 +73,7 @@ ojson question_event(const Lobby& lobby, const Player& p, const std::string& med
   return e;
 }
 
-ojson eliminated_event(const Lobby& lobby, const Player& p, const std::string& media_base) {
+ojson eliminated_event(const Lobby& lobby, const Player& p, const std::string& media_base, int most_played_club) {
   ojson e;
   e["playerId"] = p.m.id;
   e["tools"] = tools_json(p);
@@ -85,7 +85,7 @@ ojson eliminated_event(const Lobby& lobby, const Player& p, const std::string& m
   e["duration"] = std::max<std::int64_t>(0, p.out_at - lobby.first_question_ms);
   e["avatarImage"] = media_base + p.m.avatar;
   e["flagCode"] = p.m.flag_code;
-  e["mostPlayedClubId"] = std::to_string(p.topic);
+  e["mostPlayedClubId"] = std::to_string(most_played_club != 0 ? most_played_club : p.topic);
   e["playerCount"] = lobby.initial_players;
   return e;
 }

@@ -24,7 +24,9 @@ ojson recent_joined(const Lobby& lobby, const std::string& media_base);
 // QUESTION and NEW_QUESTIONS: the player's question of the current round.
 ojson question_event(const Lobby& lobby, const Player& p, const std::string& media_base);
 // ELIMINATED and GAME_END.
-ojson eliminated_event(const Lobby& lobby, const Player& p, const std::string& media_base);
+// most_played_club: the member's most played club over finished games, 0 when none (the club
+// just played is named then).
+ojson eliminated_event(const Lobby& lobby, const Player& p, const std::string& media_base, int most_played_club);
 // START_GAME; next_question_ms is when the player's next question shows.
 ojson start_game_event(const Lobby& lobby, const Player& p, std::int64_t next_question_ms, std::int64_t answer_ms,
                        int player_count, std::int64_t now_ms);

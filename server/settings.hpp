@@ -56,7 +56,7 @@ struct Settings {
 
   int tool_slots = 3;
   std::int64_t tool_cooldown_ms = 10 * 60'000;
-  std::int64_t refresh_cost = 10;
+  std::int64_t refresh_cost = 1;  // credits per cooling slot
   std::int64_t start_credits = 50;
   int image_batch = 5;
   std::vector<std::pair<std::string, double>> prizes = {{"1st", 50.0}, {"2nd", 20.0}, {"3rd", 10.0}};

@@ -54,8 +54,9 @@ void UniversalConstants::singleton_awake() {
   const bool enteringGame = is_duplicate() && IsGameStart;
   if (!enteringGame) GameStatus->LobbyId = std::string();
   GameStatus->CurrentGameState = GameState::NONE;
-  // After play again the socket keeps watching, so its state survives the scene change.
-  if (Preferences::Get().get_int(SessionKeys::PlayAgain, 0) == 0)
+  // Into the game and back by play again the socket keeps watching, so its state survives the
+  // scene change (play again opens category selection, which needs it).
+  if (!enteringGame && Preferences::Get().get_int(SessionKeys::PlayAgain, 0) == 0)
     GameStatus->CurrentSocketState = SocketState::DISCONNECTED;
   GameplayImagesDict = {};
   GameplayImagesDict64 = {};

@@ -66,6 +66,14 @@ Node* loading_card(Node* panel, const std::string& name) {
 
 }  // namespace
 
+engine::Image* AddFill(Node* n, Color color, float radius, bool raycast) {
+  auto* image = n->add_component<engine::Image>();
+  image->color = color;
+  image->corner_radius = radius;
+  image->raycast = raycast;
+  return image;
+}
+
 Node* BuildPanel(Node* parent, const std::string& name, Vec2 size) {
   const UiStyle& s = UiStyle::Current();
   Node* n = parent->add_child(name);

@@ -10,6 +10,7 @@ namespace engine {
 class Engine;
 class Node;
 class Button;
+class Image;
 class Text;
 }  // namespace engine
 
@@ -27,6 +28,8 @@ inline constexpr int Toast = 950;
 inline constexpr int Loading = 1000;
 }  // namespace OverlayOrder
 
+// A plain image of one colour filling n, taking taps only when asked.
+engine::Image* AddFill(engine::Node* n, engine::Color color, float radius = 0, bool raycast = false);
 // A rounded panel of the style's panel colour.
 engine::Node* BuildPanel(engine::Node* parent, const std::string& name, engine::Vec2 size);
 engine::Text* BuildLabel(engine::Node* parent, const std::string& name, const std::string& text, float size,

@@ -82,6 +82,7 @@ UiStyle UiStyle::FromJson(const std::string& json_text, const UiStyle& base, std
   color("toast_text", s.toast_text);
   color("button_pressed_tint", s.button_pressed_tint);
   color("button_disabled_tint", s.button_disabled_tint);
+  color("credit", s.credit);
   number("corner_radius", s.corner_radius);
   number("button_corner_radius", s.button_corner_radius);
   number("title_size", s.title_size);

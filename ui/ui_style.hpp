@@ -39,6 +39,8 @@ struct UiStyle {
   // Button tint multipliers over the button's own colour
   engine::Color button_pressed_tint = engine::Color::hex(0xC9CCE0);
   engine::Color button_disabled_tint = engine::Color::hex(0x8A8FA8, 0.6f);
+  // Credits
+  engine::Color credit = engine::Color::hex(0xFFC845);
 
   // Shapes and type, in design units
   float corner_radius = 36;

@@ -14,7 +14,8 @@
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/battle_royal_ui.hpp"
 #include "gameplay/card.hpp"
-#include "gameplay/game_end_screen.hpp"
+#include "localization/localization_system.hpp"
+#include "results/game_end_reward_screen.hpp"
 #include "gameplay/game_stage.hpp"
 #include "gameplay/game_start_timer.hpp"
 #include "network/api/api_handler.hpp"
@@ -212,10 +213,12 @@ TEST_F(GameServerTest, AWholeGamePlayedBySwipesAndKeysAgreesWithTheServer) {
   ASSERT_TRUE(RunUntil([&] { return end->IsShown(); }, 5));
   const bool out = Last(SocketEvents::ELIMINATED).has_value();
   const json result = out ? *Last(SocketEvents::ELIMINATED) : *Last(SocketEvents::GAME_END);
-  EXPECT_EQ(end->txt_Title->text, out ? "ELIMINATED" : "GAME OVER");
-  EXPECT_EQ(end->txt_Rank->text, "#" + std::to_string(result["rank"].get<int>()));
-  EXPECT_EQ(end->txt_Score->text, BattleRoyalUI::FormatThousands(result["score"].get<double>()));
-  // And back to the lobby with a tap.
+  const char* title = result["prize"].get<double>() > 0 ? "rewardWinner" : out ? "rewardEliminated" : "rewardGameOver";
+  EXPECT_EQ(end->_txt_Title->text, Localization::LocalizationSystem::GetLocalizedValue(title));
+  EXPECT_EQ(end->_txt_rank->text, "#" + std::to_string(result["rank"].get<int>()));
+  EXPECT_EQ(end->_txt_score->text, BattleRoyalUI::FormatThousands(result["score"].get<double>()));
+  // And back to the lobby with a tap, once the buttons are in.
+  ASSERT_TRUE(RunUntil([&] { return end->_navigation->active_in_hierarchy(); }, 5));
   h_.tap(end->_backButton->node().world_position());
   EXPECT_TRUE(RunUntil([&] { return scene() == "Lobby"; }, 10));
   EXPECT_GE(rounds, 2);

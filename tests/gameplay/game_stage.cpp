@@ -9,7 +9,7 @@
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/battle_royal_ui.hpp"
 #include "gameplay/br_score_handler.hpp"
-#include "gameplay/game_end_screen.hpp"
+#include "results/game_end_reward_screen.hpp"
 #include "gameplay/game_start_timer.hpp"
 #include "core/json/my_serializer.hpp"
 #include "network/monitoring/monitoring.hpp"

@@ -12,7 +12,8 @@
 #include "gameplay/battle_royal_ui.hpp"
 #include "gameplay/br_score_handler.hpp"
 #include "gameplay/card.hpp"
-#include "gameplay/game_end_screen.hpp"
+#include "localization/localization_system.hpp"
+#include "results/game_end_reward_screen.hpp"
 #include "gameplay/game_stage.hpp"
 #include "gameplay/game_start_timer.hpp"
 #include "core/json/my_serializer.hpp"
@@ -252,8 +253,8 @@ TEST(RoundEngine, TwoLossesWithoutLivesStopTheCardsAndTheServersWordEndsTheGame)
   s.Frames(2);
   ASSERT_TRUE(s.endScreen()->IsShown());
   EXPECT_EQ(s.endScreen()->ClubId(), 101);
-  EXPECT_EQ(s.endScreen()->txt_Title->text, "ELIMINATED");
-  EXPECT_EQ(s.endScreen()->txt_Rank->text, "#7");
+  EXPECT_EQ(s.endScreen()->_txt_Title->text, Localization::LocalizationSystem::GetLocalizedValue("rewardEliminated"));
+  EXPECT_EQ(s.endScreen()->_txt_rank->text, "#7");
   EXPECT_EQ(s.SentOf("GET_ACTIVE_LOBBIES").size(), 1u);
   EXPECT_TRUE(s.ui()->_gameComplete);
 }

@@ -103,6 +103,17 @@ protected:
     game_->on_socket_text(m, json{{"data", data}, {"eventName", "TOOL"}, {"code", 200}}.dump());
   }
   int right(const json& q) { return *game_->truth_of_question(q["question1"]["id"]) ? 1 : 0; }
+  // b answers wrong twice and is out; a answers right and is the last one standing.
+  void play_b_out_a_wins() {
+    json q = start_game_and_first_question();
+    for (int round = 0; round < 2; ++round) {
+      clock_.set(q["nextQuesTime"].get<std::int64_t>() + 200);
+      answer(a_, q, right(q));
+      answer(b_, b_question_, 1 - right(b_question_));
+      game_->tick();
+      if (round == 0) q = run_to_question();
+    }
+  }
 
   std::filesystem::path dir_;
   Store store_;
@@ -224,15 +235,7 @@ TEST_F(RulesTest, MessagesNamingAnotherPlayerAreRefused) {
 }
 
 TEST_F(RulesTest, EliminationRanksPrizesAndGameEnd) {
-  json q = start_game_and_first_question();
-  // b answers wrong twice and is out; a is the last one standing and wins.
-  for (int round = 0; round < 2; ++round) {
-    clock_.set(q["nextQuesTime"].get<std::int64_t>() + 200);
-    answer(a_, q, right(q));
-    answer(b_, b_question_, 1 - right(b_question_));
-    game_->tick();
-    if (round == 0) q = run_to_question();
-  }
+  play_b_out_a_wins();
   auto out = take(b_, "ELIMINATED");
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0]["data"]["rank"], 2);
@@ -462,6 +465,35 @@ TEST_F(RulesTest, PingGoesToEveryoneOnItsInterval) {
   clock_.advance(settings_.ws_ping_ms);
   game_->tick();
   EXPECT_EQ(take(Game::kEveryone, "PING").size(), 1u);
+}
+
+}  // namespace
+}  // namespace varnelo::server
+
+namespace varnelo::server {
+namespace {
+
+TEST_F(RulesTest, RewardNamesTheMostPlayedClubOverFinishedGames) {
+  // Two earlier games of a's in club 104; this one is played in 102.
+  for (int i = 0; i < 2; ++i) {
+    GameRecord old;
+    old.lobby_id = "old-" + std::to_string(i);
+    old.start_ms = 1'000 + i;
+    old.end_ms = 2'000 + i;
+    ResultRow row;
+    row.member_id = a_;
+    row.name = "A";
+    row.rank = 1;
+    row.parent_tag = 104;
+    row.sub_category = 11;
+    row.category = 1;
+    old.results.push_back(row);
+    store_.record_game(old);
+  }
+  play_b_out_a_wins();
+  // b has no finished game yet: the club is the one just played.
+  EXPECT_EQ(take(b_, "ELIMINATED").at(0)["data"]["mostPlayedClubId"], "102");
+  EXPECT_EQ(take(a_, "GAME_END").at(0)["data"]["mostPlayedClubId"], "104");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(ServerMessagesTest, EachMessageHasTheMembersAndOrderTheClientReads) {
          p.prize = 10.0;
          p.score = 750;
          p.out_at = 3'000;
-         return eliminated_event(l, p, kMedia);
+         return eliminated_event(l, p, kMedia, 0);
        },
        R"({"playerId":2,"tools":{"freeze":0,"pass":1,"show":3,"life":2},"score":750.0,"rank":3,"prize":10.0,)"
        R"("roundsCompleted":0,"maxStreak":0,"duration":0,"avatarImage":"http://h:1/media/avatars/Bruno.webp",)"

@@ -282,7 +282,8 @@ TEST_F(ProtocolTest, LobbyEndpointsJoinChangeLeaveAndAccountEnd) {
       {"POST", "/game-writer/api/lobby/rejoin", {{"memeberId", me}, {"objectId", 102}, {"lobbyId", lobby}}, 405},
       {"PATCH", "/game-writer/api/lobby/exit", {{"memberId", me}, {"lobbyId", lobby}}, 200},
       {"PATCH", "/game-writer/api/lobby/exit", {{"memberId", me}, {"lobbyId", lobby}}, 400},
-      {"POST", "/game-writer/api/gametools/refershGameTools", {{"refreshTool", "all"}}, 200},
+      // Nothing is cooling down: there is nothing to refresh.
+      {"POST", "/game-writer/api/gametools/refershGameTools", {{"refreshTool", "all"}}, 400},
       {"PATCH", "/affiliate-writer/user/updateUserName", {{"userName", ""}}, 400},
       {"PATCH", "/affiliate-writer/user/updateUserName", {{"userName", 7}}, 400},
       {"PATCH", "/affiliate-writer/v3/user/1/logout", json::object(), 403},
@@ -293,7 +294,7 @@ TEST_F(ProtocolTest, LobbyEndpointsJoinChangeLeaveAndAccountEnd) {
     EXPECT_EQ(r.json()["success"], c.status == 200) << c.path;
   }
   EXPECT_EQ(status(), "NONE");
-  // Nothing was cooling down, so the refresh cost nothing.
+  // The refused refresh cost nothing.
   EXPECT_EQ(get("/game-reader/api/getGameTools", t)["data"]["credits"], 50);
   // A deleted account signs in no more.
   EXPECT_EQ(http_request(port_, "PATCH", "/affiliate-writer/user/deleteaccount", t, "{}").status, 200);
@@ -302,6 +303,67 @@ TEST_F(ProtocolTest, LobbyEndpointsJoinChangeLeaveAndAccountEnd) {
   WsClient after;
   EXPECT_FALSE(after.connect(port_, "/socket", t, &refused));
   EXPECT_EQ(refused, 401) << after.error();
+}
+
+}  // namespace
+}  // namespace varnelo::server
+
+namespace varnelo::server {
+namespace {
+
+TEST_F(ProtocolTest, RefreshFreesCoolingSlotsForOneCreditEachUpToTheBalance) {
+  json rec = session("Toolsy");
+  const std::string t = rec["token"];
+  const auto id = rec["member-id"].get<std::uint64_t>();
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto refresh = [&] {
+    return http_request(port_, "POST", "/game-writer/api/gametools/refershGameTools", t, R"({"refreshTool":"all"})");
+  };
+  // Two slots cooling and one whose time has passed, which the server frees by itself.
+  server_->store().set_slots(id, {{{now + 60'000, -1, -1}, {-1, now + 30'000, now - 5}, {-1, -1, -1}}});
+  json held = get("/game-reader/api/getGameTools", t)["data"];
+  EXPECT_EQ(held["tools"]["2"], json::array({-1, now + 30'000, -1}));
+  EXPECT_EQ(held["credits"], 50);
+  EXPECT_EQ(held["cooldownTimeDuration"], server_->settings().tool_cooldown_ms);
+
+  auto paid = refresh();
+  ASSERT_EQ(paid.status, 200) << paid.body;
+  EXPECT_EQ(paid.json()["data"]["credits"], 48);
+  for (const char* tool : {"1", "2", "3"}) EXPECT_EQ(paid.json()["data"]["tools"][tool], json::array({-1, -1, -1}));
+
+  struct Refusal { const char* why; ToolSlots slots; std::int64_t spend; const char* message; };
+  const Refusal refusals[] = {
+      {"nothing cooling", {{{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}}, 0, "There are no tools to refresh."},
+      {"no credits", {{{now + 9'000, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}}, 48, "Not enough credits to refresh the tools."},
+  };
+  for (const auto& r : refusals) {
+    server_->store().set_slots(id, r.slots);
+    ASSERT_TRUE(server_->store().spend_credits(id, r.spend));
+    auto refused = refresh();
+    EXPECT_EQ(refused.status, 400) << r.why;
+    EXPECT_EQ(refused.json()["success"], false) << r.why;
+    EXPECT_EQ(refused.json()["display"], true) << r.why;
+    EXPECT_EQ(refused.json()["message"], r.message) << r.why;
+    // A refusal changes nothing.
+    EXPECT_EQ(server_->store().slots(id), r.slots) << r.why;
+  }
+  EXPECT_EQ(get("/game-reader/api/getGameTools", t)["data"]["credits"], 0);
+}
+
+TEST_F(ProtocolTest, RefreshPriceIsCappedAtTheBalance) {
+  json rec = session("Thrifty");
+  const std::string t = rec["token"];
+  const auto id = rec["member-id"].get<std::uint64_t>();
+  const std::int64_t later = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch()).count() + 60'000;
+  ASSERT_TRUE(server_->store().spend_credits(id, 47));
+  // Five slots cooling and three credits: the refresh costs the three.
+  server_->store().set_slots(id, {{{later, later, -1}, {later, -1, -1}, {later, later, -1}}});
+  auto r = http_request(port_, "POST", "/game-writer/api/gametools/refershGameTools", t, R"({"refreshTool":"all"})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json()["data"]["credits"], 0);
+  EXPECT_EQ(r.json()["data"]["tools"]["3"], json::array({-1, -1, -1}));
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ void StageShot(GameStage& s, const GameFixture& f, const std::string& shot) {
     ShowRound(s, f, 0);
     Answer(s, f, 0);
     s.Raise(f.endEvent == "GAME_END" ? SocketEvents::GAME_END : SocketEvents::ELIMINATED, f.endData.dump());
-    return s.h.advance(0.5);
+    // The reward screen fades in, then its stats rise into place.
+    return s.h.advance(2.0);
   }
 }
 

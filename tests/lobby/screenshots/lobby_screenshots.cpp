@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/sdl/offscreen.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "global_leaderboard/global_leaderboard_handler.hpp"
 #include "lobby/category_list_item.hpp"
@@ -18,23 +17,16 @@
 #include "results/previous_leaderboards.hpp"
 #include "session/game_status_so.hpp"
 #include "session/universal_constants.hpp"
+#include "support/shots.hpp"
+#include "tools/tool_cooldown_ui_handler.hpp"
+#include "tools/tools_indicator_button.hpp"
 
 namespace {
 
 using namespace Varnelo::BattleRoyal;
 
 bool Shot(test_support::LobbyClient& c, const std::filesystem::path& folder, const std::string& name) {
-  for (auto [w, h, sub] : {std::tuple{540, 960, ""}, std::tuple{1080, 1920, "1080"}}) {
-    const auto dir = folder / sub;
-    std::filesystem::create_directories(dir);
-    const auto path = (dir / (name + ".png")).string();
-    if (auto error = engine::sdl::render_to_png(c.h.engine(), path, w, h); !error.empty()) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
-      return false;
-    }
-    std::printf("%s\n", path.c_str());
-  }
-  return true;
+  return test_support::WriteShots(c.h.engine(), folder, name);
 }
 
 void Step(const char* what, bool ok) {
@@ -71,6 +63,16 @@ int main(int argc, char** argv) {
   Step("category pictures", c.RunUntil([&] { return api && api->CategoryImages().size() >= 6; }, 20));
   c.Run(1.5);
   bool ok = Shot(c, folder, "LobbyScreen");
+
+  // The tools button opens the tools panel over the lobby.
+  if (auto* tools = c.h.engine().find_object_of_type<GameToolsEditor::ToolsIndicatorButton>()) {
+    c.Tap(&tools->node());
+    Step("tools panel", c.RunUntil([] { return GameToolsEditor::ToolCooldownUIHandler::IsActive; }, 5));
+    c.Run(0.5);
+    ok = Shot(c, folder, "LobbyToolsPanel") && ok;
+    if (auto* panel = c.h.engine().find_object_of_type<GameToolsEditor::ToolCooldownUIHandler>()) panel->HideUi();
+    c.Run(1);
+  }
 
   // The fast server's bots finish games while we wait; ask again until some are listed.
   handler->OpenResultsPanel();

@@ -43,6 +43,7 @@ TEST_F(RestHandlerTest, EveryOperationSucceedsOnTheServer) {
   api->GetAlltypebalance([&](bool ok, auto b) { mark("balance " + Args(ok, b)); });
   api->GetFallBackImage([&](bool ok, auto f) { mark("fallback " + Args(ok, f)); });
   api->GetToolsInfo([&](bool ok, auto t, bool x) { mark("tools " + Args(ok, t, x) + (t && t->tools ? " slots" : "")); });
+  // A new member has nothing cooling down, so the server refuses the refresh.
   api->RefreshAllTools([&](bool ok, auto t, bool x) { mark("refresh " + Args(ok, t, x)); });
   api->GetLanguageList([&](bool ok, auto l) { mark("languages " + Args(ok, l) + (l && l->is_array() ? " list" : "")); });
   api->GetLanguageData("en", [&](bool ok, auto t) { mark("table " + Args(ok, t) + (t && !t->empty() ? " keys" : "")); });
@@ -61,7 +62,7 @@ TEST_F(RestHandlerTest, EveryOperationSucceedsOnTheServer) {
       << ::testing::PrintToString(done);
   std::sort(done.begin(), done.end());
   EXPECT_EQ(done, (std::vector<std::string>{"balance 1,+", "categories 1,+,200", "countdown 1,+ one", "fallback 1,+",
-                                             "languages 1,+ list", "monitoring 1", "refresh 1,+,0", "rename 1",
+                                             "languages 1,+ list", "monitoring 1", "refresh 0,-,0", "rename 1",
                                              "rules 1,+ text", "table 1,+ keys", "tools 1,+,0 slots"}));
   EXPECT_TRUE(api->TryGetClubIcons(tag.id, &icon));
   EXPECT_TRUE(icon && icon->width > 0);

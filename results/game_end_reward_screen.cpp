@@ -1,0 +1,276 @@
+#include "results/game_end_reward_screen.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "engine/node.hpp"
+#include "engine/tween/tweens.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/button.hpp"
+#include "localization/localization_system.hpp"
+#include "network/api/api_handler.hpp"
+#include "core/logger/my_logger.hpp"
+#include "network/socket/socket_wrapper.hpp"
+#include "results/number_format.hpp"
+#include "results/picture_shapes.hpp"
+#include "session/game_events.hpp"
+#include "session/native_call_handler.hpp"
+#include "session/preferences.hpp"
+#include "session/scene_handler.hpp"
+#include "session/server_time_keeper.hpp"
+#include "session/session_keys.hpp"
+#include "session/universal_constants.hpp"
+#include "core/ui/loading_indicator.hpp"
+#include "core/ui/screen_transitions.hpp"
+
+namespace Varnelo::BattleRoyal {
+
+namespace tw = engine::tween;
+using Localization::LocalizationSystem;
+using Network::MyLogger;
+using Network::SocketEvents;
+using Utils::GameEvents;
+using Utils::UniversalConstants;
+
+namespace {
+
+constexpr float kPictureFade = 0.25f;
+
+void Raise(const std::function<void(GameEvents&)>& fn) {
+  if (auto* hub = GameEvents::Current()) fn(*hub);
+}
+
+void ShowPicture(engine::Image* image, const engine::TexturePtr& picture) {
+  if (!image) return;
+  image->texture = picture;
+  image->color.a = 0;
+  image->node().set_active(true);
+  tw::fade(image, 1, kPictureFade);
+}
+
+}  // namespace
+
+std::string GameEndRewardScreen::FormatDuration(std::int64_t milliseconds) {
+  const std::int64_t seconds = std::max<std::int64_t>(0, milliseconds) / 1000;
+  // The time span's minutes and seconds components.
+  return std::to_string((seconds / 60) % 60) + ":" + std::to_string(seconds % 60);
+}
+
+std::string GameEndRewardScreen::FormatCountdown(std::chrono::milliseconds remaining) {
+  const std::int64_t seconds = std::max<std::int64_t>(0, remaining.count()) / 1000;
+  auto two = [](std::int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  // Whole minutes, so an hour or more does not wrap round to a short wait.
+  return two(seconds / 60) + ":" + two(seconds % 60);
+}
+
+void GameEndRewardScreen::start() {
+  if (_playAgainButton) _playAgainButton->on_click.add_listener([this] { OnClickPlayAgain(); });
+  if (_backButton) _backButton->on_click.add_listener([this] { OnClickBack(); });
+}
+
+// ---- opening
+
+void GameEndRewardScreen::Init(SocketEvents eventName, const Network::EliminatedEvent& e, int clubId) {
+  _result = e;
+  _clubId = clubId;
+  if (_txt_rank) _txt_rank->text = "#" + std::to_string(e.rank);
+
+  if (_txt_Prize) {
+    if (e.prize != 0) {
+      _txt_Prize->text =
+          ReplacePlaceholder(LocalizationSystem::GetLocalizedValue("prizeValue"), "prizeAmount", ShortestDecimal(e.prize));
+      if (_txt_Prize->node().parent()) _txt_Prize->node().parent()->set_active(true);
+      if (e.rank >= 1 && e.rank <= static_cast<int>(rankColors.size())) {
+        const engine::Color c = rankColors[static_cast<std::size_t>(e.rank - 1)];
+        _txt_Prize->color = c;
+        if (_imgTrophy) _imgTrophy->color = c;
+      }
+    } else if (_txt_Prize->node().parent()) {
+      _txt_Prize->node().parent()->set_active(false);
+    }
+  }
+  if (_txt_Title) {
+    const char* key = e.prize > 0 ? "rewardWinner" : eventName == SocketEvents::GAME_END ? "rewardGameOver" : "rewardEliminated";
+    _txt_Title->text = LocalizationSystem::GetLocalizedValue(key);
+  }
+
+  if (_txt_score) _txt_score->text = ThousandsSeparated(std::llround(static_cast<double>(e.score)));
+  if (_txt_roundsCompleted) _txt_roundsCompleted->text = std::to_string(e.roundsCompleted);
+  MyLogger::Log("DURATION 1 : " + std::to_string(e.duration));
+  MyLogger::Log("DURATION 2 : " + FormatDuration(e.duration));
+  if (_txt_duration) _txt_duration->text = FormatDuration(e.duration);
+  if (_txt_playerCount) _txt_playerCount->text = std::to_string(e.playerCount);
+  if (_txt_streak) _txt_streak->text = std::to_string(e.streak);
+  if (_txt_userName) _txt_userName->text = UniversalConstants::PlayerName();
+
+  // Country flag.
+  if (_imgCountryFlag) {
+    std::string code = e.flagCode;
+    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    engine::TexturePtr flag;
+    if (!code.empty())
+      if (auto* loc = LocalizationSystem::Instance()) flag = loc->GetFlag(code);
+    _imgCountryFlag->texture = flag;
+    if (auto* holder = _imgCountryFlag->node().parent()) holder->set_active(flag != nullptr);
+  }
+
+  // Avatar: the session's picture, else the record's address.
+  _avatar.stop();
+  if (UniversalConstants::userAvatarTexture) ShowAvatar(UniversalConstants::userAvatarTexture);
+  else if (!e.avatarImage.empty()) _avatar = start_task("LoadAvatar", LoadAvatar(e.avatarImage));
+
+  // Most played club.
+  if (_txt_clubName) _txt_clubName->text.clear();
+  if (_imgClubFlag) {
+    _imgClubFlag->texture = nullptr;
+    if (auto* holder = _imgClubFlag->node().parent()) holder->set_active(false);
+  }
+  if (!e.mostPlayedClub.empty()) {
+    std::int32_t id = 0;
+    const char* first = e.mostPlayedClub.data();
+    const char* last = first + e.mostPlayedClub.size();
+    if (auto [end, ec] = std::from_chars(first, last, id); ec != std::errc() || end != last) id = 0;
+    engine::TexturePtr icon;
+    if (auto* api = Network::APIHandler::Instance(); api && api->TryGetClubIcons(id, &icon) && _imgClubFlag) {
+      _imgClubFlag->texture = icon ? RoundedCopy(icon, 0.2f) : nullptr;
+      if (auto* holder = _imgClubFlag->node().parent()) holder->set_active(true);
+    }
+    if (_txt_clubName) _txt_clubName->text = _clubNameOf ? _clubNameOf(id) : std::string();
+  }
+
+  _eventName = eventName;
+  _shown = true;
+  UniversalConstants::CurrentScreen = Utils::Screens::GameEndRewardScreen;
+  node().set_active(true);
+  if (_navigation) _navigation->set_active(false);
+  if (_mainPanel) {
+    _mainPanel->node().set_active(true);
+    _mainPanel->ShowScreen(
+        [this] {
+          Raise([](GameEvents& h) { h.StopAllAudio(); });
+          _reveal.stop();
+          _reveal = start_task("Reveal", Reveal());
+        },
+        0, engine::Ease::Linear);
+  } else {
+    _reveal = start_task("Reveal", Reveal());
+  }
+  if (UniversalConstants::IsGuest()) {
+    _nativeSideRoutine.stop();
+    _nativeSideRoutine = start_task("GuestHandOver", GuestHandOver());
+  }
+}
+
+engine::Task GameEndRewardScreen::Reveal() {
+  co_await engine::next_frame();
+  const auto clip = _eventName == SocketEvents::GAME_END ? _gameWinSound : _gameLoseSound;
+  if (clip) Raise([&](GameEvents& h) { h.PlaySfxClip(clip); });
+  if (_statsPanel) tw::anchor_pos_y(_statsPanel, kStatsPanelY, 1.0f).set_ease(engine::Ease::OutSine);
+  if (_setBurgerMenuScreen) _setBurgerMenuScreen(3);
+  if (_navigation) _navigation->set_active(true);
+  co_await engine::seconds(kMusicAfter);
+  Raise([](GameEvents& h) { h.PlayDefaultMusic(); });
+}
+
+engine::Task GameEndRewardScreen::LoadAvatar(std::string address) {
+  auto* api = Network::APIHandler::Instance();
+  if (!api) co_return;
+  bool done = false;
+  engine::TexturePtr picture;
+  api->GetTextureFromUrl(std::move(address), [&done, &picture](engine::TexturePtr t) {
+    picture = std::move(t);
+    done = true;
+  });
+  co_await engine::until([&done] { return done; });
+  if (picture) ShowAvatar(picture);
+}
+
+void GameEndRewardScreen::ShowAvatar(const engine::TexturePtr& picture) { ShowPicture(_imgUserAvatar, RoundedCopy(picture, 0.5f)); }
+
+// ---- the next lobby
+
+void GameEndRewardScreen::UpdatePrizes(const Network::OrderedMap<std::string, float>& prizes) {
+  std::size_t i = 0;
+  for (const auto& [label, amount] : prizes) {
+    // More prizes than slots: the rest are not shown.
+    if (i >= _prizeItems.size()) break;
+    engine::Node* slot = _prizeItems[i++];
+    if (!slot) continue;
+    if (auto* text = slot->get_component_in_children<engine::Text>(true)) text->text = "$" + ShortestDecimal(amount);
+    slot->set_active(true);
+  }
+}
+
+void GameEndRewardScreen::StartCount(std::int64_t timeForGameStart) {
+  auto* keeper = Utils::ServerTimeKeeper::Instance();
+  const auto start = Utils::ServerTimeKeeper::FromServerMs(timeForGameStart, "next lobby start");
+  if (!keeper || !start) return;
+  _currentTime = keeper->GetUtc();
+  TimeForGameStart = *start;
+  // One countdown at a time: an older lobby's ticks would fight the new one's on the text.
+  _countdown.stop();
+  _countdown = start_task("CountdownTicks", CountdownTicks());
+}
+
+engine::Task GameEndRewardScreen::CountdownTicks() {
+  bool first = true;
+  std::chrono::milliseconds remaining{0};
+  for (;;) {
+    if (!first && remaining.count() <= 0) {
+      Raise([](GameEvents& h) { h.LobbyExpired(); });
+      co_return;
+    }
+    first = false;
+    auto* keeper = Utils::ServerTimeKeeper::Instance();
+    if (!keeper) co_return;
+    _currentTime = keeper->GetUtc();
+    remaining = std::max(std::chrono::milliseconds(0),
+                         std::chrono::duration_cast<std::chrono::milliseconds>(TimeForGameStart - _currentTime));
+    if (_txt_Countdown) _txt_Countdown->text = FormatCountdown(remaining);
+    Raise([remaining](GameEvents& h) { h.LobbyCountdown(remaining); });
+    co_await engine::real_seconds(1);
+  }
+}
+
+// ---- leaving
+
+engine::Task GameEndRewardScreen::GuestHandOver() {
+  co_await engine::seconds(_guestUserEndScreenTime);
+  SendToOnboarding();
+}
+
+void GameEndRewardScreen::OnClickPlayAgain() {
+  if (UniversalConstants::IsGuest()) return SendToOnboarding();
+  auto& prefs = Utils::Preferences::Get();
+  prefs.set_int(Utils::SessionKeys::InGame, 1);
+  prefs.set_int(Utils::SessionKeys::PlayAgain, 1);
+  if (auto* scenes = Utils::SceneHandler::Instance()) scenes->GoToLobbyScene();
+  Raise([](GameEvents& h) { h.ButtonSound(1); });
+}
+
+void GameEndRewardScreen::OnClickBack() {
+  if (UniversalConstants::IsGuest()) return SendToOnboarding();
+  Utils::Preferences::Get().set_int(Utils::SessionKeys::InGame, 1);
+  auto go = [] {
+    if (auto* scenes = Utils::SceneHandler::Instance()) scenes->GoToLobbyScene();
+  };
+  Utils::Fader* fader = _fader ? _fader : engine().find_object_of_type<Utils::Fader>(true);
+  if (fader) fader->FadeToBlack(go);
+  else go();
+}
+
+void GameEndRewardScreen::SendToOnboarding() {
+  // A tap and the timer can both ask; the host is handed over once.
+  if (_handedOver) return;
+  _handedOver = true;
+  _nativeSideRoutine.stop();
+  Utils::LoadingIndicatorLogo::Show("Redirecting...", Utils::LoadingReason::HostHandOver);
+  if (auto* socket = Network::SocketWrapper::Instance()) socket->Disconnect();
+  Utils::NativeCallHandler::SetNativeAndroidScreen(Utils::NativeScreen::ONBOARDING);
+  Utils::NativeCallHandler::Unload();
+  MyLogger::Log("Application unload with onboarding screen");
+}
+
+}  // namespace Varnelo::BattleRoyal

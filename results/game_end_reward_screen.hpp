@@ -1,0 +1,113 @@
+#pragma once
+// The reward screen at the end of a player's game: rank, prize, score, rounds, time played,
+// players, best streak, avatar, flag and most played club, and the next lobby's countdown and
+// prize table. Play again goes straight to category selection, back to the lobby screen; a
+// guest is handed to the host's onboarding instead, by itself after a few seconds.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_device.hpp"
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+#include "engine/task.hpp"
+#include "engine/ui/texture.hpp"
+#include "core/json/ordered_map.hpp"
+#include "core/records/socket_events.hpp"
+#include "core/records/socket_records.hpp"
+
+namespace engine {
+class Image;
+class Text;
+class Button;
+}  // namespace engine
+
+namespace Varnelo::Utils {
+class ScreenTransistions;
+class Fader;
+}  // namespace Varnelo::Utils
+
+namespace Varnelo::BattleRoyal {
+
+class GameEndRewardScreen : public engine::Component {
+ public:
+  using UtcTime = std::chrono::system_clock::time_point;
+
+  static constexpr float kStatsPanelY = -600;
+  static constexpr double kMusicAfter = 3.4;
+
+  Network::SocketEvents _eventName = Network::SocketEvents::UNDEFINED;
+  UtcTime TimeForGameStart{};
+  UtcTime _currentTime{};
+  std::vector<engine::Color> rankColors;
+  std::int32_t _guestUserEndScreenTime = 5;
+  engine::TaskHandle _nativeSideRoutine;
+
+  // Filled by the scene: the category store's club names and the burger menu's screen.
+  std::function<std::string(std::int32_t)> _clubNameOf;
+  std::function<void(int)> _setBurgerMenuScreen;
+
+  Utils::ScreenTransistions* _mainPanel = nullptr;
+  engine::Node* _statsPanel = nullptr;
+  engine::Text* _txt_Title = nullptr;
+  engine::Text* _txt_Prize = nullptr;
+  engine::Text* _txt_rank = nullptr;
+  engine::Text* _txt_score = nullptr;
+  engine::Text* _txt_roundsCompleted = nullptr;
+  engine::Text* _txt_playerCount = nullptr;
+  engine::Text* _txt_streak = nullptr;
+  engine::Text* _txt_duration = nullptr;
+  engine::Text* _txt_userName = nullptr;
+  engine::Text* _txt_clubName = nullptr;
+  engine::Text* _txt_Countdown = nullptr;
+  engine::Image* _imgUserAvatar = nullptr;
+  engine::Image* _imgCountryFlag = nullptr;
+  engine::Image* _imgClubFlag = nullptr;
+  engine::Text* _imgTrophy = nullptr;  // an icon glyph: it takes the rank's colour like a picture
+  std::vector<engine::Node*> _prizeItems;
+  engine::Node* _navigation = nullptr;
+  engine::Button* _playAgainButton = nullptr;
+  engine::Button* _backButton = nullptr;
+  Utils::Fader* _fader = nullptr;
+  engine::AudioClipPtr _gameWinSound;
+  engine::AudioClipPtr _gameLoseSound;
+
+  void Init(Network::SocketEvents eventName, const Network::EliminatedEvent& eliminatedEvent, int clubId);
+  void UpdatePrizes(const Network::OrderedMap<std::string, float>& prizes);
+  void StartCount(std::int64_t timeForGameStart);
+  void OnClickPlayAgain();
+  void OnClickBack();
+
+  bool IsShown() const { return _shown; }
+  Network::SocketEvents EventName() const { return _eventName; }
+  const Network::EliminatedEvent& Result() const { return _result; }
+  bool HandedOver() const { return _handedOver; }
+  // The club the game scene passed; the screen shows the record's own.
+  int ClubId() const { return _clubId; }
+
+  // 65 000 ms -> "1:5": minutes and seconds, no leading zeros.
+  static std::string FormatDuration(std::int64_t milliseconds);
+  // 245 s -> "04:05".
+  static std::string FormatCountdown(std::chrono::milliseconds remaining);
+
+ protected:
+  void start() override;
+
+ private:
+  engine::Task Reveal();
+  engine::Task CountdownTicks();
+  engine::Task GuestHandOver();
+  engine::Task LoadAvatar(std::string address);
+  void ShowAvatar(const engine::TexturePtr& picture);
+  void SendToOnboarding();
+
+  bool _shown = false;
+  bool _handedOver = false;
+  int _clubId = 0;
+  Network::EliminatedEvent _result;
+  engine::TaskHandle _countdown, _reveal, _avatar;
+};
+
+}  // namespace Varnelo::BattleRoyal
