@@ -11,7 +11,7 @@
 #include "engine/widgets/button.hpp"
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/card.hpp"
-#include "gameplay/game_end_screen.hpp"
+#include "results/game_end_reward_screen.hpp"
 #include "lobby/category_list_item.hpp"
 #include "lobby/category_selection_screen.hpp"
 #include "lobby/lobby_countdown.hpp"
