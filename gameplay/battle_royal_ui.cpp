@@ -8,6 +8,7 @@
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "core/logger/my_logger.hpp"
+#include "localization/localization_system.hpp"
 #include "results/game_end_reward_screen.hpp"
 #include "network/monitoring/monitoring.hpp"
 #include "session/game_events.hpp"
@@ -45,11 +46,12 @@ bool AnswerIndicator::Play(const std::string& state) {
     const Color* color;
     const char* caption;
   };
-  const Look looks[] = {{"CorrectAnim", Icons::CheckCircle, &correct, "CORRECT"},
-                        {"IncorrectAnim", Icons::Cancel, &incorrect, "WRONG"},
-                        {"PassAnim", Icons::Pass, &pass, "PASSED"},
-                        {"FreezeAnim", Icons::Freeze, &freeze, "FROZEN"},
-                        {"ShowAnim", Icons::Show, &show, "SHOW"}};
+  // Captions are translation keys, looked up as each one shows.
+  const Look looks[] = {{"CorrectAnim", Icons::CheckCircle, &correct, "answerCorrect"},
+                        {"IncorrectAnim", Icons::Cancel, &incorrect, "answerWrong"},
+                        {"PassAnim", Icons::Pass, &pass, "answerPassed"},
+                        {"FreezeAnim", Icons::Freeze, &freeze, "answerFrozen"},
+                        {"ShowAnim", Icons::Show, &show, "tutorialAnimationShow"}};
   if (state == "BlankAnim") {
     Stop();
     return true;
@@ -61,7 +63,7 @@ bool AnswerIndicator::Play(const std::string& state) {
       disc->set_active(true);
       if (discImage) discImage->color = *look.color;
       if (icon) icon->text = std::string(look.icon);
-      if (caption) caption->text = look.caption;
+      if (caption) caption->text = Localization::LocalizationSystem::GetLocalizedValue(look.caption);
       _pop.kill(false);
       disc->set_scale(0.4f);
       _pop = engine::tween::scale(disc, 1.0f, 0.35f).set_ease(engine::Ease::OutBack).set_update(engine::UpdateType::Normal, true);

@@ -31,9 +31,11 @@ void LocalizedTextUI::on_disable() {
 void LocalizedTextUI::UpdateText() {
   // Upper case is a style of the element; the text itself keeps its case.
   if (AllCaps && _text) _text->uppercase = true;
+  if (key.empty()) return;
+  // A text built before the localization system exists waits for it like one built before the
+  // first table.
   auto* system = LocalizationSystem::Instance();
-  if (key.empty() || !system) return;
-  if (system->IsDataInitialized()) {
+  if (system && system->IsDataInitialized()) {
     _retry.stop();
     std::string value = key.Value();
     if (PreserveParams) {

@@ -12,6 +12,7 @@
 #include "gameplay/game_start_timer.hpp"
 #include "gameplay/gameplay_back_handler.hpp"
 #include "lobby/category_so.hpp"
+#include "localization/localized_text_ui.hpp"
 #include "results/game_end_reward_screen.hpp"
 #include "results/reward_screen_builder.hpp"
 #include "ui/icons.hpp"
@@ -23,6 +24,7 @@ namespace Varnelo::Scenes {
 using engine::Color;
 using engine::Node;
 using engine::Vec2;
+using Localization::Localize;
 using Utils::UiStyle;
 namespace Icons = Utils::Icons;
 
@@ -67,7 +69,7 @@ engine::Text* Badge(Node* parent, const std::string& name, std::string_view icon
 
 // A round tool button with its count badge and a hint; taps play the tool like its gesture.
 engine::Text* ToolButton(Node* parent, const std::string& name, std::string_view icon, Color color, float x,
-                         const std::string& hint, SwipeActions action, Node** badge) {
+                         const char* hintKey, std::string_view gesture, SwipeActions action, Node** badge) {
   const UiStyle& s = UiStyle::Current();
   Node* n = parent->add_child(name);
   n->place({x, -790}, {156, 156});
@@ -83,7 +85,11 @@ engine::Text* ToolButton(Node* parent, const std::string& name, std::string_view
   bubble->place({58, 58}, {64, 64});
   Fill(bubble, color, 32);
   engine::Text* count = TextAt(bubble, "Count", "0", 36, {0, 0}, {64, 64}, s.card_text, true);
-  TextAt(n, "Hint", hint, 30, {0, -112}, {260, 44}, s.muted_text);
+  Node* glyph = n->add_child("Gesture");
+  glyph->place({-58, -58}, {54, 54});
+  Fill(glyph, s.secondary, 27);
+  Icon(glyph, "Icon", gesture, 34, {0, 0}, s.text);
+  Localize(TextAt(n, "Hint", "", 30, {0, -112}, {260, 44}, s.muted_text), hintKey);
   if (badge) *badge = bubble;
   return count;
 }
@@ -117,23 +123,25 @@ BattleRoyal::BattleRoyalUI* BuildHud(Node* canvas) {
 
   ui->txt_playerCount = Badge(hud, "Players", Icons::Players, s.primary, {-380, 840}, nullptr);
   ui->txt_Life = Badge(hud, "Lives", Icons::Heart, s.danger, {380, 840}, &ui->_lifeIndicator);
-  TextAt(hud, "ScoreLabel", "SCORE", s.small_size, {0, 895}, {300, 44}, s.muted_text, true);
+  Localize(TextAt(hud, "ScoreLabel", "", s.small_size, {0, 895}, {300, 44}, s.muted_text, true), "gameScore");
   ui->txt_Score = TextAt(hud, "Score", "0", 84, {0, 820}, {460, 110}, s.text, true);
 
   Icon(hud, "TimerIcon", Icons::Timer, 54, {-480, 712}, s.muted_text);
   ui->_timerFill = Bar(hud, "AnswerBar", {40, 712}, {880, 30}, s.success);
   ui->_timerFill_2 = Bar(hud, "IntermissionBar", {40, 676}, {880, 12}, s.primary);
 
-  TextAt(hud, "HintFalse", std::string(Icons::Back) + " FALSE", s.small_size, {-330, -650}, {300, 50},
-         s.answer_false, true);
-  TextAt(hud, "HintTrue", "TRUE " + std::string(Icons::ArrowForward), s.small_size, {330, -650}, {300, 50},
-         s.answer_true, true);
+  Icon(hud, "HintFalseArrow", Icons::Back, s.small_size, {-470, -650}, s.answer_false);
+  Localize(TextAt(hud, "HintFalse", "", s.small_size, {-320, -650}, {240, 50}, s.answer_false, true),
+           "tutorialAnimationFALSE");
+  Localize(TextAt(hud, "HintTrue", "", s.small_size, {320, -650}, {240, 50}, s.answer_true, true),
+           "tutorialAnimationTRUE");
+  Icon(hud, "HintTrueArrow", Icons::ArrowForward, s.small_size, {470, -650}, s.answer_true);
 
-  ui->txt_Pass = ToolButton(hud, "PassTool", Icons::Pass, s.tool_pass, -300, "PASS  " + std::string(Icons::ArrowUp),
+  ui->txt_Pass = ToolButton(hud, "PassTool", Icons::Pass, s.tool_pass, -300, "tutorialAnimationPass", Icons::ArrowUp,
                             SwipeActions::PASS, &ui->_passIndicator);
   ui->txt_Freeze = ToolButton(hud, "FreezeTool", Icons::Freeze, s.tool_freeze, 0,
-                              "FREEZE  " + std::string(Icons::ArrowDown), SwipeActions::FREEZE, &ui->_freezeIndicator);
-  ui->txt_Show = ToolButton(hud, "ShowTool", Icons::Show, s.tool_show, 300, "SHOW  " + std::string(Icons::Tap),
+                              "tutorialAnimationFreeze", Icons::ArrowDown, SwipeActions::FREEZE, &ui->_freezeIndicator);
+  ui->txt_Show = ToolButton(hud, "ShowTool", Icons::Show, s.tool_show, 300, "tutorialAnimationShow", Icons::Tap,
                             SwipeActions::SHOW, &ui->_showIndicator);
   return ui;
 }
@@ -145,16 +153,16 @@ void BuildOverHud(Node* canvas, BattleRoyal::BattleRoyalUI* ui) {
   percent->stretch();
   percent->set_group_opacity(0);
   ui->_showPercentAnimator = percent->add_component<BattleRoyal::PercentPanel>();
-  auto pill = [&](const std::string& name, float x, Color color, const std::string& label) {
+  auto pill = [&](const std::string& name, float x, Color color, const char* labelKey) {
     Node* p = percent->add_child(name);
     p->place({x, 0}, {210, 150});
     Fill(p, color, 40);
     engine::Text* value = TextAt(p, "Value", "0%", 60, {0, 18}, {200, 80}, s.primary_text, true);
-    TextAt(p, "Label", label, 30, {0, -42}, {200, 40}, s.primary_text, true);
+    Localize(TextAt(p, "Label", "", 30, {0, -42}, {200, 40}, s.primary_text, true), labelKey);
     return value;
   };
-  ui->_showLeftText = pill("Left", -420, s.answer_false, "FALSE");
-  ui->_showRightText = pill("Right", 420, s.answer_true, "TRUE");
+  ui->_showLeftText = pill("Left", -420, s.answer_false, "tutorialAnimationFALSE");
+  ui->_showRightText = pill("Right", 420, s.answer_true, "tutorialAnimationTRUE");
 
   // The answer indicator over the card.
   Node* indicator = canvas->add_child("AnswerIndicator");
@@ -189,7 +197,7 @@ GameStartTimer* BuildStartTimer(Node* canvas) {
   Fill(panel, s.background)->raycast = true;
   auto* timer = panel->add_component<GameStartTimer>();
   timer->panel = panel;
-  TextAt(panel, "Title", "GET READY", 64, {0, 850}, {900, 90}, s.text, true);
+  Localize(TextAt(panel, "Title", "", 64, {0, 850}, {900, 90}, s.text, true), "gameGetReady");
   Node* back = panel->add_child("PictureBack");
   back->place({0, 560}, {400, 400});
   Fill(back, s.panel, s.corner_radius);
@@ -212,7 +220,7 @@ GameStartTimer* BuildStartTimer(Node* canvas) {
   card->place({0, 80}, {440, 600});
   Fill(card, s.card, 40);
   Icon(card, "Icon", Icons::Quiz, 180, {0, 90}, s.primary);
-  TextAt(card, "Text", "True or false?", 44, {0, -170}, {380, 120}, s.card_text, true);
+  Localize(TextAt(card, "Text", "", 44, {0, -170}, {380, 120}, s.card_text, true), "gameTrueOrFalse");
   timer->_card = card;
   timer->_arrow = &Icon(stage, "Arrow", Icons::ArrowForward, 170, {0, 80}, s.text)->node();
   timer->_doubleTapIcon = &Icon(stage, "DoubleTap", Icons::Tap, 190, {0, 80}, s.text)->node();
@@ -255,17 +263,17 @@ Card* BuildCard(Node* parent) {
   picture->stretch();
   card->rawImage = picture->add_component<engine::RawImage>();
 
-  auto stamp = [&](const std::string& name, const std::string& text, Color color, float x, float angle) {
+  auto stamp = [&](const std::string& name, const char* key, Color color, float x, float angle) {
     Node* st = n->add_child(name);
     st->place({x, 470}, {300, 120});
     st->set_rotation(angle);
     Fill(st, Color::white().with_alpha(0.92f), 24);
-    TextAt(st, "Text", text, 76, {0, 0}, {300, 110}, color, true);
+    Localize(TextAt(st, "Text", "", 76, {0, 0}, {300, 110}, color, true), key);
     st->set_active(false);
     return st;
   };
-  card->trueStamp = stamp("TrueStamp", "TRUE", s.answer_true, -230, 12);
-  card->falseStamp = stamp("FalseStamp", "FALSE", s.answer_false, 230, -12);
+  card->trueStamp = stamp("TrueStamp", "tutorialAnimationTRUE", s.answer_true, -230, 12);
+  card->falseStamp = stamp("FalseStamp", "tutorialAnimationFALSE", s.answer_false, 230, -12);
 
   Node* question = n->add_child("QuestionCanvas");
   question->place({0, -330}, {790, 420});

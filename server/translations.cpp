@@ -141,6 +141,13 @@ const Row kRows[] = {
     {"filterCalendar", {"Calendar", "Kalender", "Calendrier", "Calendario", "カレンダー", "Календарь"}},
     {"allCategories", {"All categories", "Alle Kategorien", "Toutes les catégories", "Todas las categorías", "すべてのカテゴリー", "Все категории"}},
     {"applyFilter", {"Apply", "Anwenden", "Appliquer", "Aplicar", "適用", "Применить"}},
+    {"gameScore", {"SCORE", "PUNKTE", "SCORE", "PUNTOS", "スコア", "СЧЁТ"}},
+    {"gameGetReady", {"GET READY", "MACH DICH BEREIT", "PRÉPAREZ-VOUS", "PREPÁRATE", "準備して", "ПРИГОТОВЬТЕСЬ"}},
+    {"gameTrueOrFalse", {"True or false?", "Wahr oder falsch?", "Vrai ou faux ?", "¿Verdadero o falso?", "正しい？間違い？", "Правда или ложь?"}},
+    {"answerCorrect", {"CORRECT", "RICHTIG", "CORRECT", "CORRECTO", "正解", "ВЕРНО"}},
+    {"answerWrong", {"WRONG", "FALSCH", "FAUX", "INCORRECTO", "不正解", "НЕВЕРНО"}},
+    {"answerPassed", {"PASSED", "GEPASST", "PASSÉ", "PASADA", "パス", "ПРОПУЩЕНО"}},
+    {"answerFrozen", {"FROZEN", "EINGEFROREN", "GELÉ", "CONGELADO", "フリーズ", "ЗАМОРОЖЕНО"}},
 };
 
 }  // namespace
