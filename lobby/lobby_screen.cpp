@@ -71,6 +71,10 @@ void LobbyItem::on_enable() {
       _onCount = hub->OnLobbyPlayerCountUpdate.Add([this](std::int32_t n) { HandleLobbyPlayerCountUpdate(n); });
     if (_btnJoinLobby) _onEnabled = hub->OnLobbyEnabled.Add([this] { HandleLobbyEnabled(); });
   }
+  // The count's sentence comes from the table: a new language rewrites it at once.
+  if (txt_PlayerCount)
+    _onLanguage = Localization::LocalizationSystem::OnLanguageDataUpdated.Add(
+        [this] { HandleLobbyPlayerCountUpdate(LobbyHandler::CurrentPlayerCount); });
   HandleLobbyPlayerCountUpdate(LobbyHandler::CurrentPlayerCount);
   UpdatePrizes();
 }
@@ -80,6 +84,7 @@ void LobbyItem::on_disable() {
   _onCountdown.Reset();
   _onCount.Reset();
   _onEnabled.Reset();
+  _onLanguage.Reset();
   if (txt_Countdown) txt_Countdown->text.clear();
 }
 

@@ -65,7 +65,7 @@ class LobbyItem : public engine::Component {
   void HideJoinOutsideCategories();
 
   bool _isPrizesUpdated = false;
-  Utils::Subscription _onCountdown, _onCount, _onEnabled;
+  Utils::Subscription _onCountdown, _onCount, _onEnabled, _onLanguage;
 };
 
 }  // namespace Varnelo::BattleRoyal

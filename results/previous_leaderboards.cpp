@@ -113,7 +113,16 @@ void LeaderboardItem::Init(std::int32_t rank, std::int32_t score, std::int32_t r
 
 // ---- the list
 
+void PreviousLeaderboards::on_enable() {
+  _onLanguage = Localization::LocalizationSystem::OnLanguageDataUpdated.Add([this] {
+    if (_shown) UpdateData(Network::LeaderboardHistoryEvent(*_shown));  // a copy: UpdateData replaces _shown
+  });
+}
+
+void PreviousLeaderboards::on_disable() { _onLanguage.Reset(); }
+
 void PreviousLeaderboards::UpdateData(const Network::LeaderboardHistoryEvent& event) {
+  _shown = event;
   _gamesShown = 0;
   if (!parent) return;
   for (std::size_t i = 0; i < parent->child_count(); ++i) parent->child(i)->destroy();

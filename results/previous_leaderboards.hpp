@@ -14,6 +14,7 @@
 #include "engine/math.hpp"
 #include "engine/tween/handle.hpp"
 #include "engine/ui/texture.hpp"
+#include "core/event.hpp"
 #include "core/records/socket_records.hpp"
 
 namespace engine {
@@ -87,7 +88,14 @@ class PreviousLeaderboards : public engine::Component,
 
   int GamesShown() const { return _gamesShown; }
 
+ protected:
+  void on_enable() override;
+  void on_disable() override;
+
  private:
+  // The last games shown, drawn again when a new language arrives.
+  std::optional<Network::LeaderboardHistoryEvent> _shown;
+  Utils::Subscription _onLanguage;
   bool _isDragActive = false;
   engine::Vec2 _startPosition;
   bool _isDragDirectionSet = false;

@@ -13,6 +13,7 @@
 #include "lobby/joined_players.hpp"
 #include "lobby/lobby_client.hpp"
 #include "lobby/lobby_countdown.hpp"
+#include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
 #include "results/previous_leaderboards.hpp"
 #include "session/game_status_so.hpp"
@@ -113,6 +114,17 @@ int main(int argc, char** argv) {
   ok = Shot(c, folder, "OfficialRules") && ok;
   handler->OnClickCloseOfficialRules();
   c.Run(1);
+
+  // The lobby in the server's German and Japanese tables, then back to English.
+  if (auto* texts = Varnelo::Localization::LocalizationSystem::Instance()) {
+    for (const auto& [language, name] : {std::pair{"de_DE", "LobbyScreenGerman"}, std::pair{"ja_JP", "LobbyScreenJapanese"},
+                                         std::pair{"en", ""}}) {
+      texts->UpdateLocalizationData(language);
+      Step(language, c.RunUntil([&] { return texts->CurrentLanguage() == language; }, 15));
+      c.Run(1);
+      if (*name) ok = Shot(c, folder, name) && ok;
+    }
+  }
 
   // A fresh lobby, so there is time to pick and join.
   Step("a fresh lobby", c.RunUntil([&] { return LobbyCountdown::AbsoluteTimeRemainingSeconds > 14; }, 60));
