@@ -2,6 +2,9 @@
 // the indicator's outcomes, the freeze ticks, and the countdown's requests and close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "engine/engine.hpp"
 #include "engine/ui/drawables.hpp"
 #include "gameplay/battle_royal_handler.hpp"
@@ -11,6 +14,7 @@
 #include "gameplay/gameplay_back_handler.hpp"
 #include "session/universal_constants.hpp"
 #include "session/game_events.hpp"
+#include "localization/localized_text_ui.hpp"
 
 namespace gameplay_test {
 namespace {
@@ -150,6 +154,30 @@ TEST(BackKey, ClosesTheRulesOverAClosedMenuAndNothingElse) {
   Utils::UniversalConstants::IsBurgerActive = Utils::UniversalConstants::IsRulesActive = false;
   // The game goes on: no scene change.
   EXPECT_EQ(s.h.engine().active_scene_name(), "BattleRoyalGamePlay");
+}
+
+// A word written into the scene in code would stay English after a language change: every text
+// showing letters is bound to a translation key, or is filled from server data as it arrives.
+TEST(GameTexts, EveryWordOnTheGameSceneComesFromTheTranslationTable) {
+  GameStage s;
+  s.Frames(2);
+  std::vector<engine::Text*> texts;
+  for (engine::Node* root : s.h.engine().root_nodes()) root->get_components_in_children<engine::Text>(texts, true);
+  ASSERT_GT(texts.size(), 20u);
+  int bound = 0;
+  for (engine::Text* t : texts) {
+    const bool has_letters =
+        std::any_of(t->text.begin(), t->text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    if (t->node().get_component<Varnelo::Localization::LocalizedTextUI>()) {
+      ++bound;
+      continue;
+    }
+    // The tutorial writes its captions from the table as each step shows.
+    if (t->node().parent() && t->node().parent()->name() == "TutorialStage") continue;
+    EXPECT_FALSE(has_letters) << "\"" << t->text << "\" in " << t->node().name() << " under "
+                              << (t->node().parent() ? t->node().parent()->name() : "");
+  }
+  EXPECT_GT(bound, 10);
 }
 
 }  // namespace
