@@ -12,6 +12,8 @@
 #include "lobby/lobby_client.hpp"
 #include "lobby/lobby_countdown.hpp"
 #include "lobby/lobby_wait_screen.hpp"
+#include "localization/localization_system.hpp"
+#include "localization/localized_text_ui.hpp"
 #include "results/previous_leaderboards.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "session/game_status_so.hpp"
@@ -125,6 +127,48 @@ TEST_F(LobbyFlowTest, TheCountdownsEndTakesAJoinedPlayerIntoTheGame) {
   EXPECT_GT(status.AnswerTime, 0);
   EXPECT_GE(status.PlayerCount, 2);
   EXPECT_FALSE(status.CountdownImageAsBase64.empty()) << "the start countdown's picture came with the join";
+}
+
+// The player switches to German in the lobby: every bound text there, and then in the game the
+// lobby leads into, shows the server's German table.
+TEST_F(LobbyFlowTest, GermanReachesEveryTextOfTheLobbyAndTheGame) {
+  using Varnelo::Localization::LocalizationSystem;
+  using Varnelo::Localization::LocalizedTextUI;
+  auto* texts = LocalizationSystem::Instance();
+  ASSERT_NE(texts, nullptr);
+  texts->UpdateLocalizationData("de_DE");
+  ASSERT_TRUE(c.RunUntil([&] { return texts->CurrentLanguage() == "de_DE"; }, 15));
+  c.Run(1);
+  auto checkShown = [&](const char* where) {
+    std::vector<LocalizedTextUI*> bound;
+    for (engine::Node* root : c.h.engine().root_nodes()) root->get_components_in_children<LocalizedTextUI>(bound);
+    int german = 0;
+    for (auto* t : bound) {
+      if (!t->text() || t->PreserveParams) continue;
+      const std::string expected = LocalizationSystem::GetTranslation(t->key.Key);
+      EXPECT_NE(expected, t->key.Key) << where << ": the German table lacks " << t->key.Key;
+      EXPECT_EQ(t->text()->text, expected) << where << ": " << t->key.Key;
+      ++german;
+    }
+    EXPECT_GE(german, 5) << where;
+  };
+  checkShown("lobby");
+  EXPECT_EQ(LocalizationSystem::GetLocalizedValue("gameScore"), "PUNKTE");
+
+  ASSERT_NO_FATAL_FAILURE(PickAndJoin(0));
+  checkShown("wait screen");
+  ASSERT_TRUE(c.RunUntil([&] { return c.Scene() == "BattleRoyalGamePlay"; }, 40));
+  c.Run(0.5);
+  checkShown("game");
+  auto* score = c.Find("GameCanvas/HUD/ScoreLabel");
+  if (score == nullptr) {
+    std::vector<engine::Text*> all;
+    for (engine::Node* root : c.h.engine().root_nodes()) root->get_components_in_children<engine::Text>(all, true);
+    for (auto* t : all)
+      if (t->node().name() == "ScoreLabel") score = &t->node();
+  }
+  ASSERT_NE(score, nullptr);
+  EXPECT_EQ(score->get_component<engine::Text>()->text, "PUNKTE");
 }
 
 TEST_F(LobbyFlowTest, TheBackKeyOnEachScreenAndPanel) {
