@@ -71,10 +71,13 @@ void LobbyItem::on_enable() {
       _onCount = hub->OnLobbyPlayerCountUpdate.Add([this](std::int32_t n) { HandleLobbyPlayerCountUpdate(n); });
     if (_btnJoinLobby) _onEnabled = hub->OnLobbyEnabled.Add([this] { HandleLobbyEnabled(); });
   }
-  // The count's sentence comes from the table: a new language rewrites it at once.
+  // The count's sentence and the prizes come from the table: a new language rewrites them at once.
   if (txt_PlayerCount)
     _onLanguage = Localization::LocalizationSystem::OnLanguageDataUpdated.Add(
-        [this] { HandleLobbyPlayerCountUpdate(LobbyHandler::CurrentPlayerCount); });
+        [this] {
+          HandleLobbyPlayerCountUpdate(LobbyHandler::CurrentPlayerCount);
+          UpdatePrizes();
+        });
   HandleLobbyPlayerCountUpdate(LobbyHandler::CurrentPlayerCount);
   UpdatePrizes();
 }
@@ -122,7 +125,8 @@ void LobbyItem::UpdatePrizes() {
     if (i >= _prizeItem.size()) break;  // more prizes than slots: the rest is not shown
     engine::Node* slot = _prizeItem[i++];
     if (!slot) continue;
-    if (auto* text = slot->get_component_in_children<engine::Text>(true)) text->text = "$" + ShortestDecimal(entry.second);
+    if (auto* text = slot->get_component_in_children<engine::Text>(true)) text->text = ReplacePlaceholder(
+        Localization::LocalizationSystem::GetLocalizedValue("prizeValue"), "prizeAmount", ShortestDecimal(entry.second));
     slot->set_active(true);
   }
   _isPrizesUpdated = true;
