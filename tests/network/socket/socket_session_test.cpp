@@ -211,7 +211,8 @@ TEST(SocketSession, ASilentLinkIsClosedAndReplaced) {
   // Nothing moves any more, but no socket closes: only the missing pongs tell.
   relay.freeze_all();
   ASSERT_TRUE(test_support::wait_real([&] { return !c.connected(); }, 5));
-  EXPECT_GE(c.lines_containing("Code: 1006"), 1);
+  // The close is logged as it reaches the client, which under load may be after the flag drops.
+  EXPECT_TRUE(c.step_until([&] { return c.lines_containing("Code: 1006") >= 1; }, 5));
   ASSERT_TRUE(c.step_until([&] { return c.opens == 2 && c.count(SocketEvents::LOBBY_DATA) >= 2; }));
   EXPECT_EQ(relay.accepted(), 2);
   ExpectIntroducedOncePerConnection(c);
