@@ -49,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/process_stats.hpp"
 #include "server/session_record.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
@@ -65,19 +66,13 @@ using tcp = asio::ip::tcp;
 using asio::awaitable;
 using asio::use_awaitable;
 using nlohmann::json;
+using bench_support::rss_kib;
 
 std::int64_t unix_us() {
   using namespace std::chrono;
   return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-long rss_kib(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
 
 struct Child {
   pid_t pid = -1;

@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/process_stats.hpp"
 #include "server/session_record.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
@@ -58,23 +59,10 @@ using tcp = asio::ip::tcp;
 using asio::awaitable;
 using asio::use_awaitable;
 using nlohmann::json;
+using bench_support::rss_kib;
+using bench_support::open_files;
 
-long rss_kib(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
 
-long open_files(pid_t pid) {
-  std::error_code ec;
-  long n = 0;
-  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-    ++n;
-  return ec ? -1 : n;
-}
 
 struct Child {
   pid_t pid = -1;
