@@ -38,6 +38,8 @@ function(varnelo_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   # test_env.cpp sets the drivers and folders every test program expects (see there).
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_env.cpp)
+  # A test program's sources compile as one unit: each would otherwise parse GoogleTest and JSON again.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VARNELO_UNITY_TESTS})
   target_compile_definitions(${name} PRIVATE VARNELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VARNELO_BUILD_DIR="${CMAKE_BINARY_DIR}")
   # Every test program may use tests/support (namespace test_support).
   target_link_libraries(${name} PRIVATE ${T_DEPS} varnelo_test_support GTest::gtest GTest::gmock GTest::gtest_main
@@ -51,8 +53,9 @@ function(varnelo_test name)
   if(NOT T_LABELS)
     set(T_LABELS ${name})
   endif()
+  # The cost makes CTest start the long programs (the larger time-outs) first on a clean build.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
 # varnelo_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program, never run by the tests.

@@ -20,17 +20,6 @@ using namespace Varnelo;
 using Network::Tools;
 using nlohmann::json;
 
-constexpr std::int64_t T0 = GameStage::kServerT0;
-const engine::Vec2 kOnCard{0, -250};
-
-struct Playing : GameStage {
-  explicit Playing(Tools tools = {2, 2, 2, 3}) {
-    RaiseQuestion(Question(41, T0 + 1000, 0, tools));
-    RunToServerMs(T0 + 1000);
-    Frames(12);
-  }
-};
-
 TEST(Cards, ADraggedCardTiltsAndTakesTheTintOfItsSide) {
   Playing s;
   Card* card = s.card();

@@ -96,4 +96,17 @@ class GameStage {
   std::vector<std::function<void()>> _cleanup;
 };
 
+constexpr std::int64_t T0 = GameStage::kServerT0;
+// Where a finger lands on the card in front (canvas units from the centre).
+inline const engine::Vec2 kOnCard{0, -250};
+
+// A stage whose first question (41) is on screen from T0 + 1 s, with 10 s to answer.
+struct Playing : GameStage {
+  explicit Playing(Varnelo::Network::Tools tools = {2, 2, 2, 3}) {  // freeze, pass, show, life
+    RaiseQuestion(Question(41, T0 + 1000, 0, tools, "Paris is the capital of France."));
+    RunToServerMs(T0 + 1000);
+    Frames(12);
+  }
+};
+
 }  // namespace gameplay_test

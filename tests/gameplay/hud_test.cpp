@@ -22,7 +22,6 @@ namespace {
 using namespace Varnelo;
 using BattleRoyal::BattleRoyalUI;
 
-constexpr std::int64_t T0 = GameStage::kServerT0;
 
 TEST(Hud, ScoresShowTheirWholePartWithThousandsSeparators) {
   struct Case {

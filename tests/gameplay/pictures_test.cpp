@@ -21,7 +21,6 @@ namespace {
 using namespace Varnelo;
 using nlohmann::json;
 
-constexpr std::int64_t T0 = GameStage::kServerT0;
 
 std::map<std::int32_t, std::string> Batch(std::initializer_list<int> ids) {
   std::map<std::int32_t, std::string> out;

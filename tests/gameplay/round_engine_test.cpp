@@ -27,20 +27,9 @@ using Network::MySerializer;
 using Network::Tools;
 using nlohmann::json;
 
-constexpr std::int64_t T0 = GameStage::kServerT0;
 const Tools kTools{2, 2, 2, 3};  // freeze, pass, show, life
-const engine::Vec2 kOnCard{0, -250};
 
 json Data(const Sent& s) { return json::parse(s.data); }
-
-// A stage whose first question is on screen.
-struct Playing : GameStage {
-  explicit Playing(Options o = {}) : GameStage(std::move(o)) {
-    RaiseQuestion(Question(41, T0 + 1000, 0, kTools, "Paris is the capital of France."));
-    RunToServerMs(T0 + 1000);
-    Frames(12);
-  }
-};
 
 TEST(RoundEngine, TheCardShowsAtItsDisplayTimeOnTheServerClockNotTheMachines) {
   GameStage s;

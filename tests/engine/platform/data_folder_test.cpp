@@ -13,6 +13,7 @@
 namespace {
 
 using test_support::TempFolder;
+using test_support::mode_of;
 
 // Sets environment variables for one test and puts the old values back afterwards.
 class ScopedEnv {
@@ -41,12 +42,6 @@ class ScopedEnv {
  private:
   std::map<std::string, std::optional<std::string>> saved_;
 };
-
-unsigned mode_of(const std::filesystem::path& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 TEST(DataFolder, DefaultPathFollowsTheOverrideThenXdgThenHome) {
   using Env = std::optional<std::string>;

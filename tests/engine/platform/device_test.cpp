@@ -13,23 +13,9 @@
 namespace {
 
 using test_support::TempFolder;
-
-void write_text(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string read_text(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-unsigned mode_of(const std::filesystem::path& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0);
-  return st.st_mode & 07777;
-}
+using test_support::write_text;
+using test_support::read_text;
+using test_support::mode_of;
 
 TEST(DeviceIdentifier, IsMadeOnceOwnerOnlyAndTheSameOnLaterCalls) {
   TempFolder dir;

@@ -16,8 +16,6 @@ namespace gameplay_test {
 using nlohmann::json;
 
 namespace {
-constexpr std::int64_t T0 = GameStage::kServerT0;
-const engine::Vec2 kOnCard{0, -250};
 
 // The round's real question, shown at `at` on the staged clock.
 std::string QuestionAt(const GameFixture& f, std::size_t round, std::int64_t at) {

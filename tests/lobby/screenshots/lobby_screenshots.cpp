@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
   if (auto* texts = Varnelo::Localization::LocalizationSystem::Instance()) {
     for (const auto& [language, name] : {std::pair{"de_DE", "LobbyScreenGerman"}, std::pair{"ja_JP", "LobbyScreenJapanese"},
                                          std::pair{"en", ""}}) {
+      const std::string wanted = language;  // clang 14 cannot capture a structured binding
       texts->UpdateLocalizationData(language);
-      Step(language, c.RunUntil([&] { return texts->CurrentLanguage() == language; }, 15));
+      Step(language, c.RunUntil([&] { return texts->CurrentLanguage() == wanted; }, 15));
       c.Run(1);
       if (*name) ok = Shot(c, folder, name) && ok;
     }
