@@ -4,6 +4,11 @@ function(varnelo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
     -Werror=return-type)
+  if(VARNELO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a unity unit g++ takes the included sources for headers and warns that a coroutine's frame
+    # holds a type from their unnamed namespaces, which is harmless within one unit.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # varnelo_layer(NAME DEPENDS LAYER... [LIBS TARGET...])
@@ -18,6 +23,9 @@ function(varnelo_layer name)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
   add_library(varnelo_${name} STATIC ${sources})
+  # A layer's sources compile a few to a unit (VARNELO_UNITY): each would otherwise parse the same
+  # headers again.
+  set_target_properties(varnelo_${name} PROPERTIES UNITY_BUILD ${VARNELO_UNITY})
   target_include_directories(varnelo_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   get_property(below GLOBAL PROPERTY VARNELO_LAYERS)
   foreach(dep ${L_DEPENDS})
@@ -39,7 +47,7 @@ function(varnelo_test name)
   # test_env.cpp sets the drivers and folders every test program expects (see there).
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_env.cpp)
   # A test program's sources compile as one unit: each would otherwise parse GoogleTest and JSON again.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VARNELO_UNITY_TESTS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VARNELO_UNITY})
   target_compile_definitions(${name} PRIVATE VARNELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VARNELO_BUILD_DIR="${CMAKE_BINARY_DIR}")
   # Every test program may use tests/support (namespace test_support).
   target_link_libraries(${name} PRIVATE ${T_DEPS} varnelo_test_support GTest::gtest GTest::gmock GTest::gtest_main

@@ -5,6 +5,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/singleton.hpp"
+#include "scenes/run_long.hpp"
 #include "lobby/connection_handler.hpp"
 #include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
@@ -17,13 +18,6 @@ namespace Varnelo::Scenes {
 using engine::Engine;
 
 namespace {
-
-template <class T>
-T* AddRunLong(Engine& engine, const std::string& name) {
-  engine::Node* node = engine.create_node(name);
-  node->add_component<engine::PersistAcrossScenes>();
-  return node->add_component<T>();
-}
 
 void WireStartupServices() {
   Utils::StartupServices::TranslationsReady = [] {

@@ -12,6 +12,7 @@
 #include "localization/text_binding.hpp"
 #include "scenes/game_scene.hpp"
 #include "scenes/lobby_scene.hpp"
+#include "scenes/run_long.hpp"
 #include "scenes/shell_view.hpp"
 #include "session/dev_tools.hpp"
 #include "session/game_events.hpp"
@@ -36,15 +37,6 @@ using engine::Vec2;
 using Utils::UiStyle;
 
 namespace {
-
-// Each run-long singleton on its own persistent node: the first copy stays, a later scene's
-// copy runs its creation steps (UniversalConstants resets the lobby status there) and goes.
-template <class T>
-T* AddRunLong(Engine& engine, const std::string& name) {
-  Node* node = engine.create_node(name);
-  node->add_component<engine::PersistAcrossScenes>();
-  return node->add_component<T>();
-}
 
 void AddCommon(Engine& engine) {
   AddRunLong<Utils::GameEvents>(engine, "GameEvents");

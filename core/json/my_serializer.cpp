@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/json/json_text.hpp"
 #include "engine/console.hpp"
 
 namespace Varnelo::Network {
@@ -37,20 +38,8 @@ bool ContainsIgnoreCase(std::string_view haystack, std::string_view needle) {
   return false;
 }
 
-// End (index of the closing quote) of the string literal whose opening quote is at start, or
-// npos when the text ends first.
-std::size_t LiteralEnd(std::string_view text, std::size_t start) {
-  for (std::size_t i = start + 1; i < text.size(); ++i) {
-    if (text[i] == '\\') ++i;
-    else if (text[i] == '"') return i;
-  }
-  return std::string_view::npos;
-}
-
-std::size_t SkipSpace(std::string_view text, std::size_t i) {
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
-  return i;
-}
+using json_text::LiteralEnd;
+using json_text::SkipSpace;
 
 // Replaces the string values of members whose name mentions a token (the session's access
 // token, the device's push token) so that a failed read never writes them to a log. Works on

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "core/json/json_text.hpp"
 #include "engine/console.hpp"
 
 namespace Varnelo::Network {
@@ -17,22 +18,8 @@ std::string CurrentToken() {
   return g_token;
 }
 
-// End of the JSON string literal that opens at `open` (the index of its closing quote), or npos.
-std::size_t LiteralEnd(std::string_view text, std::size_t open) {
-  for (std::size_t i = open + 1; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
-std::size_t SkipSpace(std::string_view text, std::size_t i) {
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  return i;
-}
+using json_text::LiteralEnd;
+using json_text::SkipSpace;
 
 bool IsTokenName(std::string_view name) {
   static constexpr std::string_view kName = "token";
