@@ -22,7 +22,6 @@ namespace {
 using namespace Varnelo;
 using BattleRoyal::BattleRoyalUI;
 
-
 TEST(Hud, ScoresShowTheirWholePartWithThousandsSeparators) {
   struct Case {
     double value;

@@ -21,7 +21,6 @@ namespace {
 using namespace Varnelo;
 using nlohmann::json;
 
-
 std::map<std::int32_t, std::string> Batch(std::initializer_list<int> ids) {
   std::map<std::int32_t, std::string> out;
   for (int id : ids) out[id] = WebpBase64(32, 24, 0x3366CC + static_cast<unsigned>(id));

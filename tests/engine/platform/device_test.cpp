@@ -1,11 +1,8 @@
 #include "engine/platform/device.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "support/temp_folder.hpp"

@@ -1,15 +1,12 @@
 #include "engine/platform/prefs.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <thread>
 
 #include "engine/platform/atomic_file.hpp"
