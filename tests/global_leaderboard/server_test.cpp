@@ -89,6 +89,9 @@ TEST_F(ServerBoardTest, EveryMetricAndFilterInTheServersOrderToTheLastPlayer) {
   const std::time_t now = std::time(nullptr);
   std::tm today{};
   gmtime_r(&now, &today);
+  // The month before this one, with its own year: in January that is December of last year.
+  const int lastMonth = today.tm_mon == 0 ? 12 : today.tm_mon;
+  const int lastMonthsYear = today.tm_year + 1900 - (today.tm_mon == 0 ? 1 : 0);
   struct Case {
     const char* name;
     MetricsType metric;
@@ -101,7 +104,7 @@ TEST_F(ServerBoardTest, EveryMetricAndFilterInTheServersOrderToTheLastPlayer) {
       {"streak", MetricsType::streak, -1, -1, -1, -1},
       {"one topic", MetricsType::score, 101, -1, -1, -1},
       {"last year", MetricsType::amount, -1, -1, today.tm_year + 1900 - 1, -1},
-      {"a month", MetricsType::rounds, -1, today.tm_mon == 0 ? 12 : today.tm_mon, -1, -1},
+      {"a month", MetricsType::rounds, -1, lastMonth, lastMonthsYear, -1},
       {"all time", MetricsType::streak, -1, 5, 2025, 1},
   };
   for (const auto& c : cases) {
@@ -140,7 +143,7 @@ TEST_F(ServerBoardTest, EveryMetricAndFilterInTheServersOrderToTheLastPlayer) {
       EXPECT_EQ(first.filter.year, -1) << c.name;
     } else if (c.month != -1) {
       EXPECT_EQ(first.filter.month, c.month) << c.name;
-      EXPECT_NE(first.filter.year, -1) << c.name;
+      EXPECT_EQ(first.filter.year, c.year) << c.name;
     }
     // The own row's rank is the player's place in these pages.
     const auto& me = first.selfData;
