@@ -264,6 +264,8 @@ engine::Task BattleRoyalHandler::WaitForTimeAndStartRound(UtcTime displayTime, N
 void BattleRoyalHandler::ReleaseCard() {
   if (!_currentCard) return;
   engine::tween::kill(&_currentCard->node(), true);
+  // Its exit was cut short: the answer it was carrying still goes, for its own question.
+  HandleCardMovedOut();
   _cardPool.Release(_currentCard);
   _currentCard = nullptr;
 }

@@ -177,6 +177,8 @@ bool SwipeEffect::Perform(SwipeActions action) {
   }
 }
 
+// The exits are aimed at the card, so that releasing it to the pool stops them: a card taken
+// again must not go on playing the last question's exit.
 void SwipeEffect::MoveCardOut(SwipeActions action) {
   engine::Node* self = &node();
   auto* mode = Mode(gameModeHandler);
@@ -194,7 +196,7 @@ void SwipeEffect::MoveCardOut(SwipeActions action) {
           if (auto* hub = Utils::GameEvents::Current()) hub->CardMovedOut();
           if (card) card->SetOverlay(SwipeActions::RESET, 0.25f, true);
         })
-        .set_link(self);
+        ->set_target(self);
     return;
   }
   if (!mode || mode->CurrentToolEnum() == SwipeActions::NONE) return;
@@ -207,7 +209,7 @@ void SwipeEffect::MoveCardOut(SwipeActions action) {
           if (auto* hub = Utils::GameEvents::Current()) hub->CardMovedOut();
         })
         .set_update(engine::UpdateType::Normal, true)
-        .set_link(self);
+        ->set_target(self);
     return;
   }
   if (action == SwipeActions::PASS) {
@@ -221,7 +223,7 @@ void SwipeEffect::MoveCardOut(SwipeActions action) {
           if (auto* hub = Utils::GameEvents::Current()) hub->CardMovedOut();
         })
         .set_update(engine::UpdateType::Normal, true)
-        .set_link(self);
+        ->set_target(self);
   }
 }
 
@@ -237,7 +239,7 @@ void SwipeEffect::MoveOutCard() {
         if (auto* hub = Utils::GameEvents::Current()) hub->CardMovedOut();
         if (card) card->SetOverlay(SwipeActions::RESET, 0.1f, true);
       })
-      .set_link(self);
+      ->set_target(self);
 }
 
 void SwipeEffect::HandleUserAnswered(int code) {
@@ -249,7 +251,7 @@ void SwipeEffect::HandleUserAnswered(int code) {
       .append_callback([card] {
         if (card) card->SetOverlay(SwipeActions::RESET, 0.25f, true);
       })
-      .set_link(self);
+      ->set_target(self);
 }
 
 }  // namespace Varnelo

@@ -165,6 +165,58 @@ TEST(RoundEngine, AWrongAnswerWhileFrozenCostsALife) {
   EXPECT_EQ(BattleRoyalHandler::LifeCount, 2);
 }
 
+// A frozen card answered by swipe or by key: judged here against the FREEZE reply of its own
+// question, and the answer still reaches the server, never the time-out's -1. On the next
+// card an answer given before its FREEZE reply has come waits for the server's verdict.
+TEST(RoundEngine, AFrozenCardAnsweredBySwipeOrKeyIsJudgedHereAndItsAnswerSent) {
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "keys" : "swipes");
+    Playing s;
+    auto play = [&](SwipeActions a) {
+      if (byKey) {
+        s.h.key(a == SwipeActions::FREEZE ? engine::Key::Down : a == SwipeActions::TRUE ? engine::Key::Right
+                                                                                         : engine::Key::Left);
+        s.h.step();
+      } else {
+        s.Drag(kOnCard, a == SwipeActions::FREEZE ? engine::Vec2{0, -500} : a == SwipeActions::TRUE ? engine::Vec2{420, 0}
+                                                                                                   : engine::Vec2{-420, 0},
+               6);
+      }
+    };
+    play(SwipeActions::FREEZE);
+    ASSERT_EQ(s.SentOf("TOOL").size(), 1u);
+    s.Raise(SocketEvents::VERIFY_TOOL, MySerializer::Serialize(GameStage::Reply(41, 0, {1, 2, 2, 3}, 0, 0)));
+    s.RunToServerMs(T0 + 12'000);  // past the answer time: only the freeze keeps the card open
+    play(SwipeActions::FALSE);
+    s.Frames(4);
+    EXPECT_EQ(s.ui()->_answerIndicatorAnimator->State(), "CorrectAnim");
+    s.RunToServerMs(T0 + 20'000);  // well past the frozen window
+    auto answers = s.SentOf("VERIFY_ANSWER");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(Data(answers[0])["qusId"], 41);
+    EXPECT_EQ(Data(answers[0])["answer"], 0);
+    EXPECT_EQ(Data(answers[0])["getQuestion"], false);
+    EXPECT_NEAR(Data(answers[0])["time"].get<double>(), 12'000 - 1000 - 5000, 150);
+
+    s.RaiseQuestion(GameStage::Question(42, s.ServerNowMs() + 100, 1, {1, 2, 2, 3}));
+    s.h.advance(0.6);
+    ASSERT_EQ(s.handler()->CurrentQuestionId(), 42);
+    play(SwipeActions::FREEZE);
+    play(SwipeActions::FALSE);
+    s.Frames(4);
+    EXPECT_NE(s.ui()->_answerIndicatorAnimator->State(), "IncorrectAnim") << "judged by the last card's reply";
+    EXPECT_EQ(s.ui()->txt_Life->text, "3");
+    s.h.advance(0.5);
+    answers = s.SentOf("VERIFY_ANSWER");
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(Data(answers[1])["qusId"], 42);
+    EXPECT_EQ(Data(answers[1])["answer"], 0);
+    s.Raise(SocketEvents::VALIDATE_ANSWER, MySerializer::Serialize(GameStage::Reply(42, 1, {0, 2, 2, 3}, 7000, 6000)));
+    s.Frames(4);
+    EXPECT_EQ(s.ui()->_answerIndicatorAnimator->State(), "CorrectAnim");
+  }
+}
+
 TEST(RoundEngine, ShowRevealsThePercentagesAndItsReplyIsNotAnAnswer) {
   Playing s;
   s.h.tap(kOnCard);
@@ -210,6 +262,52 @@ TEST(RoundEngine, PassIsConfirmedAsPassedWithoutLosingALife) {
   EXPECT_EQ(s.ui()->txt_Life->text, "3");
   EXPECT_EQ(BRScoreHandler::CanBeEliminatedCount(), 0);
   EXPECT_TRUE(s.SentOf("VERIFY_ANSWER").empty()) << "a pass is no answer";
+}
+
+// The fast profile's next card comes while the last one is still playing its exit, and the pool
+// hands the same card object back: the new card must start at rest, visible, and read its own
+// gestures, whatever the old exit was.
+TEST(RoundEngine, TheNextCardStartsAtRestWhileTheLastOnesExitIsStillPlaying) {
+  struct Case {
+    const char* name;
+    engine::Vec2 gesture;
+    double before;  // seconds from the gesture to the next card's display time
+  };
+  const Case cases[] = {{"pass, then its confirmation", {0, 500}, 0.25},
+                        {"answer still flying", {420, 0}, 0.1},
+                        {"time-out still dropping", {0, 0}, 0.1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Playing s;
+    if (c.gesture.x == 0 && c.gesture.y == 0) {
+      s.RunToServerMs(T0 + 1000 + 10'280);  // the time-out's frame
+    } else {
+      s.Drag(kOnCard, c.gesture, 6);
+    }
+    if (c.gesture.y > 0)
+      s.Raise(SocketEvents::VERIFY_TOOL, MySerializer::Serialize(GameStage::Reply(41, 2, {2, 1, 2, 3}, 0, 0)));
+    s.RaiseQuestion(GameStage::Question(42, s.ServerNowMs() + static_cast<std::int64_t>(c.before * 1000), 1, kTools));
+    s.h.advance(c.before + 0.35);
+    ASSERT_EQ(s.handler()->CurrentQuestionId(), 42);
+    Card* card = s.card();
+    const engine::Vec2 rest = card->node().local_position();
+    s.h.advance(1.2);
+    EXPECT_GT(card->node().effective_opacity(), 0.99f);
+    EXPECT_NEAR(card->node().local_position().x, rest.x, 1);
+    EXPECT_NEAR(card->node().local_position().y, rest.y, 1);
+    EXPECT_TRUE(Part<SwipeEffect>(card).IsAlive());
+    // A swipe up on the new card is a PASS, not a FREEZE.
+    const auto toolsBefore = s.SentOf("TOOL").size();
+    s.Drag(kOnCard, {0, 500}, 6);
+    auto tools = s.SentOf("TOOL");
+    ASSERT_EQ(tools.size(), toolsBefore + 1);
+    EXPECT_EQ(Data(tools.back())["tool"], "PASS");
+    EXPECT_EQ(Data(tools.back())["qusId"], 42);
+    // The last card's answer left once, for its own question.
+    const auto answers = s.SentOf("VERIFY_ANSWER");
+    ASSERT_EQ(answers.size(), c.gesture.y > 0 ? 0u : 1u);
+    for (const auto& a : answers) EXPECT_EQ(Data(a)["qusId"], 41);
+  }
 }
 
 TEST(RoundEngine, TwoLossesWithoutLivesStopTheCardsAndTheServersWordEndsTheGame) {
