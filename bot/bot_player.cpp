@@ -54,7 +54,6 @@ constexpr int kJoinTries = 5;
 constexpr double kCardSettle = 0.3;
 // When a gesture's effect is looked for, counted from the gesture's start.
 constexpr double kCheckAfter = 0.4;
-constexpr int kGesturesPerCard = 4;
 
 std::string Number(double v) {
   char text[32];
@@ -147,6 +146,9 @@ void BotPlayer::OnSocketEvent(SocketEvents kind, const std::string& data) {
   try {
     switch (kind) {
       case SocketEvents::VALIDATE_ANSWER: {
+        // The game-over line is the game's last: a reply that comes later (to a time-out sent
+        // after the server had ended the game) is not told.
+        if (_gameEnded) break;
         const bool correct = message.value("isCorrect", 0) == 1;
         const auto& tools = message.value("tools", json::object());
         Say("verdict question=" + std::to_string(message.value("qusId", 0)) + (correct ? " correct" : " wrong") +
@@ -289,12 +291,12 @@ void BotPlayer::PlayGame(double now) {
   const int id = handler->CurrentQuestionId();
   if (id != _cardId) {
     _cardId = id;
+    _gameEnded = false;
     _answered = false;
     _toolDone = !options.tools;
     _toolAt = -1;
     _cardSince = now;
     _checkAt = -1;
-    _gestures = 0;
     // A moment within the first 60% of the answer window, drawn for every card so that a run
     // with a seed answers the same way whatever the strategy.
     const double window = std::max(0.0, static_cast<double>(GameStatusSO::Shared().AnswerTime));
@@ -312,16 +314,20 @@ void BotPlayer::PlayGame(double now) {
   const bool atRest = card->node().active_in_hierarchy() && swipe && swipe->IsAlive() &&
                       card->node().effective_opacity() > 0.99f;
   if (Busy()) return;
-  // A gesture the card did not take (it was still settling) is made again, as a person would.
+  // A gesture the card did not take is not made again: it is told and counted, so that lost
+  // input shows in the game's result instead of being covered up.
   if (_checkAt >= 0 && now >= _checkAt) {
     _checkAt = -1;
-    const bool toolMissed = _toolAt >= 0 && _lastWasTool && _toolSentFor != id &&
-                            handler->CurrentToolEnum() == SwipeActions::NONE;
+    const bool toolMissed = _lastWasTool && _toolSentFor != id && handler->CurrentToolEnum() == SwipeActions::NONE;
     const bool answerMissed = !_lastWasTool && _answerSentFor != id && !handler->HasPendingAnswer();
-    if (atRest && _gestures < kGesturesPerCard && (toolMissed || answerMissed)) {
-      Say("the card did not take the gesture; again");
-      if (toolMissed) _toolDone = false;
-      _answered = false;
+    if (toolMissed || answerMissed) {
+      ++_lost;
+      Say("lost gesture " + _lastGesture + " on question=" + std::to_string(id) + " round=" +
+          std::to_string(handler->CurrentRound() + 1) + " at " + Number(std::round(_lastGestureAt.x)) + "," +
+          Number(std::round(_lastGestureAt.y)) + ", " + Number(std::round(_lastGestureSince * 100) / 100) +
+          " s after the card showed");
+      // A tool that did not take leaves the card to be answered.
+      if (toolMissed) _answered = false;
     }
   }
   if (!atRest || now - _cardSince < kCardSettle) return;
@@ -331,23 +337,25 @@ void BotPlayer::PlayGame(double now) {
     _toolDone = true;
     if (handler->CurrentToolEnum() != SwipeActions::NONE) return;
     if (BattleRoyalHandler::PassCount > 0) {
-      Say("round " + std::to_string(handler->CurrentRound() + 1) + " tool PASS (swipe up)");
+      _lastGesture = "PASS (swipe up)";
       Swipe(on, on + Vec2{0, kUpDown}, now);
       _answered = true;
     } else if (BattleRoyalHandler::FreezeCount > 0) {
-      Say("round " + std::to_string(handler->CurrentRound() + 1) + " tool FREEZE (swipe down)");
+      _lastGesture = "FREEZE (swipe down)";
       Swipe(on, on - Vec2{0, kUpDown}, now);
     } else if (BattleRoyalHandler::ShowCount > 0) {
-      Say("round " + std::to_string(handler->CurrentRound() + 1) + " tool SHOW (double tap)");
+      _lastGesture = "SHOW (double tap)";
       Tap(on, now);
       Tap(on, now, kDoubleTapGap);
     } else {
       return;
     }
+    Say("round " + std::to_string(handler->CurrentRound() + 1) + " tool " + _lastGesture);
+    _lastGestureAt = on;
+    _lastGestureSince = now - _cardSince;
     _toolAt = now;
     _lastWasTool = true;
     _checkAt = now + kCheckAfter;
-    ++_gestures;
     return;
   }
   if (_answered || _action.empty()) return;
@@ -358,9 +366,11 @@ void BotPlayer::PlayGame(double now) {
   Say("round " + std::to_string(handler->CurrentRound() + 1) + " answer " + _action + " after " +
       Number(std::round((ServerNowMs() - shownMs) / 10) / 100) + " s");
   Swipe(on, on + Vec2{_action == "TRUE" ? kSideways : -kSideways, 0}, now);
+  _lastGesture = "answer " + _action + (_action == "TRUE" ? " (swipe right)" : " (swipe left)");
+  _lastGestureAt = on;
+  _lastGestureSince = now - _cardSince;
   _lastWasTool = false;
   _checkAt = now + kCheckAfter;
-  ++_gestures;
 }
 
 void BotPlayer::FinishGame(double now) {
@@ -373,7 +383,10 @@ void BotPlayer::FinishGame(double now) {
     const auto& r = end->Result();
     Say("game over lobby=" + GameStatusSO::Shared().LobbyId.Get() + " rank=" + std::to_string(r.rank) +
         " players=" + std::to_string(r.playerCount) + " score=" + Number(r.score) +
-        " rounds=" + std::to_string(r.roundsCompleted) + " prize=" + Number(r.prize));
+        " rounds=" + std::to_string(r.roundsCompleted) + " prize=" + Number(r.prize) +
+        " lost=" + std::to_string(_lost));
+    _lost = 0;
+    _gameEnded = true;
     ++_games;
     if (_games >= options.games) {
       engine().quit(0);

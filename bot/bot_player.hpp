@@ -104,8 +104,14 @@ class BotPlayer : public engine::Component {
   double _toolAt = 0;
   double _cardSince = 0;
   double _checkAt = -1;
-  int _gestures = 0;
   bool _lastWasTool = false;
+  // The last gesture, for telling it when the card did not take it; lost ones this game.
+  std::string _lastGesture;
+  engine::Vec2 _lastGestureAt;
+  double _lastGestureSince = 0;
+  int _lost = 0;
+  // The game-over line is out: later replies are not narrated.
+  bool _gameEnded = false;
   std::string _action;
   bool _resultPrinted = false;
   double _backAt = 0;

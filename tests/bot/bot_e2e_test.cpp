@@ -7,6 +7,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "server/server_process.hpp"
@@ -25,13 +27,13 @@ using test_support::ServerProcess;
 
 struct GameLine {
   std::string lobby;
-  int rank = 0, players = 0, rounds = 0;
+  int rank = 0, players = 0, rounds = 0, lost = 0;
   double score = 0, prize = 0;
 };
 
 std::vector<GameLine> GameLines(const ClientProcess& client) {
   static const std::regex pattern(
-      R"(^bot: game over lobby=(\S+) rank=(-?\d+) players=(\d+) score=([\d.]+) rounds=(\d+) prize=([\d.]+)$)");
+      R"(^bot: game over lobby=(\S+) rank=(-?\d+) players=(\d+) score=([\d.]+) rounds=(\d+) prize=([\d.]+) lost=(\d+)$)");
   std::vector<GameLine> games;
   for (const auto& line : client.lines("bot: game over")) {
     std::smatch m;
@@ -39,9 +41,33 @@ std::vector<GameLine> GameLines(const ClientProcess& client) {
       ADD_FAILURE() << "malformed line: " << line;
       continue;
     }
-    games.push_back({m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[5]), std::stod(m[4]), std::stod(m[6])});
+    games.push_back({m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[5]), std::stoi(m[7]), std::stod(m[4]),
+                     std::stod(m[6])});
   }
+  // Each lost gesture is told on its own line, and the game's line counts them.
+  int lost = 0;
+  for (const auto& g : games) lost += g.lost;
+  EXPECT_EQ(static_cast<std::size_t>(lost), client.lines("bot: lost gesture ").size()) << client.output();
   return games;
+}
+
+std::vector<std::string> Lines(const ClientProcess& client) {
+  std::vector<std::string> lines;
+  std::istringstream in(client.output());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The game's last word is its game-over line: a late verdict is not told after it.
+void ExpectNoVerdictAfterGameOver(const ClientProcess& client) {
+  bool over = false;
+  for (const auto& line : Lines(client)) {
+    if (line.rfind("bot: game over", 0) == 0) over = true;
+    if (line.rfind("bot: round ", 0) == 0) over = false;
+    if (over) {
+      EXPECT_NE(line.rfind("bot: verdict", 0), 0u) << line;
+    }
+  }
 }
 
 std::string Env(const std::string& event, const json& data) {
@@ -143,6 +169,7 @@ TEST_F(BotEndToEndTest, TwoGamesInARowThenTheRunEnds) {
   EXPECT_NE(games[0].lobby, games[1].lobby);
   EXPECT_EQ(client.lines("bot: back to the lobby for game 2 of 2").size(), 1u);
   for (const auto& g : games) ExpectAgrees(g, OwnRow(record, g.lobby));
+  ExpectNoVerdictAfterGameOver(client);
 }
 
 TEST_F(BotEndToEndTest, BotToolsAreSpentAndCoolOnTheServerAfterwards) {
@@ -160,6 +187,37 @@ TEST_F(BotEndToEndTest, BotToolsAreSpentAndCoolOnTheServerAfterwards) {
   }
   EXPECT_GE(sent, 1) << client.output();
   for (const auto& [card, n] : perCard) EXPECT_EQ(n, 1) << "question " << card;
+  // Each TOOL is the tool the bot played, and a frozen card is answered, not timed out, unless
+  // the bot told of that answer's gesture as lost.
+  std::string said;
+  std::map<int, int> frozenAnswers;
+  for (const auto& line : Lines(client)) {
+    static const std::regex tool(R"(^bot: round \d+ tool (\w+) )");
+    std::smatch m;
+    if (std::regex_search(line, m, tool)) said = m[1];
+    if (line.rfind("SocketWrapper.SendEvent", 0) != 0) continue;
+    const json message = json::parse(line.substr(std::string("SocketWrapper.SendEvent").size()), nullptr, false);
+    if (message.is_discarded()) continue;
+    if (message["eventName"] == "TOOL") {
+      EXPECT_EQ(message["data"]["tool"], said) << line;
+      if (message["data"]["tool"] == "FREEZE") frozenAnswers[message["data"]["qusId"].get<int>()] = 0;
+    }
+    if (message["eventName"] == "VERIFY_ANSWER") {
+      auto it = frozenAnswers.find(message["data"]["qusId"].get<int>());
+      if (it != frozenAnswers.end()) it->second = message["data"]["answer"].get<int>() == -1 ? -1 : 1;
+    }
+  }
+  std::set<int> lostAnswers;
+  for (const auto& line : client.lines("bot: lost gesture answer")) {
+    static const std::regex question(R"( question=(\d+) )");
+    std::smatch m;
+    if (std::regex_search(line, m, question)) lostAnswers.insert(std::stoi(m[1]));
+  }
+  for (const auto& [card, answered] : frozenAnswers) {
+    if (lostAnswers.count(card) || answered == 0) continue;  // lost, or the game ended first
+    EXPECT_EQ(answered, 1) << "frozen question " << card << " timed out\n" << client.output();
+  }
+  ExpectNoVerdictAfterGameOver(client);
   // What the lobby's tools display reads: the spent tools cooling, once the server has closed
   // the game (a player out early leaves before that).
   const json rec = json::parse(record);
