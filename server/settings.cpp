@@ -30,7 +30,9 @@ void apply_fast_profile(Settings& s) {
   auto& t = s.timings;
   t.lobby_countdown_ms = 1'500;
   t.lobby_gap_ms = 1'000;
-  t.first_question_delay_ms = 400;
+  // Time for the client to change scenes and connect again before the first card: with less
+  // the first question reaches it late and eats into its 1.5 s.
+  t.first_question_delay_ms = 2'000;
   t.answer_ms = 1'500;
   t.grace_ms = 250;
   t.intermission_ms = 200;

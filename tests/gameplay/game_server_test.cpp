@@ -120,13 +120,11 @@ TEST_F(GameServerTest, AWholeGamePlayedBySwipesAndKeysAgreesWithTheServer) {
   Utils::SceneHandler::Instance()->GoToBattleRoyalScene();
   ASSERT_TRUE(RunUntil([&] { return BattleRoyalHandler::Instance() != nullptr; }, 10));
 
-  // The countdown with the lobby's picture; on the fast profile the first question is due as the
-  // scene comes up, so it is asked for at once.
+  // The countdown with the lobby's picture, up to the first question.
   auto* timer = h_.engine().find_object_of_type<GameStartTimer>(true);
   ASSERT_NE(timer, nullptr);
   ASSERT_TRUE(RunUntil([&] { return timer->IsDone(); }, 10));
   EXPECT_NE(timer->_image->texture, nullptr) << "the lobby's countdown picture";
-  EXPECT_GE(timer->FirstQuestionRequests(), 1);
 
   auto* ui = h_.engine().find_object_of_type<BattleRoyalUI>(true);
   auto* handler = BattleRoyalHandler::Instance();
@@ -162,6 +160,7 @@ TEST_F(GameServerTest, AWholeGamePlayedBySwipesAndKeysAgreesWithTheServer) {
     Run(0.15);
     const std::size_t mark = _messages.size();
     int answer = 1;
+    bool frozeWith = false;  // the FREEZE reply told the right answer
     switch (rounds % 4) {
       case 0: {  // FREEZE by key, then the right answer by key
         h_.key(engine::Key::Down);
@@ -170,6 +169,7 @@ TEST_F(GameServerTest, AWholeGamePlayedBySwipesAndKeysAgreesWithTheServer) {
           Run(0.4);
           EXPECT_EQ(ui->txt_Freeze->text, std::to_string(tool["tools"]["freeze"].get<int>()));
           answer = tool["isCorrect"];
+          frozeWith = tool["tools"]["freeze"] < (*question)["tools"]["freeze"];
         }
         h_.key(answer == 1 ? engine::Key::Right : engine::Key::A);
         break;
@@ -202,6 +202,11 @@ TEST_F(GameServerTest, AWholeGamePlayedBySwipesAndKeysAgreesWithTheServer) {
     const int life = verdict["tools"]["life"];
     EXPECT_EQ(ui->txt_Life->text, std::to_string(std::max(0, life))) << "round " << rounds;
     ++checks;
+    // The right answer given while frozen reached the server inside its window: counted, not
+    // taken for a time-out.
+    if (rounds % 4 == 1 && frozeWith) {
+      EXPECT_EQ(verdict["isCorrect"], 1) << "frozen question " << id;
+    }
     // A frozen round is judged on the device; any other correct answer sets the server's total.
     if (verdict["isCorrect"] == 1 && rounds % 4 != 1) {
       EXPECT_EQ(ui->txt_Score->text, BattleRoyalUI::FormatThousands(verdict["score"].get<double>()));
