@@ -78,7 +78,8 @@ protected:
     return run_to_question();
   }
   json run_to_question() {
-    for (int i = 0; i < 100; ++i) {
+    // Ten-millisecond ticks, for as long as a game's start takes to its first question and a second more.
+    for (std::int64_t waited = 0; waited <= settings_.timings.first_question_delay_ms + 1'000; waited += 10) {
       auto q = take(a_, "QUESTION");
       if (!q.empty()) {
         auto qb = take(b_, "QUESTION");
