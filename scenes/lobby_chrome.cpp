@@ -1,6 +1,7 @@
 #include "scenes/lobby_chrome.hpp"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "core/ui/screen_transitions.hpp"
@@ -139,14 +140,32 @@ class ToolsButtonPlacement : public engine::Component {
                    : waitScreen && waitScreen->active_in_hierarchy()       ? waitScreen
                                                                            : nullptr;
     if (!screen) return;
-    if (button->parent() != screen) button->set_parent(screen);
-    // At the foot of the screen, clear of its buttons.
-    float y = kBottomGap + button->size().y * kCompactScale / 2;
-    if (screen == categoryScreen && confirmBar && confirmBar->active_self()) y += confirmBar->size().y;
-    button->set_anchors({0.5f, 0}, {0.5f, 0});
-    button->set_anchored_position({0, y});
-    button->set_scale(kCompactScale);
+    // At the foot of the screen, on a band of its own that the list scrolls under.
+    Node* dock = DockOf(screen);
+    if (button->parent() != dock) {
+      button->set_parent(dock);
+      button->set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
+      button->set_anchored_position({0, 0});
+      button->set_scale(kCompactScale);
+    }
+    dock->set_active(button->active_self());
+    const bool confirmShown = screen == categoryScreen && confirmBar && confirmBar->active_self();
+    dock->set_anchored_position({0, confirmShown ? confirmBar->size().y : 0});
   }
+
+ private:
+  Node* DockOf(Node* screen) {
+    auto& dock = _docks[screen];
+    if (dock) return dock;
+    dock = screen->add_child("ToolsDock");
+    dock->set_anchors({0, 0}, {1, 0});
+    dock->set_pivot({0.5f, 0});
+    dock->set_size_delta({0, button->size().y * kCompactScale + 2 * kBottomGap});
+    Utils::AddFill(dock, Utils::UiStyle::Current().background.with_alpha(0.92f), 0, true);
+    return dock;
+  }
+
+  std::map<Node*, Node*> _docks;
 };
 
 // The official rules over the game scene: the stored texts, as the lobby shows them.
