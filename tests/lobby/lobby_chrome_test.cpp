@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "engine/headless.hpp"
 #include "engine/node.hpp"
@@ -221,6 +222,24 @@ TEST_F(LobbyChromeTest, WaitingInALobbyLogOutLeavesTheLobbyFirst) {
   ASSERT_TRUE(Pump([&] { return host->Last() == "LOGOUT"; }));
   EXPECT_EQ(Count("api/lobby/exit"), 1) << "the lobby is left before the host takes over";
   EXPECT_EQ(Count("/logout"), 1);
+}
+
+TEST_F(LobbyChromeTest, WaitingInALobbyTheWebAppButtonOfTheSettingsLeavesTheLobbyThenOpensThePage) {
+  std::vector<std::string> opened;
+  Varnelo::ProfileSetting::ProfileServices::Current().OpenUrl = [&](const std::string& address) {
+    opened.push_back(address);
+    return true;
+  };
+  ASSERT_NO_FATAL_FAILURE(Joined());
+  TapToggle();
+  Tap(&menu->_profileButton->node(), 1.2);
+  Tap(Find("ProfilePanels/ProfileSettings/WebAppBTN"));
+  EXPECT_TRUE(opened.empty()) << "it asks first";
+  ASSERT_NO_FATAL_FAILURE(Yes());
+  ASSERT_TRUE(Pump([&] { return !opened.empty(); }));
+  EXPECT_EQ(Count("api/lobby/exit"), 1);
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::NONE);
+  EXPECT_EQ(UniversalConstants::CurrentScreen, Screens::LobbyScreen) << "the lobby controller took the player back";
 }
 
 TEST_F(LobbyChromeTest, TheSettingsPanelClosesItselfInTheLastSixSecondsOnTheWaitScreen) {
