@@ -70,7 +70,7 @@ class BurgerMenuLayer : public engine::Component {
   Utils::BurgerMenu* menu = nullptr;
   Node* closedAbove = nullptr;
   Node* openAbove = nullptr;
-  Node* fadeWith = nullptr;  // the closed toggle fades in and out with this group
+  Node* fadeWith = nullptr;                 // the closed toggle fades in and out with this group
   std::function<const ToggleSpot*()> spot;  // none: the screen in front has no toggle
 
  protected:
@@ -169,8 +169,7 @@ class ToolsButtonPlacement : public engine::Component {
 };
 
 // The official rules over the game scene: the stored texts, as the lobby shows them.
-Utils::ScreenTransistions* BuildRulesPanel(Node* canvas, const Utils::TextBinder& bind,
-                                           std::function<void()> onClose) {
+Utils::ScreenTransistions* BuildRulesPanel(Node* canvas, const Utils::TextBinder& bind, std::function<void()> onClose) {
   const Utils::UiStyle& s = Utils::UiStyle::Current();
   Node* root = canvas->add_child("OfficialRules");
   root->stretch();
@@ -220,7 +219,8 @@ void AttachToolsButton(Node* canvas, BattleRoyal::LobbyHandler* handler) {
   if (!tools) return;
   // The controller outlives the lobby screen being in front: it follows the countdown on every
   // lobby screen.
-  if (auto* cooldowns = handler->_lobbyScreen->node().get_component_in_children<GameToolsEditor::ToolCooldownHandler>(true))
+  if (auto* cooldowns =
+          handler->_lobbyScreen->node().get_component_in_children<GameToolsEditor::ToolCooldownHandler>(true))
     cooldowns->node().set_parent(canvas);
   auto* placement = canvas->add_child("ToolsButtonPlacement")->add_component<ToolsButtonPlacement>();
   placement->button = &tools->node();

@@ -124,7 +124,8 @@ class LobbyChromeTest : public ::testing::Test {
   void Joined() {
     hub->SocketEventReceived(Varnelo::Network::SocketEvents::LOBBY_JOINED,
                              R"({"player":{"recentJoined":[{"playerId":4242,"avatarImage":"","memberType":"FREE",)"
-                             R"("uName":"tester"}],"type":"LOBBY_JOINED"},"lobbyData":[)" + Lobby() + "]}");
+                             R"("uName":"tester"}],"type":"LOBBY_JOINED"},"lobbyData":[)" +
+                                 Lobby() + "]}");
     h.advance(0.8);
     ASSERT_EQ(UniversalConstants::CurrentScreen, Screens::LobbyWaitScreen);
   }

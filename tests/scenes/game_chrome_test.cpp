@@ -34,7 +34,8 @@ class GameChromeTest : public ::testing::Test {
     e.create_node("SceneHandler")->add_component<Utils::SceneHandler>();
     // The built-in table and the flags, with no server to fetch from.
     auto* loc = e.create_node("LocalizationSystem")->add_component<Localization::LocalizationSystem>();
-    loc->SetLanguageSource({[](auto done) { done(false, ""); }, [](const std::string&, auto done) { done(false, {}); }});
+    loc->SetLanguageSource(
+        {[](auto done) { done(false, ""); }, [](const std::string&, auto done) { done(false, {}); }});
     Scenes::BuildGameScene(e);
     h.step();
     h.step();
@@ -69,7 +70,8 @@ TEST_F(GameChromeTest, TheRewardScreenCarriesTheMenuTheDefaultFlagAndGivesTheDis
   EXPECT_FALSE(engine::Device::screen_kept_on()) << "the game's end gives the display back";
   engine::Image* flag = ui->_gameEndRewardScreen->_imgCountryFlag;
   ASSERT_TRUE(flag->node().parent()->active_in_hierarchy()) << "the record has no country code";
-  EXPECT_EQ(flag->texture, Localization::LocalizationSystem::Instance()->GetFlag(Localization::FlagStore::kDefaultFlagName));
+  EXPECT_EQ(flag->texture,
+            Localization::LocalizationSystem::Instance()->GetFlag(Localization::FlagStore::kDefaultFlagName));
 
   ASSERT_TRUE(Toggle().active_in_hierarchy());
   h.tap(Toggle().world_position());

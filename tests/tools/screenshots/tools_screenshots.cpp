@@ -1,6 +1,6 @@
 // Writes a PNG of the tools display and the reward screen (with the menu opened over it once),
-// each fed by a real reference server: tools_screenshots FOLDER. Each shot is drawn at 540 x 960 (FOLDER/Name.png) and at
-// the 1080 x 1920 design size (FOLDER/1080/Name.png).
+// each fed by a real reference server: tools_screenshots FOLDER. Each shot is drawn at 540 x 960
+// (FOLDER/Name.png) and at the 1080 x 1920 design size (FOLDER/1080/Name.png).
 #include <cstdio>
 #include <filesystem>
 #include <string>
