@@ -71,9 +71,8 @@ bool RewardShot(const std::filesystem::path& folder, const std::string& name, co
   const PlayedGame game = toolstest::PlayGame(c.server->port(), record, strategy);
   if (!Played(game)) return false;
   c.LoadClubs();
-  auto* screen = c.OpenReward(game, [&c](Varnelo::BattleRoyal::GameEndRewardScreen* s) {
-    Varnelo::Scenes::AttachGameChrome(c.canvas, s);
-  });
+  auto* screen = c.OpenReward(
+      game, [&c](Varnelo::BattleRoyal::GameEndRewardScreen* s) { Varnelo::Scenes::AttachGameChrome(c.canvas, s); });
   Step("avatar", c.RunUntil([&] { return screen->_imgUserAvatar->texture != nullptr; }, 10));
   c.Run(guest ? 2.5 : 3);
   bool ok = Shot(c, folder, name);
