@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine.hpp"
+#include "engine/platform/device.hpp"
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "core/logger/my_logger.hpp"
@@ -443,6 +444,7 @@ void BattleRoyalUI::GameEnd(Network::SocketEvents eventName, const Network::Elim
   HideIndicator();
   StopTimer();
   if (_gameEndRewardScreen) _gameEndRewardScreen->Init(eventName, eliminatedEvent, clubId);
+  engine::Device::keep_screen_on(false);
   if (auto* monitoring = Network::Monitoring::Instance()) monitoring->PushRecords();
 }
 

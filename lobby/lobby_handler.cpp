@@ -1,6 +1,7 @@
 #include "lobby/lobby_handler.hpp"
 
 #include "engine/node.hpp"
+#include "engine/platform/device.hpp"
 #include "engine/tween/tweens.hpp"
 #include "lobby/category_selection_screen.hpp"
 #include "lobby/category_so.hpp"
@@ -244,7 +245,8 @@ void LobbyHandler::LobbyJoined(const Network::RecentlyJoinedEvent& event) {
   }
   if (_lobbyWaitingScreen) _lobbyWaitingScreen->lobbyHandler = this;
   UniversalConstants::CurrentScreen = Screens::LobbyWaitScreen;
-  if (KeepScreenOn) KeepScreenOn(true);
+  // The display stays on while the player waits here and plays; the game's end gives it back.
+  engine::Device::keep_screen_on(true);
 }
 
 void LobbyHandler::StartOfGame(const Network::StartGameEventData& event) {
@@ -470,6 +472,8 @@ void LobbyHandler::ScrollValueForLeaderboard(engine::Vec2 value) {
 
 void LobbyHandler::ShowWalletScreen() {
   _walletInFront = true;
+  // In front of the lobby screen, so the lobby's swipes leave the results panel alone.
+  _currentScreen = _walletScreen;
   if (_walletScreen) _walletScreen->ShowScreen({}, 0, engine::Ease::Linear);
 }
 
@@ -498,6 +502,12 @@ void LobbyHandler::OnClickCloseOfficialRules() {
   IsRulesOpen = false;
   UniversalConstants::IsRulesActive = false;
   if (_officialRuleScreen) _officialRuleScreen->HideScreen({}, engine::Ease::Linear);
+}
+
+void LobbyHandler::update() {
+  // A player who is no longer joined (left, or moved out by the server) gives the display back.
+  if (engine::Device::screen_kept_on() && Status().CurrentGameState == GameState::NONE)
+    engine::Device::keep_screen_on(false);
 }
 
 }  // namespace Varnelo::BattleRoyal

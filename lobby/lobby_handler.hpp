@@ -65,9 +65,6 @@ class LobbyHandler : public engine::Component {
   LeaderboardScreen* _leaderboardPanel = nullptr;
   FallbackImageDownloader* _fallbackImageDownloader = nullptr;
   engine::Node* navContainer = nullptr;
-  // Keeps the display awake while waiting in a lobby: the platform's setting, given by the
-  // program that has a display (none headless).
-  static inline std::function<void(bool)> KeepScreenOn;
 
   bool IsResultOpen = false;
   bool IsRulesOpen = false;
@@ -107,6 +104,7 @@ class LobbyHandler : public engine::Component {
 
  protected:
   void start() override;
+  void update() override;
   void on_destroy() override;
 
  private:

@@ -139,6 +139,8 @@ ProfileSetting::ProfileSettingHandler* BuildProfileSettings(Node* parent, const 
   handler->_logoutBtn = row(panel, "LogOutBTN", Icons::Logout, "Log out", "logOutTitle", next(60), bind, s.text);
   handler->_deleteUserAccount =
       row(panel, "DeleteAccountBTN", Icons::Delete, "Delete account", "_deleteAccountTitle", next(), bind, s.danger);
+  ProfileSetting::WebLinkOpener* web = BuildWebLinkButton(panel, bind);
+  top(&web->node(), next(60), {kInner, s.button_height});
   panel->set_active(false);
   return handler;
 }

@@ -18,7 +18,8 @@ class WebLinkOpener;
 namespace Varnelo::Profile {
 class ImagePickerUI;
 
-// Full-screen, hidden until the burger menu shows it (its ScreenTransistions fades it in).
+// Full-screen, hidden until the burger menu shows it (its ScreenTransistions fades it in); the
+// web-app button sits below its account rows.
 ProfileSetting::ProfileSettingHandler* BuildProfileSettings(engine::Node* parent, const Utils::TextBinder& bind);
 // A wide button that opens the web app.
 ProfileSetting::WebLinkOpener* BuildWebLinkButton(engine::Node* parent, const Utils::TextBinder& bind);

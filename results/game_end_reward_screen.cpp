@@ -109,9 +109,9 @@ void GameEndRewardScreen::Init(SocketEvents eventName, const Network::Eliminated
   if (_imgCountryFlag) {
     std::string code = e.flagCode;
     std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // No code gives the default flag, as the leaderboard rows show it.
     engine::TexturePtr flag;
-    if (!code.empty())
-      if (auto* loc = LocalizationSystem::Instance()) flag = loc->GetFlag(code);
+    if (auto* loc = LocalizationSystem::Instance()) flag = loc->GetFlag(code);
     _imgCountryFlag->texture = flag;
     if (auto* holder = _imgCountryFlag->node().parent()) holder->set_active(flag != nullptr);
   }

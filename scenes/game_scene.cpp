@@ -15,6 +15,7 @@
 #include "localization/localized_text_ui.hpp"
 #include "results/game_end_reward_screen.hpp"
 #include "results/reward_screen_builder.hpp"
+#include "scenes/lobby_chrome.hpp"
 #include "ui/icons.hpp"
 #include "ui/overlay_builders.hpp"
 #include "ui/ui_style.hpp"
@@ -320,6 +321,7 @@ void BuildGameScene(engine::Engine& engine) {
   handler->scoreHandler = score;
   controller->add_component<GameplayBackHandler>();
   controller->add_component<GameplayKeys>();
+  AttachGameChrome(canvas, ui->_gameEndRewardScreen);
 }
 
 }  // namespace Varnelo::Scenes

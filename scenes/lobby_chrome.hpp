@@ -1,15 +1,21 @@
 #pragma once
-// The lobby scene's chrome: the burger menu, the language button and panel, the profile settings
-// and the web-app button, placed over the lobby's screens and wired to its controller.
+// The chrome over the lobby's screens and over the game's reward screen: the burger menu with
+// its toggle where the screen in front has room for it, the profile settings (with the web-app
+// button) and, in the lobby, the language button and panel and the tools button that follows
+// the screen in front.
 namespace engine {
 class Node;
 }
 namespace Varnelo::BattleRoyal {
 class LobbyHandler;
-}
+class GameEndRewardScreen;
+}  // namespace Varnelo::BattleRoyal
 
 namespace Varnelo::Scenes {
 
 void AttachLobbyChrome(engine::Node* canvas, BattleRoyal::LobbyHandler* handler);
+// The menu over the reward screen (shown with it), with the official rules and profile settings
+// it opens, on the game scene's canvas.
+void AttachGameChrome(engine::Node* canvas, BattleRoyal::GameEndRewardScreen* screen);
 
 }  // namespace Varnelo::Scenes

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <random>
 
 #include "engine/console.hpp"
@@ -210,5 +211,26 @@ int Device::processor_count() {
 }
 
 std::string Device::processor_type() { return parse_cpuinfo_model(read_small_file("/proc/cpuinfo", 1 << 20)); }
+
+namespace {
+Device::DisplaySleepBackend& display_sleep_backend() {
+  static Device::DisplaySleepBackend backend;
+  return backend;
+}
+bool g_screen_kept_on = false;
+}  // namespace
+
+void Device::set_display_sleep_backend(DisplaySleepBackend backend) {
+  display_sleep_backend() = std::move(backend);
+  // A backend installed late still gets the current setting.
+  if (display_sleep_backend()) display_sleep_backend()(g_screen_kept_on);
+}
+
+void Device::keep_screen_on(bool keep_on) {
+  g_screen_kept_on = keep_on;
+  if (display_sleep_backend()) display_sleep_backend()(keep_on);
+}
+
+bool Device::screen_kept_on() { return g_screen_kept_on; }
 
 }  // namespace engine

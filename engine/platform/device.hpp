@@ -32,6 +32,13 @@ class Device {
   // The processor's model name; empty when unknown.
   static std::string processor_type();
 
+  // The display's sleep setting: kept on (never sleeps) or the device's own time-out. The
+  // backend with a display installs how it is done; without one only the state is kept.
+  using DisplaySleepBackend = std::function<void(bool keep_on)>;
+  static void set_display_sleep_backend(DisplaySleepBackend backend);
+  static void keep_screen_on(bool keep_on);
+  static bool screen_kept_on();
+
   // Text parsers behind the above, exposed so odd inputs can be tested.
   static std::int64_t parse_meminfo_total_mb(std::string_view meminfo);
   static std::string parse_cpuinfo_model(std::string_view cpuinfo);

@@ -3,6 +3,7 @@
 #include "engine/image/decode.hpp"
 
 #include "engine/console.hpp"
+#include "engine/platform/device.hpp"
 #include "engine/sdl/mixer_audio.hpp"
 
 namespace engine::sdl {
@@ -12,8 +13,9 @@ App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(
   engine_ = std::make_unique<Engine>(std::move(clock));
   sleeper_ = [](double seconds) { SDL_Delay(static_cast<Uint32>(seconds * 1000.0)); };
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  // A phone keeps its screen on while the game runs.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  // The screen saver is the desktop's own; the game turns it off only while a player waits in
+  // a lobby or plays (Device::keep_screen_on).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 
   if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) sdl_systems_ |= SDL_INIT_EVENTS;
   if (!options_.offscreen) {
@@ -26,6 +28,10 @@ App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(
     if (!window_) Console::warning(std::string("No window (") + SDL_GetError() + "); drawing off-screen");
   }
   if (window_) {
+    Device::set_display_sleep_backend([](bool keep_on) {
+      if (keep_on) SDL_DisableScreenSaver();
+      else SDL_EnableScreenSaver();
+    });
     const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -60,6 +66,8 @@ App::~App() {
   audio_.reset();
   renderer_.reset();
   if (window_) {
+    Device::set_display_sleep_backend(nullptr);
+    SDL_EnableScreenSaver();
     if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
     SDL_DestroyWindow(window_);
   }

@@ -172,6 +172,8 @@ TEST(GameTexts, EveryWordOnTheGameSceneComesFromTheTranslationTable) {
     }
     // The tutorial writes its captions from the table as each step shows.
     if (t->node().parent() && t->node().parent()->name() == "TutorialStage") continue;
+    // The menu and profile settings over the reward screen show the player's own name.
+    if (t->node().name() == "PlayerName") continue;
     EXPECT_FALSE(has_letters) << "\"" << t->text << "\" in " << t->node().name() << " under "
                               << (t->node().parent() ? t->node().parent()->name() : "");
   }

@@ -8,6 +8,7 @@
 #include "engine/headless.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
+#include "localization/flag_store.hpp"
 #include "localization/localization_system.hpp"
 #include "results/game_end_reward_screen.hpp"
 #include "results/reward_screen_builder.hpp"
@@ -142,7 +143,12 @@ TEST_F(RewardTest, EdgesOfTheRecord) {
     screen->Init(SocketEvents::ELIMINATED, e, 0);
     EXPECT_EQ(screen->_txt_Prize->node().parent()->active_self(), c.prizeShown) << c.what;
     EXPECT_EQ(screen->_txt_clubName->text, c.clubName) << c.what;
-    EXPECT_FALSE(screen->_imgCountryFlag->node().parent()->active_self()) << c.what << ": no flag code, no flag";
+    // Without a country code the default flag shows, as in the leaderboard rows.
+    EXPECT_TRUE(screen->_imgCountryFlag->node().parent()->active_self()) << c.what;
+    ASSERT_TRUE(screen->_imgCountryFlag->texture) << c.what;
+    EXPECT_EQ(screen->_imgCountryFlag->texture, Varnelo::Localization::LocalizationSystem::Instance()->GetFlag(
+                                                    Varnelo::Localization::FlagStore::kDefaultFlagName))
+        << c.what;
   }
   // A rank beyond the colour table keeps the text's own colour.
   const auto before = screen->_txt_Prize->color;

@@ -114,8 +114,10 @@ void ClientStage::LoadClubs() {
   RunUntil([&] { return done && api->SubCatIcons().size() >= clubNames.size(); });
 }
 
-Varnelo::BattleRoyal::GameEndRewardScreen* ClientStage::OpenReward(const PlayedGame& game) {
+Varnelo::BattleRoyal::GameEndRewardScreen* ClientStage::OpenReward(
+    const PlayedGame& game, const std::function<void(Varnelo::BattleRoyal::GameEndRewardScreen*)>& dress) {
   auto* screen = Varnelo::BattleRoyal::BuildGameEndRewardScreen(canvas);
+  if (dress) dress(screen);
   screen->_clubNameOf = [this](std::int32_t id) {
     auto it = clubNames.find(id);
     return it == clubNames.end() ? std::string() : it->second;

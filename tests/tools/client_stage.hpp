@@ -2,6 +2,7 @@
 // A headless client against a real reference server for the tools and the reward screen: the
 // hub, server clock, REST handler, translations, toast, loading indicator and scene handler,
 // a lobby-coloured canvas, and a member who has just played a game on that server.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +50,10 @@ class ClientStage {
   void SetClock(const PlayedGame& game);
   // The lobby's tools button, its handler and panel content on the canvas.
   GameToolsEditor::ToolCooldownHandler* AttachTools();
-  // The reward screen opened with the played game's record and fed its next lobby.
-  Varnelo::BattleRoyal::GameEndRewardScreen* OpenReward(const PlayedGame& game);
+  // The reward screen opened with the played game's record and fed its next lobby; `dress`
+  // adds what the game scene puts around the screen before it opens.
+  Varnelo::BattleRoyal::GameEndRewardScreen* OpenReward(
+      const PlayedGame& game, const std::function<void(Varnelo::BattleRoyal::GameEndRewardScreen*)>& dress = {});
   // Club names and pictures, as the lobby scene has them before a game.
   void LoadClubs();
 

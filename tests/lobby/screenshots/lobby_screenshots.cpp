@@ -1,6 +1,6 @@
-// Writes a PNG of every screen and panel of the lobby scene, the global leaderboard panel too,
-// played against a real reference
-// server: lobby_screenshots FOLDER. Each shot is drawn at 540 x 960 (FOLDER/Name.png) and at
+// Writes a PNG of every screen and panel of the lobby scene, the global leaderboard panel (over
+// the menu's toggle) and the menu open on the joining screens too, played against a real
+// reference server: lobby_screenshots FOLDER. Each shot is drawn at 540 x 960 (FOLDER/Name.png) and at
 // the 1080 x 1920 design size (FOLDER/1080/Name.png).
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +21,8 @@
 #include "support/shots.hpp"
 #include "tools/tool_cooldown_ui_handler.hpp"
 #include "tools/tools_indicator_button.hpp"
+#include "engine/widgets/button.hpp"
+#include "ui/burger_menu.hpp"
 
 namespace {
 
@@ -28,6 +30,18 @@ using namespace Varnelo::BattleRoyal;
 
 bool Shot(test_support::LobbyClient& c, const std::filesystem::path& folder, const std::string& name) {
   return test_support::WriteShots(c.h.engine(), folder, name);
+}
+
+// Opens the burger menu with a tap on its toggle, takes the shot, and closes it again.
+bool MenuShot(test_support::LobbyClient& c, const std::filesystem::path& folder, const std::string& name) {
+  auto* menu = c.h.engine().find_object_of_type<Varnelo::Utils::BurgerMenu>();
+  if (!menu || !menu->_toogleButton) return false;
+  c.Tap(&menu->_toogleButton->node());
+  c.Run(0.8);
+  const bool ok = Shot(c, folder, name);
+  c.Tap(&menu->_toogleButton->node());
+  c.Run(0.8);
+  return ok;
 }
 
 void Step(const char* what, bool ok) {
@@ -138,6 +152,7 @@ int main(int argc, char** argv) {
   if (categories && !categories->Cards().empty()) c.Tap(&categories->Cards()[0]->node());
   c.Run(0.5);
   ok = Shot(c, folder, "CategorySelected") && ok;
+  ok = MenuShot(c, folder, "MenuOnCategorySelection") && ok;
 
   c.Tap(c.Find("LobbySceneCanvas/Screens/CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
   Step("joining", c.RunUntil([&] { return Varnelo::Utils::UniversalConstants::CurrentScreen == Varnelo::Utils::Screens::LobbyWaitScreen; }, 15));
@@ -148,6 +163,7 @@ int main(int argc, char** argv) {
   }, 12));
   c.Run(0.8);
   ok = Shot(c, folder, "LobbyWaitScreen") && ok;
+  ok = MenuShot(c, folder, "MenuOnWaitScreen") && ok;
 
   c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyWaitScreen/LeaveBTN"));
   c.Run(1);

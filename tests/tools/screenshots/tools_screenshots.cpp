@@ -1,6 +1,6 @@
-// Writes a PNG of the tools display and the reward screen, each fed by a real reference
-// server: tools_screenshots FOLDER. Each shot is drawn at 540 x 960 (FOLDER/Name.png) and at
-// the 1080 x 1920 design size (FOLDER/1080/Name.png).
+// Writes a PNG of the tools display and the reward screen (with the menu opened over it once),
+// each fed by a real reference server: tools_screenshots FOLDER. Each shot is drawn at 540 x 960
+// (FOLDER/Name.png) and at the 1080 x 1920 design size (FOLDER/1080/Name.png).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,12 +10,14 @@
 #include "engine/widgets/button.hpp"
 #include "network/api/api_handler.hpp"
 #include "results/game_end_reward_screen.hpp"
+#include "scenes/lobby_chrome.hpp"
 #include "session/universal_constants.hpp"
 #include "support/shots.hpp"
 #include "tools/client_stage.hpp"
 #include "tools/tool_cooldown_handler.hpp"
 #include "tools/tool_cooldown_ui_handler.hpp"
 #include "tools/tools_indicator_button.hpp"
+#include "ui/burger_menu.hpp"
 
 namespace {
 
@@ -60,17 +62,26 @@ bool ToolShots(const std::filesystem::path& folder) {
   return ok;
 }
 
+// The reward screen with the game scene's menu over it; `menuShot` also names a shot of the menu
+// opened from its toggle.
 bool RewardShot(const std::filesystem::path& folder, const std::string& name, const std::string& member, bool guest,
-                double botAccuracy, int bots, Strategy strategy) {
+                double botAccuracy, int bots, Strategy strategy, const std::string& menuShot = "") {
   ClientStage c(botAccuracy, bots);
   const std::string record = c.SignIn(member, guest);
   const PlayedGame game = toolstest::PlayGame(c.server->port(), record, strategy);
   if (!Played(game)) return false;
   c.LoadClubs();
-  auto* screen = c.OpenReward(game);
+  auto* screen = c.OpenReward(
+      game, [&c](Varnelo::BattleRoyal::GameEndRewardScreen* s) { Varnelo::Scenes::AttachGameChrome(c.canvas, s); });
   Step("avatar", c.RunUntil([&] { return screen->_imgUserAvatar->texture != nullptr; }, 10));
   c.Run(guest ? 2.5 : 3);
-  return Shot(c, folder, name);
+  bool ok = Shot(c, folder, name);
+  if (menuShot.empty()) return ok;
+  auto* menu = c.h.engine().find_object_of_type<Varnelo::Utils::BurgerMenu>();
+  if (!menu) return false;
+  menu->_toogleButton->press();
+  c.Run(0.8);
+  return Shot(c, folder, menuShot) && ok;
 }
 
 }  // namespace
@@ -86,7 +97,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder = argv[1];
   bool ok = ToolShots(folder);
-  ok = RewardShot(folder, "RewardWinner", "Mara", false, 0.0, 3, Strategy::Win) && ok;
+  ok = RewardShot(folder, "RewardWinner", "Mara", false, 0.0, 3, Strategy::Win, "RewardMenu") && ok;
   ok = RewardShot(folder, "RewardEliminated", "Theo", false, 1.0, 5, Strategy::Lose) && ok;
   ok = RewardShot(folder, "RewardGuest", "Guest 4821", true, 1.0, 5, Strategy::Lose) && ok;
   return ok ? 0 : 1;

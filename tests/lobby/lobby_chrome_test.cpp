@@ -1,0 +1,297 @@
+// The chrome over the real lobby scene: the menu's toggle on each lobby screen and under the
+// panels that cover it, the menu's "while waiting in a lobby" branches, the wallet in front of
+// the results panel, the tools button on the joining screens and the display kept on while
+// joined. Lobby data comes in as socket events, REST calls go to a small fake server, taps and
+// drags go to the widgets, and the countdown runs on the manual clock with the server clock moved.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "engine/headless.hpp"
+#include "engine/node.hpp"
+#include "engine/platform/device.hpp"
+#include "engine/widgets/button.hpp"
+#include "global_leaderboard/global_leaderboard_handler.hpp"
+#include "lobby/category_selection_screen.hpp"
+#include "lobby/lobby_handler.hpp"
+#include "lobby/lobby_screen.hpp"
+#include "lobby/lobby_wait_screen.hpp"
+#include "network/api/api_handler.hpp"
+#include "profile/profile_services.hpp"
+#include "scenes/lobby_scene.hpp"
+#include "session/game_events.hpp"
+#include "session/game_status_so.hpp"
+#include "session/preferences.hpp"
+#include "session/server_time_keeper.hpp"
+#include "session/universal_constants.hpp"
+#include "support/fake_host.hpp"
+#include "support/fake_http.hpp"
+#include "support/server_process.hpp"
+#include "tools/tools_indicator_button.hpp"
+#include "ui/burger_menu.hpp"
+#include "ui/message_dialog.hpp"
+#include "ui/overlay_builders.hpp"
+#include "core/ui/loading_indicator.hpp"
+
+namespace {
+
+using namespace Varnelo::BattleRoyal;
+using namespace Varnelo::Utils;
+using test_support::FakeReply;
+using test_support::FakeRequest;
+
+constexpr const char* kCategories =
+    R"({"success":true,"message":"","display":false,"data":{"categories":[{"name":"Geography","id":1,)"
+    R"("subCategories":[{"name":"Countries","id":11,"image":"","parentTags":[)"
+    R"({"id":101,"name":"Flags","image":"","icon":"","isLeaderBoardDisplayable":true}]}]}]}})";
+constexpr const char* kOk = R"({"success":true,"message":"","data":null,"display":false})";
+constexpr std::int64_t kLobbySeconds = 60;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+class LobbyChromeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Preferences::UseFolder(folder.path());
+    UserIdentifier id;
+    id.token = "fake-token-123456";
+    id.gameReader = id.gameWriter = id.affiliateReader = id.affiliateWriter = fake.base();
+    id.playerId = 4242;
+    id.userName = "tester";
+    UniversalConstants::SetUserIdentifier(id);
+    engine::Device::keep_screen_on(false);
+    hub = h.engine().create_node("Hub")->add_component<GameEvents>();
+    clock = h.engine().create_node("Clock")->add_component<ServerTimeKeeper>();
+    h.engine().create_node("API")->add_component<Varnelo::Network::APIHandler>();
+    AddLoadingIndicatorLogo(h.engine());
+    dialogs = AddMessageDialogHandler(h.engine());
+    Varnelo::Scenes::BuildLobbyScreens(h.engine());
+    h.step();
+    handler = h.engine().find_object_of_type<LobbyHandler>();
+    menu = h.engine().find_object_of_type<BurgerMenu>();
+    ASSERT_TRUE(handler && menu);
+    start = NowMs();
+    clock->UpdateServerTime(start);
+    hub->SocketEventReceived(Varnelo::Network::SocketEvents::LOBBY_DATA,
+                             R"({"lobbyData":[)" + Lobby() + R"(],"currentServertime":)" + std::to_string(start) + "}");
+    ASSERT_TRUE(Pump([&] { return !handler->CategoryLanguage().empty(); }));
+    h.advance(1.2);  // the first screen has faded in
+  }
+  void TearDown() override {
+    UniversalConstants::SetUserIdentifier(std::nullopt);
+    UniversalConstants::CurrentScreen = Screens::LobbyScreen;
+    UniversalConstants::IsProfileSettingActive = false;
+    UniversalConstants::IsRulesActive = false;
+    GameStatusSO::Shared().CurrentGameState = GameState::NONE;
+    GameStatusSO::Shared().CurrentSocketState = SocketState::DISCONNECTED;
+    GameStatusSO::Shared().LobbyId = "";
+    Varnelo::ProfileSetting::ProfileServices::Reset();
+    engine::Device::keep_screen_on(false);
+    Preferences::Reset();
+  }
+  std::string Lobby() const {
+    return R"({"lobbyId":"L1","gameStartTime":)" + std::to_string(start + kLobbySeconds * 1000) +
+           R"(,"playerCount":3,"questionCount":5,"prize":{"1st":50},"minimumPlayerCount":2})";
+  }
+  // Network answers arrive in real time; frames run on the manual clock meanwhile.
+  template <class Fn>
+  bool Pump(Fn&& done, double seconds = 10) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      h.step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  engine::Node* Find(const std::string& path) { return h.engine().find("LobbySceneCanvas/" + path); }
+  void Tap(engine::Node* n, double settle = 0.6) {
+    ASSERT_NE(n, nullptr);
+    h.tap(n->world_position());
+    h.advance(settle);
+  }
+  void TapToggle() { Tap(&menu->_toogleButton->node()); }
+  void ToCategories() {
+    Tap(Find("Screens/LobbyScreen/Body/JoinBTN"));
+    ASSERT_EQ(UniversalConstants::CurrentScreen, Screens::CategorySelectionScreen);
+  }
+  // The server confirms the join: the wait screen opens.
+  void Joined() {
+    hub->SocketEventReceived(Varnelo::Network::SocketEvents::LOBBY_JOINED,
+                             R"({"player":{"recentJoined":[{"playerId":4242,"avatarImage":"","memberType":"FREE",)"
+                             R"("uName":"tester"}],"type":"LOBBY_JOINED"},"lobbyData":[)" +
+                                 Lobby() + "]}");
+    h.advance(0.8);
+    ASSERT_EQ(UniversalConstants::CurrentScreen, Screens::LobbyWaitScreen);
+  }
+  // The server clock moves on, as a device that slept would see it: the next tick shows it.
+  void SecondsLeft(double seconds) {
+    clock->UpdateServerTime(start + kLobbySeconds * 1000 - static_cast<std::int64_t>(seconds * 1000));
+    h.advance(1.05);
+  }
+  void Yes() {
+    ASSERT_TRUE(dialogs->Dialog() && dialogs->Dialog()->node().active_in_hierarchy()) << "a question is asked";
+    dialogs->Dialog()->YesBTN->press();
+    h.step();
+  }
+  int Count(const std::string& path) {
+    int n = 0;
+    for (const auto& r : fake.requests())
+      if (r.target.find(path) != std::string::npos) ++n;
+    return n;
+  }
+
+  test_support::TempFolder folder{"varnelo-lobby-chrome"};
+  test_support::FakeHttp fake{[](const FakeRequest& r) -> FakeReply {
+    if (r.target.find("getpublishedparentTags") != std::string::npos) return {200, kCategories};
+    if (r.target.find("api/lobby/exit") != std::string::npos || r.target.find("/logout") != std::string::npos)
+      return {200, kOk};
+    return {404, R"({"success":false,"message":"No such endpoint.","data":null,"display":false})"};
+  }};
+  test_support::ScopedFakeHost host;
+  engine::Headless h;
+  GameEvents* hub = nullptr;
+  ServerTimeKeeper* clock = nullptr;
+  MessageDialogHandler* dialogs = nullptr;
+  LobbyHandler* handler = nullptr;
+  BurgerMenu* menu = nullptr;
+  std::int64_t start = 0;
+};
+
+TEST_F(LobbyChromeTest, TheToggleOpensTheMenuOnEveryLobbyScreenWithTheBackButtonWhereItBelongs) {
+  struct Case {
+    const char* screen;
+    std::function<void()> reach;
+    bool backButton;
+  };
+  const Case cases[] = {
+      {"lobby screen", [] {}, false},
+      {"category selection", [&] { ToCategories(); }, true},
+      {"wait screen", [&] { Joined(); }, false},
+  };
+  engine::Node* back = Find("Screens/CategorySelectionScreen/TopBar/BackBTN");
+  for (const auto& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(c.reach());
+    ASSERT_TRUE(menu->_toogleButton->node().active_in_hierarchy()) << c.screen;
+    TapToggle();
+    EXPECT_TRUE(menu->_openBurgerMenu) << c.screen;
+    EXPECT_TRUE(UniversalConstants::IsBurgerActive) << c.screen;
+    EXPECT_EQ(back->active_self(), c.backButton) << c.screen;
+    TapToggle();  // the cross closes it again
+    EXPECT_FALSE(menu->_openBurgerMenu) << c.screen;
+  }
+}
+
+TEST_F(LobbyChromeTest, PanelsAndTheExpandedLeaderboardCoverTheToggleAndTakeItsTaps) {
+  auto* board = h.engine().find_object_of_type<Varnelo::GlobalLeaderboard::GlobalLeaderboardHandler>();
+  ASSERT_NE(board, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> open, close;
+  };
+  const Case cases[] = {
+      {"expanded global leaderboard", [&] { board->expandShrinkBody(Varnelo::GlobalLeaderboard::Gesture::SWIPE_UP); },
+       [&] { board->expandShrinkBody(Varnelo::GlobalLeaderboard::Gesture::SWIPE_DOWN); }},
+      {"wallet", [&] { handler->ShowWalletScreen(); }, [&] { handler->HideWalletScreen(); }},
+      {"official rules", [&] { menu->OpenOfficialRules(); }, [&] { menu->CloseOfficialRules(); }},
+  };
+  for (const auto& c : cases) {
+    c.open();
+    h.advance(1.2);
+    // Where the toggle was: on the leaderboard that is a row's value.
+    TapToggle();
+    EXPECT_FALSE(menu->_openBurgerMenu) << c.what << ": a tap there is not the menu's";
+    c.close();
+    h.advance(1.2);
+  }
+  TapToggle();
+  EXPECT_TRUE(menu->_openBurgerMenu) << "uncovered, the toggle works again";
+}
+
+TEST_F(LobbyChromeTest, WaitingInALobbyLogOutLeavesTheLobbyFirst) {
+  ASSERT_NO_FATAL_FAILURE(Joined());
+  TapToggle();
+  Tap(&menu->_profileButton->node(), 1.2);
+  ASSERT_TRUE(UniversalConstants::IsProfileSettingActive);
+  Tap(Find("ProfilePanels/ProfileSettings/LogOutBTN"));
+  ASSERT_NO_FATAL_FAILURE(Yes());
+  ASSERT_TRUE(Pump([&] { return host->Last() == "LOGOUT"; }));
+  EXPECT_EQ(Count("api/lobby/exit"), 1) << "the lobby is left before the host takes over";
+  EXPECT_EQ(Count("/logout"), 1);
+}
+
+TEST_F(LobbyChromeTest, WaitingInALobbyTheWebAppButtonOfTheSettingsLeavesTheLobbyThenOpensThePage) {
+  std::vector<std::string> opened;
+  Varnelo::ProfileSetting::ProfileServices::Current().OpenUrl = [&](const std::string& address) {
+    opened.push_back(address);
+    return true;
+  };
+  ASSERT_NO_FATAL_FAILURE(Joined());
+  TapToggle();
+  Tap(&menu->_profileButton->node(), 1.2);
+  Tap(Find("ProfilePanels/ProfileSettings/WebAppBTN"));
+  EXPECT_TRUE(opened.empty()) << "it asks first";
+  ASSERT_NO_FATAL_FAILURE(Yes());
+  ASSERT_TRUE(Pump([&] { return !opened.empty(); }));
+  EXPECT_EQ(Count("api/lobby/exit"), 1);
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::NONE);
+  EXPECT_EQ(UniversalConstants::CurrentScreen, Screens::LobbyScreen) << "the lobby controller took the player back";
+}
+
+TEST_F(LobbyChromeTest, TheSettingsPanelClosesItselfInTheLastSixSecondsOnTheWaitScreen) {
+  ASSERT_NO_FATAL_FAILURE(Joined());
+  TapToggle();
+  Tap(&menu->_profileButton->node(), 1.2);
+  ASSERT_TRUE(UniversalConstants::IsProfileSettingActive);
+  SecondsLeft(7.5);
+  EXPECT_TRUE(UniversalConstants::IsProfileSettingActive) << "more than six seconds left";
+  SecondsLeft(5.5);
+  EXPECT_FALSE(UniversalConstants::IsProfileSettingActive) << "the player is back on the wait screen";
+  h.advance(0.6);
+  EXPECT_FALSE(Find("ProfilePanels/ProfileSettings")->active_self());
+}
+
+TEST_F(LobbyChromeTest, TheWalletInFrontKeepsSwipesFromTheResultsPanel) {
+  auto swipeUp = [&] {
+    h.drag({0, -150}, {0, 450}, 8);
+    h.advance(1.1);  // gestures are heard a second apart
+  };
+  Tap(Find("Screens/LobbyScreen/TopBar/WalletBTN"), 1);
+  swipeUp();
+  EXPECT_FALSE(handler->IsResultOpen) << "the swipe was on the wallet";
+  Tap(Find("WalletScreen/Card/CloseBTN"), 1);
+  swipeUp();
+  EXPECT_TRUE(handler->IsResultOpen) << "on the lobby screen the same swipe opens the results";
+}
+
+TEST_F(LobbyChromeTest, TheToolsButtonIsOnTheJoiningScreensAndLeavesThemInTheLastSeconds) {
+  auto* tools = h.engine().find_object_of_type<GameToolsEditor::ToolsIndicatorButton>(true);
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(Pump([&] { return tools->node().active_in_hierarchy(); }));
+  ASSERT_NO_FATAL_FAILURE(ToCategories());
+  EXPECT_TRUE(tools->node().is_descendant_of(&handler->_categorySelectionScreen->node()));
+  EXPECT_TRUE(tools->node().active_in_hierarchy()) << "the cooldowns show before the game";
+  ASSERT_NO_FATAL_FAILURE(Joined());
+  EXPECT_TRUE(tools->node().is_descendant_of(&handler->_lobbyWaitingScreen->node()));
+  EXPECT_TRUE(tools->node().active_in_hierarchy());
+  SecondsLeft(4.5);
+  EXPECT_FALSE(tools->node().active_self()) << "hidden in the last five seconds while joining";
+}
+
+TEST_F(LobbyChromeTest, TheDisplayStaysOnWhileJoinedAndIsGivenBackOnLeaving) {
+  EXPECT_FALSE(engine::Device::screen_kept_on());
+  ASSERT_NO_FATAL_FAILURE(Joined());
+  EXPECT_TRUE(engine::Device::screen_kept_on());
+  Tap(Find("Screens/LobbyWaitScreen/LeaveBTN"));
+  ASSERT_NO_FATAL_FAILURE(Yes());
+  ASSERT_TRUE(Pump([&] { return GameStatusSO::Shared().CurrentGameState == GameState::NONE; }));
+  h.step();
+  EXPECT_FALSE(engine::Device::screen_kept_on());
+}
+
+}  // namespace
