@@ -120,13 +120,12 @@ TEST_F(GameServerTest, AWholeGamePlayedBySwipesAndKeysAgreesWithTheServer) {
   Utils::SceneHandler::Instance()->GoToBattleRoyalScene();
   ASSERT_TRUE(RunUntil([&] { return BattleRoyalHandler::Instance() != nullptr; }, 10));
 
-  // The countdown with the lobby's picture; on the fast profile the first question is due as the
-  // scene comes up, so it is asked for at once.
+  // The countdown with the lobby's picture. It outlasts the fade into the scene, so the first
+  // question may come as the server pushes it, without being asked for.
   auto* timer = h_.engine().find_object_of_type<GameStartTimer>(true);
   ASSERT_NE(timer, nullptr);
   ASSERT_TRUE(RunUntil([&] { return timer->IsDone(); }, 10));
   EXPECT_NE(timer->_image->texture, nullptr) << "the lobby's countdown picture";
-  EXPECT_GE(timer->FirstQuestionRequests(), 1);
 
   auto* ui = h_.engine().find_object_of_type<BattleRoyalUI>(true);
   auto* handler = BattleRoyalHandler::Instance();

@@ -78,7 +78,9 @@ protected:
     return run_to_question();
   }
   json run_to_question() {
-    for (int i = 0; i < 100; ++i) {
+    // Past the start countdown and a round's intermission, in 10 ms steps.
+    const auto limit = (settings_.timings.first_question_delay_ms + settings_.timings.intermission_ms) / 10 + 100;
+    for (std::int64_t i = 0; i < limit; ++i) {
       auto q = take(a_, "QUESTION");
       if (!q.empty()) {
         auto qb = take(b_, "QUESTION");
