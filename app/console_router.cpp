@@ -7,8 +7,8 @@
 namespace varnelo_app {
 
 bool IsTranscriptLine(std::string_view line) {
-  static constexpr std::array<std::string_view, 5> kPrefixes{"bot: ", "host screen: ", "screenshot", "varnelo: ",
-                                                             "Stopping after "};
+  static constexpr std::array<std::string_view, 6> kPrefixes{"bot: ",      "game: ",     "host screen: ",
+                                                             "screenshot", "varnelo: ", "Stopping after "};
   for (std::string_view prefix : kPrefixes)
     if (line.substr(0, prefix.size()) == prefix) return true;
   return false;

@@ -21,6 +21,7 @@
 
 #include "app/console_router.hpp"
 #include "app/demo_scenes.hpp"
+#include "app/game_transcript.hpp"
 #include "bot/bot_player.hpp"
 #include "engine/console.hpp"
 #include "engine/engine.hpp"
@@ -285,6 +286,12 @@ std::shared_ptr<DesktopHost> set_up(engine::Engine& engine, const Options& o) {
     print_line("bot: playing " + std::string(Varnelo::Bot::StrategyName(o.bot->strategy)) + " for " +
                std::to_string(o.bot->games) + (o.bot->games == 1 ? " game" : " games") + ", seed " +
                std::to_string(o.bot->seed) + (o.bot->tools ? ", with tools" : ""));
+  }
+  if (!o.bot && !o.demo) {
+    // A person playing reads the game in the terminal as the bot's runs do.
+    engine::Node* node = engine.create_node("GameTranscript");
+    node->add_component<engine::PersistAcrossScenes>();
+    node->add_component<varnelo_app::GameTranscript>()->print = print_line;
   }
   if (o.user_values) host->Post("SetUserValues");
   if (o.demo) {
