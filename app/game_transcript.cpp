@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/records/socket_events.hpp"
+#include "gameplay/battle_royal_handler.hpp"
+#include "gameplay/card.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "session/game_events.hpp"
 
@@ -37,6 +39,17 @@ T Get(const json& object, const char* key, T fallback) {
 }  // namespace
 
 void GameTranscript::update() {
+  // A card's line when it shows, not when it arrives: the next card comes ahead of its time.
+  if (auto* handler = Varnelo::BattleRoyalHandler::Instance()) {
+    // Each game scene has its own round engine, which may number its cards from 1 again.
+    if (handler != _handler) {
+      _handler = handler;
+      _lastQuestion = 0;
+    }
+    if (auto* card = handler->CurrentCard(); card && card->node().active_in_hierarchy())
+      Say(OnCardShown(handler->CurrentRound() + 1, handler->CurrentQuestionId(),
+                      card->questionText ? card->questionText->text : std::string()));
+  }
   if (!_sent.Active())
     _sent = Varnelo::Network::SocketWrapper::SendEvent.Add([this](const Varnelo::Network::SocketMessageEvent& message) {
       if (message.eventName) Say(OnSent(*message.eventName, message.data.text));
@@ -63,29 +76,22 @@ void GameTranscript::Say(const std::string& lines) {
   if (!lines.empty() && print) print(lines);
 }
 
+std::string GameTranscript::OnCardShown(int round, int questionId, const std::string& text) {
+  if (questionId == 0 || questionId == _lastQuestion) return {};
+  _lastQuestion = questionId;
+  return "game: round " + std::to_string(round) + " question=" + std::to_string(questionId) + ": " + text;
+}
+
 std::string GameTranscript::OnReceived(std::string_view eventName, const std::string& data) {
   const json message = json::parse(data, nullptr, false);
   if (!message.is_object()) return {};
-  auto question = [this](const json& q) -> std::string {
-    const json& card = q.is_object() && q.contains("question1") ? q["question1"] : json();
-    const int id = Get(card, "id", 0);
-    if (id == 0 || id == _lastQuestion) return {};
-    _lastQuestion = id;
-    return "game: round " + std::to_string(Get(q, "currentRound", 0) + 1) + " question=" + std::to_string(id) + ": " +
-           Get(card, "question", std::string());
-  };
-  if (eventName == "QUESTION" || eventName == "NEW_QUESTION") return question(message);
   if (eventName == "VALIDATE_ANSWER") {
     const json tools = message.contains("tools") ? message["tools"] : json();
-    std::string line = "game: verdict question=" + std::to_string(Get(message, "qusId", 0)) +
-                       (Get(message, "isCorrect", 0) == 1 ? " correct" : " wrong") +
-                       " lives=" + std::to_string(Get(tools, "life", 0)) + " score=" + Number(Get(message, "score", 0.0));
-    if (message.contains("questionData"))
-      if (std::string next = question(message["questionData"]); !next.empty()) line += "\n" + next;
-    return line;
+    return "game: verdict question=" + std::to_string(Get(message, "qusId", 0)) +
+           (Get(message, "isCorrect", 0) == 1 ? " correct" : " wrong") + " lives=" + std::to_string(Get(tools, "life", 0)) +
+           " score=" + Number(Get(message, "score", 0.0));
   }
   if (eventName == "ELIMINATED" || eventName == "GAME_END") {
-    _lastQuestion = 0;
     return std::string(eventName == "ELIMINATED" ? "game: eliminated" : "game: the game ended") +
            " rank=" + std::to_string(Get(message, "rank", 0)) + " of " + std::to_string(Get(message, "playerCount", 0)) +
            " score=" + Number(Get(message, "score", 0.0)) + " rounds=" + std::to_string(Get(message, "roundsCompleted", 0)) +

@@ -13,8 +13,9 @@ class GameTranscript : public engine::Component {
  public:
   std::function<void(const std::string&)> print;
 
-  // The lines for one socket message from the server, or for one the client sent; empty when
-  // it says nothing a player follows. Tolerates any text.
+  // The line for a card as it shows (once per card), for one socket message from the server,
+  // or for one the client sent; empty when it says nothing a player follows. Tolerates any text.
+  std::string OnCardShown(int round, int questionId, const std::string& text);
   std::string OnReceived(std::string_view eventName, const std::string& data);
   std::string OnSent(std::string_view eventName, const std::string& data);
 
@@ -29,6 +30,7 @@ class GameTranscript : public engine::Component {
   Varnelo::Utils::Subscription _sent;
   bool _observing = false;
   int _lastQuestion = 0;
+  const void* _handler = nullptr;  // the round engine whose cards are told; compared only
 };
 
 }  // namespace varnelo_app

@@ -48,31 +48,30 @@ TEST(Terminal, EveryLineGoesToTheFileAndOnlyTheTranscriptToTheTerminal) {
 
 TEST(GameTranscriptLines, RoundsAnswersVerdictsAndTheResult) {
   GameTranscript t;
-  const std::string question =
-      R"({"question1":{"question":"This is the flag of Malta.","id":33},"currentRound":2,"nextQuesTime":1})";
-  EXPECT_EQ(t.OnReceived("QUESTION", question), "game: round 3 question=33: This is the flag of Malta.");
-  EXPECT_EQ(t.OnReceived("NEW_QUESTION", question), "") << "the same card again says nothing";
-  EXPECT_EQ(t.OnReceived("QUESTION", question), "");
+  EXPECT_EQ(t.OnCardShown(3, 33, "This is the flag of Malta."), "game: round 3 question=33: This is the flag of Malta.");
+  EXPECT_EQ(t.OnCardShown(3, 33, "This is the flag of Malta."), "") << "a card shown stays one line";
+  EXPECT_EQ(t.OnCardShown(1, 0, ""), "") << "no card yet";
   EXPECT_EQ(t.OnSent("VERIFY_ANSWER", R"({"qusId":33,"answer":1,"tool":"","time":1420.0})"),
             "game: answer TRUE question=33 after 1.42 s");
   EXPECT_EQ(t.OnSent("VERIFY_ANSWER", R"({"qusId":34,"answer":-1,"time":10000})"),
             "game: answer none in time question=34 after 10 s");
   EXPECT_EQ(t.OnSent("TOOL", R"({"qusId":33,"tool":"FREEZE"})"), "game: tool FREEZE question=33");
-  EXPECT_EQ(t.OnReceived("VALIDATE_ANSWER",
-                         R"({"qusId":33,"isCorrect":1,"tools":{"life":2},"score":906,
+  EXPECT_EQ(t.OnReceived("VALIDATE_ANSWER", R"({"qusId":33,"isCorrect":1,"tools":{"life":2},"score":906,
                              "questionData":{"question1":{"question":"Next?","id":34},"currentRound":3}})"),
-            "game: verdict question=33 correct lives=2 score=906\ngame: round 4 question=34: Next?");
+            "game: verdict question=33 correct lives=2 score=906");
+  EXPECT_EQ(t.OnReceived("QUESTION", R"({"question1":{"question":"Next?","id":34}})"), "")
+      << "a card is told when it shows, not when it arrives";
   EXPECT_EQ(t.OnReceived("ELIMINATED", R"({"rank":3,"playerCount":4,"score":1223.5,"roundsCompleted":4,"prize":10})"),
             "game: eliminated rank=3 of 4 score=1223.50 rounds=4 prize=10");
-  // A new game may number its cards from where the last one ended.
-  EXPECT_EQ(t.OnReceived("QUESTION", question), "game: round 3 question=33: This is the flag of Malta.");
+  // The last card stays on screen under the result: still one line.
+  EXPECT_EQ(t.OnCardShown(4, 33, "This is the flag of Malta."), "");
 }
 
 TEST(GameTranscriptLines, OddMessagesSayNothingOrFallBack) {
   GameTranscript t;
-  EXPECT_EQ(t.OnReceived("QUESTION", "not json"), "");
-  EXPECT_EQ(t.OnReceived("QUESTION", "[1,2]"), "");
-  EXPECT_EQ(t.OnReceived("QUESTION", R"({"question1":"text"})"), "");
+  EXPECT_EQ(t.OnReceived("VALIDATE_ANSWER", "not json"), "");
+  EXPECT_EQ(t.OnReceived("GAME_END", "[1,2]"), "");
+  EXPECT_EQ(t.OnSent("VERIFY_ANSWER", "{"), "");
   EXPECT_EQ(t.OnReceived("LOBBY_DATA", R"({"lobbyData":[]})"), "");
   EXPECT_EQ(t.OnReceived("VALIDATE_ANSWER", R"({"qusId":"7","isCorrect":true,"tools":5})"),
             "game: verdict question=0 wrong lives=0 score=0");
