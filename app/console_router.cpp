@@ -7,8 +7,8 @@
 namespace varnelo_app {
 
 bool IsTranscriptLine(std::string_view line) {
-  static constexpr std::array<std::string_view, 6> kPrefixes{"bot: ",      "game: ",     "host screen: ",
-                                                             "screenshot", "varnelo: ", "Stopping after "};
+  static constexpr std::array<std::string_view, 6> kPrefixes{
+      "bot: ", "game: ", "host screen: ", "screenshot", "varnelo: ", "Stopping after "};
   for (std::string_view prefix : kPrefixes)
     if (line.substr(0, prefix.size()) == prefix) return true;
   return false;
@@ -17,8 +17,9 @@ bool IsTranscriptLine(std::string_view line) {
 ConsoleRouter::ConsoleRouter(std::filesystem::path file, bool verbose) : file_(std::move(file)), verbose_(verbose) {
   open_file("w");
   if (!out_) std::fprintf(stderr, "varnelo: cannot write %s; the console goes to the terminal only\n", file_.c_str());
-  engine::Console::set_sink(
-      [this](engine::ConsoleLevel level, const std::string& line) { write(level == engine::ConsoleLevel::Info, line); });
+  engine::Console::set_sink([this](engine::ConsoleLevel level, const std::string& line) {
+    write(level == engine::ConsoleLevel::Info, line);
+  });
 }
 
 ConsoleRouter::~ConsoleRouter() {

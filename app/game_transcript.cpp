@@ -88,13 +88,14 @@ std::string GameTranscript::OnReceived(std::string_view eventName, const std::st
   if (eventName == "VALIDATE_ANSWER") {
     const json tools = message.contains("tools") ? message["tools"] : json();
     return "game: verdict question=" + std::to_string(Get(message, "qusId", 0)) +
-           (Get(message, "isCorrect", 0) == 1 ? " correct" : " wrong") + " lives=" + std::to_string(Get(tools, "life", 0)) +
-           " score=" + Number(Get(message, "score", 0.0));
+           (Get(message, "isCorrect", 0) == 1 ? " correct" : " wrong") +
+           " lives=" + std::to_string(Get(tools, "life", 0)) + " score=" + Number(Get(message, "score", 0.0));
   }
   if (eventName == "ELIMINATED" || eventName == "GAME_END") {
     return std::string(eventName == "ELIMINATED" ? "game: eliminated" : "game: the game ended") +
-           " rank=" + std::to_string(Get(message, "rank", 0)) + " of " + std::to_string(Get(message, "playerCount", 0)) +
-           " score=" + Number(Get(message, "score", 0.0)) + " rounds=" + std::to_string(Get(message, "roundsCompleted", 0)) +
+           " rank=" + std::to_string(Get(message, "rank", 0)) + " of " +
+           std::to_string(Get(message, "playerCount", 0)) + " score=" + Number(Get(message, "score", 0.0)) +
+           " rounds=" + std::to_string(Get(message, "roundsCompleted", 0)) +
            " prize=" + Number(Get(message, "prize", 0.0));
   }
   return {};
@@ -106,7 +107,10 @@ std::string GameTranscript::OnSent(std::string_view eventName, const std::string
   const std::string id = std::to_string(Get(message, "qusId", 0));
   if (eventName == "VERIFY_ANSWER") {
     const int answer = Get(message, "answer", 0);
-    return std::string("game: answer ") + (answer == 1 ? "TRUE" : answer == 0 ? "FALSE" : "none in time") +
+    return std::string("game: answer ") +
+           (answer == 1   ? "TRUE"
+            : answer == 0 ? "FALSE"
+                          : "none in time") +
            " question=" + id + " after " + Number(std::round(Get(message, "time", 0.0) / 10) / 100) + " s";
   }
   if (eventName == "TOOL") return "game: tool " + Get(message, "tool", std::string()) + " question=" + id;

@@ -358,7 +358,8 @@ int main(int argc, char** argv) {
   const auto data = data_folder(o);
   if (!data) return 1;
   varnelo_app::ConsoleRouter console(*data / "console.txt", o.verbose);
-  if (!o.verbose) print_line("varnelo: the whole console goes to " + console.file().string() + " (--verbose shows it here)");
+  if (!o.verbose)
+    print_line("varnelo: the whole console goes to " + console.file().string() + " (--verbose shows it here)");
   if (!prepare_data(o, *data)) return 1;
   const bool window = !o.headless && display_present();
   if (window || o.screenshot_dir) {

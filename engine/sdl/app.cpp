@@ -20,7 +20,8 @@ void fit_to_display(SDL_Window* window, int width, int height) {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
   WindowFrame frame = kAssumedFrame;
-  if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = kAssumedFrame;
+  if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+    frame = kAssumedFrame;
   const SDL_Rect rect = first_window_rect(usable, width, height, frame);
   SDL_SetWindowSize(window, rect.w, rect.h);
   SDL_SetWindowPosition(window, rect.x, rect.y);
@@ -39,8 +40,8 @@ void describe_graphics(SDL_Renderer* renderer, bool offscreen) {
   }
   SDL_version linked{};
   SDL_GetVersion(&linked);
-  description.graphics_device_version = "SDL " + std::to_string(linked.major) + "." + std::to_string(linked.minor) +
-                                        "." + std::to_string(linked.patch);
+  description.graphics_device_version =
+      "SDL " + std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." + std::to_string(linked.patch);
   Device::set_platform(std::move(description));
 }
 

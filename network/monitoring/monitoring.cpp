@@ -58,14 +58,14 @@ void ClipStrings(JsonValue& value) {
 // A network interface other than loopback reports its link up; looked at once a run.
 bool NetworkLinkUp() {
   static const bool up = [] {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net", ec)) {
-    if (entry.path().filename() == "lo") continue;
-    std::ifstream in(entry.path() / "operstate");
-    std::string state;
-    if (in >> state && (state == "up" || state == "unknown")) return true;
-  }
-  return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net", ec)) {
+      if (entry.path().filename() == "lo") continue;
+      std::ifstream in(entry.path() / "operstate");
+      std::string state;
+      if (in >> state && (state == "up" || state == "unknown")) return true;
+    }
+    return false;
   }();
   return up;
 }

@@ -13,8 +13,9 @@ using varnelo_app::GameTranscript;
 using varnelo_app::IsTranscriptLine;
 
 TEST(Terminal, TranscriptLinesByTheirStart) {
-  for (const char* line : {"bot: round 1 answer TRUE after 0.42 s", "game: verdict question=3 correct lives=2 score=306",
-                           "host screen: LOBBY", "varnelo: the whole console goes to x", "screenshot: a.png"})
+  for (const char* line :
+       {"bot: round 1 answer TRUE after 0.42 s", "game: verdict question=3 correct lives=2 score=306",
+        "host screen: LOBBY", "varnelo: the whole console goes to x", "screenshot: a.png"})
     EXPECT_TRUE(IsTranscriptLine(line)) << line;
   for (const char* line : {"Message Received from ws://127.0.0.1:1/socket, Data : {\"data\":{}}",
                            "card: question=1 display=1 shown=2 late_ms=1", "CALLLLLLLLLED 2027", "", " bot: indented",
@@ -33,8 +34,9 @@ TEST(Terminal, EveryLineGoesToTheFileAndOnlyTheTranscriptToTheTerminal) {
   }
   const std::string terminal = testing::internal::GetCapturedStdout();
   EXPECT_EQ(terminal, "bot: playing\n");
-  EXPECT_EQ(test_support::read_text(dir / "console.txt"),
-            "bot: playing\nEvent: START_GAME, Data: {\"lobbyId\":\"L1\"}\nFailed: http://x/ Couldn't connect to server\n");
+  EXPECT_EQ(
+      test_support::read_text(dir / "console.txt"),
+      "bot: playing\nEvent: START_GAME, Data: {\"lobbyId\":\"L1\"}\nFailed: http://x/ Couldn't connect to server\n");
 
   testing::internal::CaptureStdout();
   {
@@ -48,7 +50,8 @@ TEST(Terminal, EveryLineGoesToTheFileAndOnlyTheTranscriptToTheTerminal) {
 
 TEST(GameTranscriptLines, RoundsAnswersVerdictsAndTheResult) {
   GameTranscript t;
-  EXPECT_EQ(t.OnCardShown(3, 33, "This is the flag of Malta."), "game: round 3 question=33: This is the flag of Malta.");
+  EXPECT_EQ(t.OnCardShown(3, 33, "This is the flag of Malta."),
+            "game: round 3 question=33: This is the flag of Malta.");
   EXPECT_EQ(t.OnCardShown(3, 33, "This is the flag of Malta."), "") << "a card shown stays one line";
   EXPECT_EQ(t.OnCardShown(1, 0, ""), "") << "no card yet";
   EXPECT_EQ(t.OnSent("VERIFY_ANSWER", R"({"qusId":33,"answer":1,"tool":"","time":1420.0})"),

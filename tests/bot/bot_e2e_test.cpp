@@ -188,7 +188,9 @@ TEST_F(BotEndToEndTest, BotToolsAreSpentAndCoolOnTheServerAfterwards) {
 
 TEST_F(BotEndToEndTest, TheTerminalShowsTheTranscriptAndVerboseShowsEveryLine) {
   const std::string record = server_->session("Quiet");
-  auto has_json = [](const ClientProcess& client) { return client.output().find("\"eventName\"") != std::string::npos; };
+  auto has_json = [](const ClientProcess& client) {
+    return client.output().find("\"eventName\"") != std::string::npos;
+  };
   ClientProcess quiet(record, {"--bot", "idle", "--seconds", "6"});
   ASSERT_EQ(quiet.wait(30s), 0) << quiet.output();
   EXPECT_FALSE(quiet.lines("bot: ").empty()) << quiet.output();

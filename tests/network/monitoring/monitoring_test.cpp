@@ -102,10 +102,10 @@ TEST(MonitoringReachability, FromTheSocketTheRestAnswersAndTheLink) {
     std::string_view want;
   };
   constexpr std::string_view yes = "ReachableViaLocalAreaNetwork", no = "NotReachable";
-  for (const Case& c : {Case{true, true, -1, false, yes}, Case{false, false, 1, false, yes},
-                        Case{false, true, 1, false, yes}, Case{false, true, -1, true, no},
-                        Case{false, false, 0, true, no}, Case{false, false, -1, true, yes},
-                        Case{false, false, -1, false, no}}) {
+  for (const Case& c :
+       {Case{true, true, -1, false, yes}, Case{false, false, 1, false, yes}, Case{false, true, 1, false, yes},
+        Case{false, true, -1, true, no}, Case{false, false, 0, true, no}, Case{false, false, -1, true, yes},
+        Case{false, false, -1, false, no}}) {
     EXPECT_EQ(Monitoring::InternetReachability(c.socketOpen, c.socketTried, c.rest, c.linkUp), c.want)
         << c.socketOpen << c.socketTried << c.rest << c.linkUp;
   }
