@@ -19,7 +19,9 @@
 #include <string_view>
 #include <thread>
 
+#include "app/console_router.hpp"
 #include "app/demo_scenes.hpp"
+#include "app/game_transcript.hpp"
 #include "bot/bot_player.hpp"
 #include "engine/console.hpp"
 #include "engine/engine.hpp"
@@ -52,6 +54,8 @@ constexpr const char* kUsage =
     "  --games N           games the bot plays before the client ends with status 0 (default 1)\n"
     "  --seed S            seed of the bot's answers and answer moments (default 1)\n"
     "  --bot-tools         the bot also spends every tool it holds, one a card\n"
+    "  --verbose           every console line on the terminal, not only the transcript\n"
+    "                      (all of them always go to console.txt in the data folder)\n"
     "  --help              show this text\n"
     "While it runs, lines on standard input call the host entry points:\n"
     "  SetUserValues | UpdateUserValues [JSON] | UpdateUserValuesFromPrefs\n"
@@ -66,6 +70,7 @@ struct Options {
   std::optional<int> games;
   std::optional<std::uint64_t> seed;
   bool bot_tools = false;
+  bool verbose = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -127,6 +132,8 @@ bool parse(int argc, char** argv, Options& o) {
       }
     } else if (a == "--bot-tools") {
       o.bot_tools = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -220,19 +227,23 @@ class StdinReader {
   std::thread thread_;
 };
 
-bool prepare_data(const Options& o) {
+std::optional<std::filesystem::path> data_folder(const Options& o) {
   std::filesystem::path folder;
   std::string error;
   try {
     folder = o.data_dir ? std::filesystem::path(*o.data_dir) : engine::DataFolder::ensure_default();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "varnelo: no data folder: %s\n", e.what());
-    return false;
+    return std::nullopt;
   }
   if (!engine::DataFolder::ensure(folder, &error)) {
     std::fprintf(stderr, "varnelo: data folder %s: %s\n", folder.c_str(), error.c_str());
-    return false;
+    return std::nullopt;
   }
+  return folder;
+}
+
+bool prepare_data(const Options& o, const std::filesystem::path& folder) {
   // Everything that finds the data folder by itself (logs, device id) agrees with the prefs.
   ::setenv("VARNELO_DATA_DIR", folder.c_str(), 1);
   Varnelo::Utils::Preferences::UseFolder(folder);
@@ -253,10 +264,8 @@ bool prepare_data(const Options& o) {
   return true;
 }
 
-void print_line(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
+// The transcript's lines go through the console like every other, so they reach its file too.
+void print_line(const std::string& line) { engine::Console::log(line); }
 
 // The scenes, the host and the run-long helpers on one engine; returns the host.
 std::shared_ptr<DesktopHost> set_up(engine::Engine& engine, const Options& o) {
@@ -277,6 +286,12 @@ std::shared_ptr<DesktopHost> set_up(engine::Engine& engine, const Options& o) {
     print_line("bot: playing " + std::string(Varnelo::Bot::StrategyName(o.bot->strategy)) + " for " +
                std::to_string(o.bot->games) + (o.bot->games == 1 ? " game" : " games") + ", seed " +
                std::to_string(o.bot->seed) + (o.bot->tools ? ", with tools" : ""));
+  }
+  if (!o.bot && !o.demo) {
+    // A person playing reads the game in the terminal as the bot's runs do.
+    engine::Node* node = engine.create_node("GameTranscript");
+    node->add_component<engine::PersistAcrossScenes>();
+    node->add_component<varnelo_app::GameTranscript>()->print = print_line;
   }
   if (o.user_values) host->Post("SetUserValues");
   if (o.demo) {
@@ -317,7 +332,7 @@ std::optional<int> run_sdl(const Options& o, bool offscreen) {
   options.audio = !offscreen;
   engine::sdl::App app(options);
   if (!app.ok()) {
-    engine::Console::warning("No window (" + app.error() + "); running headless");
+    engine::Console::warning("varnelo: no window (" + app.error() + "); running headless");
     return std::nullopt;
   }
   auto host = set_up(app.engine(), o);
@@ -340,7 +355,12 @@ std::optional<int> run_sdl(const Options& o, bool offscreen) {
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return 2;
-  if (!prepare_data(o)) return 1;
+  const auto data = data_folder(o);
+  if (!data) return 1;
+  varnelo_app::ConsoleRouter console(*data / "console.txt", o.verbose);
+  if (!o.verbose)
+    print_line("varnelo: the whole console goes to " + console.file().string() + " (--verbose shows it here)");
+  if (!prepare_data(o, *data)) return 1;
   const bool window = !o.headless && display_present();
   if (window || o.screenshot_dir) {
     if (auto code = run_sdl(o, !window)) return *code;

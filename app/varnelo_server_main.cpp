@@ -35,7 +35,9 @@ options:
   --data DIR         data folder for the store (default $XDG_DATA_HOME/varnelo-server
                      or ~/.local/share/varnelo-server)
   --config FILE      JSON settings file (timings, bots, prefixes, economy, TLS)
-  --profile fast     short timings and quick bots, for tests and demos
+  --profile NAME     fast: short timings and quick bots, for tests and the bot;
+                     person: the game's own pace (the defaults: 8 s start countdown,
+                     10 s answers, 3 lives)
   --bots N           bots joining each lobby
   --lobby-seconds N  seconds between one game and the next lobby's start (after --profile)
   --threads N        network threads (default 2)
@@ -112,11 +114,10 @@ int main(int argc, char** argv) {
     else if (a == "--config") value("a file");
     else if (a == "--profile") {
       const std::string p = value("a profile name");
-      if (p != "fast") {
-        std::cerr << "varnelo-server: unknown profile " << p << " (only fast)\n";
+      if (!apply_profile(s, p)) {
+        std::cerr << "varnelo-server: unknown profile " << p << " (fast or person)\n";
         return 2;
       }
-      apply_fast_profile(s);
     } else if (a == "--bots") s.bots.count = number("a count");
     else if (a == "--lobby-seconds") {
       // Long enough for a person to pick a topic and join; the first lobby waits as long.

@@ -9,6 +9,7 @@
 #include "core/logger/my_logger.hpp"
 #include "session/preferences.hpp"
 #include "session/server_time_keeper.hpp"
+#include "session/universal_constants.hpp"
 #include "session/user_prefs.hpp"
 
 namespace Varnelo::BattleRoyal {
@@ -48,7 +49,18 @@ std::optional<FallbackImageDownloader::UtcTime> FallbackImageDownloader::ParseTi
                                                "FallbackLastUpdateTime");
 }
 
+std::string FallbackImageDownloader::CurrentServer() {
+  const auto& identity = Utils::UniversalConstants::UserIdentifier();
+  return identity ? identity->gameReader.value_or("") : std::string();
+}
+
+bool FallbackImageDownloader::StoredFromAnotherServer() {
+  auto& prefs = Utils::Preferences::Get();
+  return prefs.has_key(kFallbackImagesDataKey) && prefs.get_string(kFallbackImagesServerKey, "") != CurrentServer();
+}
+
 std::optional<CategoryFallBackImagesPOJO> FallbackImageDownloader::FallbackImagesData() {
+  if (StoredFromAnotherServer()) return std::nullopt;
   const std::string text = Utils::Preferences::Get().get_string(kFallbackImagesDataKey, "");
   std::string error;
   auto data = MySerializer::Deserialize<CategoryFallBackImagesPOJO>(text, error);
@@ -64,11 +76,12 @@ void FallbackImageDownloader::SetFallbackImagesData(const CategoryFallBackImages
     return;
   }
   Utils::Preferences::Get().set_string(kFallbackImagesDataKey, text);
+  Utils::Preferences::Get().set_string(kFallbackImagesServerKey, CurrentServer());
 }
 
 void FallbackImageDownloader::UpdateFallbackData(bool onFailure) {
   const std::string last = Utils::UserPrefs::FallbackLastUpdateTime();
-  if ((!onFailure && !last.empty()) || fetchCount > kMaxFailureFetches) {
+  if ((!onFailure && !last.empty() && !StoredFromAnotherServer()) || fetchCount > kMaxFailureFetches) {
     auto age = UtcTime::duration::max();
     if (auto when = ParseTime(last)) age = Now() - *when;
     else MyLogger::Log("FORMAT EXCEPTION: the last update time \"" + last + "\" is not a date");

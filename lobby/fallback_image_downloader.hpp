@@ -18,6 +18,9 @@ class FallbackImageDownloader : public engine::Component {
  public:
   using UtcTime = std::chrono::system_clock::time_point;
   static constexpr std::string_view kFallbackImagesDataKey = "_FALLBACK_IMAGES_DATA_";
+  // The game-reader address the stored table came from: a table of another server names that
+  // server's pictures, so it counts as absent and is downloaded again.
+  static constexpr std::string_view kFallbackImagesServerKey = "_FALLBACK_IMAGES_SERVER_";
   static constexpr auto kRefreshAge = std::chrono::hours(24);
   // Downloads made because the chosen topic had no list; after this many, none at all.
   static constexpr std::int32_t kMaxFailureFetches = 2;
@@ -45,6 +48,8 @@ class FallbackImageDownloader : public engine::Component {
 
  private:
   static UtcTime Now();
+  static std::string CurrentServer();
+  static bool StoredFromAnotherServer();
 
   bool _downloadingTable = false;
   int _pendingPictures = 0;

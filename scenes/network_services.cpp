@@ -5,6 +5,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/singleton.hpp"
+#include "engine/task.hpp"
 #include "scenes/run_long.hpp"
 #include "lobby/connection_handler.hpp"
 #include "localization/localization_system.hpp"
@@ -35,16 +36,38 @@ void WireStartupServices() {
   Utils::StartupServices::StartLogger = {};
 }
 
+// On a lobby scene after the first, the run's socket is already open: the server pushes the
+// lobby data only when introduced, so the player is introduced again once the scene's
+// components listen.
+class Reintroduce : public engine::Component {
+ protected:
+  void start() override { start_task("Reintroduce", Run()); }
+
+ private:
+  engine::Task Run() {
+    co_await engine::next_frame();
+    auto* socket = Network::SocketWrapper::Instance();
+    engine::Node* node = engine().find("ConnectionHandler");
+    auto* handler = node ? node->get_component<BattleRoyal::ConnectionHandler>() : nullptr;
+    // A socket that is not open introduces the player itself when it opens.
+    if (socket && socket->IsConnected() && handler) handler->SetPlayerDetails();
+  }
+};
+
 void AddServices(Engine& engine, std::string_view scene) {
-  // The translations and the REST endpoints live for the whole run, from the first scene on.
+  // The translations, the REST endpoints and monitoring live for the whole run, from the first
+  // scene on, so what the splash logs is uploaded too.
   AddRunLong<Network::APIHandler>(engine, "APIHandler");
   AddRunLong<Localization::LocalizationSystem>(engine, "LocalizationSystem");
-  // Monitoring uploads what the logger records from the lobby on.
-  if (scene == Lobby) AddRunLong<Network::Monitoring>(engine, "Monitoring");
-  if (scene == Lobby || scene == BattleRoyalGamePlay) {
-    // Each play scene has its own socket session; the handler introduces the player on it.
-    engine.create_node("SocketWrapper")->add_component<Network::SocketWrapper>();
-    engine.create_node("ConnectionHandler")->add_component<BattleRoyal::ConnectionHandler>();
+  AddRunLong<Network::Monitoring>(engine, "Monitoring");
+  if (scene != Lobby && scene != BattleRoyalGamePlay) return;
+  // One socket session from the first lobby to the end of the run: a new session at the switch
+  // to the game would cost the first card its reconnection time.
+  if (!Network::SocketWrapper::Instance()) {
+    AddRunLong<Network::SocketWrapper>(engine, "SocketWrapper");
+    AddRunLong<BattleRoyal::ConnectionHandler>(engine, "ConnectionHandler");
+  } else if (scene == Lobby) {
+    engine.create_node("Reintroduce")->add_component<Reintroduce>();
   }
 }
 

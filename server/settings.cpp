@@ -30,9 +30,8 @@ void apply_fast_profile(Settings& s) {
   auto& t = s.timings;
   t.lobby_countdown_ms = 1'500;
   t.lobby_gap_ms = 1'000;
-  // Time for the client to change scenes and connect again before the first card: with less
-  // the first question reaches it late and eats into its 1.5 s.
-  t.first_question_delay_ms = 2'000;
+  // Longer than the client's fade into the game scene (1 s), so the first card is on time.
+  t.first_question_delay_ms = 1'500;
   t.answer_ms = 1'500;
   t.grace_ms = 250;
   t.intermission_ms = 200;
@@ -45,6 +44,18 @@ void apply_fast_profile(Settings& s) {
   s.bots.min_delay_ms = 50;
   s.bots.max_delay_ms = 400;
   s.bots.join_spread_ms = 300;
+}
+
+void apply_person_profile(Settings& s) {
+  s.timings = Timings{};
+  s.bots = BotSettings{};
+}
+
+bool apply_profile(Settings& s, const std::string& name) {
+  if (name == "fast") apply_fast_profile(s);
+  else if (name == "person") apply_person_profile(s);
+  else return false;
+  return true;
 }
 
 namespace {
@@ -77,7 +88,10 @@ std::string load_settings_file(Settings& s, const std::string& path) {
   if (j.is_discarded()) return "settings file " + path + " is not valid JSON";
   if (!j.is_object()) return "settings file " + path + " is not a JSON object";
   try {
-    if (j.value("profile", std::string()) == "fast") apply_fast_profile(s);
+    if (auto it = j.find("profile"); it != j.end() && !it->is_null()) {
+      const std::string name = it->is_string() ? it->get<std::string>() : std::string();
+      if (!apply_profile(s, name)) throw std::runtime_error("profile must be \"fast\" or \"person\"");
+    }
     take(j, "host", s.host);
     take(j, "port", s.port);
     take(j, "data", s.data_dir);

@@ -70,6 +70,10 @@ struct Settings {
 
 // Timings and bots for tests and demos: a whole game in a few seconds.
 void apply_fast_profile(Settings& s);
+// The game's own pace, for a person: the defaults above (timings and bots).
+void apply_person_profile(Settings& s);
+// "fast" or "person"; false for any other name.
+bool apply_profile(Settings& s, const std::string& name);
 // Reads a JSON settings file over s; returns an error text, empty on success.
 std::string load_settings_file(Settings& s, const std::string& path);
 // The data folder when none was given: $XDG_DATA_HOME/varnelo-server or ~/.local/share/...

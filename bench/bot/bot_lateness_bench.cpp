@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
                                                              "bench" + std::to_string(i), "--port",
                                                              std::to_string(port), "--data", data, "--config", config});
     running.push_back(std::make_unique<test_support::ClientProcess>(
-        record, std::vector<std::string>{"--bot", "random", "--seed", std::to_string(i + 1)}));
+        record, std::vector<std::string>{"--bot", "random", "--seed", std::to_string(i + 1), "--verbose"}));
   }
 
   static const std::regex game(R"(^bot: game over lobby=(\S+) )");

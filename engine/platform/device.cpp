@@ -10,8 +10,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <utility>
+#include <optional>
 #include <random>
+#include <utility>
 
 #include "engine/console.hpp"
 #include "engine/platform/atomic_file.hpp"
@@ -75,6 +76,9 @@ void report(const Device::WarningSink& warn, const std::string& message) {
     Console::warning(message);
   }
 }
+
+std::mutex g_platform_mutex;
+std::optional<PlatformDescription> g_platform;
 
 // Identifiers that could not be stored, so the same run keeps one.
 std::mutex g_fallback_mutex;
@@ -145,6 +149,38 @@ std::string Device::unique_identifier(const std::filesystem::path& data_folder, 
   report(warn, "device: cannot store the device identifier (" + error + "); it will change on the next run");
   std::lock_guard lock(g_fallback_mutex);
   return g_fallback_ids.emplace(data_folder, id).first->second;
+}
+
+PlatformDescription Device::platform() {
+  std::lock_guard lock(g_platform_mutex);
+  if (!g_platform) {
+    PlatformDescription description;
+    std::error_code ec;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    description.install_mode = ec ? "Unknown" : install_mode_of(program);
+    g_platform = std::move(description);
+  }
+  return *g_platform;
+}
+
+void Device::set_platform(PlatformDescription description) {
+  std::lock_guard lock(g_platform_mutex);
+  g_platform = std::move(description);
+}
+
+std::string Device::install_mode_of(const std::filesystem::path& program) {
+  std::error_code ec;
+  const auto folder = program.parent_path();
+  if (folder.filename() == "bin" && std::filesystem::is_directory(folder.parent_path() / "share" / "varnelo", ec))
+    return "Installed";
+  // A build folder holds the programs a few folders down from its cache file.
+  auto at = folder;
+  for (int depth = 0; depth < 4 && !at.empty(); ++depth) {
+    if (std::filesystem::exists(at / "CMakeCache.txt", ec)) return "BuildTree";
+    if (at == at.parent_path()) break;
+    at = at.parent_path();
+  }
+  return "Unknown";
 }
 
 std::int64_t Device::parse_meminfo_total_mb(std::string_view meminfo) {

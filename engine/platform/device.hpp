@@ -10,9 +10,28 @@
 
 namespace engine {
 
+// What the running program says about how it draws and how it was installed. The backend that
+// opens the renderer fills in the graphics part; without one (headless) nothing is drawn.
+struct PlatformDescription {
+  std::string device_type = "Desktop";
+  std::string graphics_device_name;           // e.g. "SDL software renderer (x11)"
+  std::string graphics_device_type = "Null";  // the render driver, "Null" when nothing is drawn
+  std::string graphics_device_version;        // e.g. "SDL 2.26.5"
+  std::string install_mode;                   // "BuildTree", "Installed" or "Unknown"
+  std::string installer_name;                 // the package that installed it, when known
+};
+
 class Device {
  public:
   using WarningSink = std::function<void(std::string)>;
+
+  // The description of this run: install mode from the program's place, until the backend or a
+  // test sets it. Safe from any thread.
+  static PlatformDescription platform();
+  static void set_platform(PlatformDescription description);
+  // "BuildTree" for a program inside a CMake build folder, "Installed" for PREFIX/bin/NAME with
+  // PREFIX/share/varnelo beside it, else "Unknown".
+  static std::string install_mode_of(const std::filesystem::path& program);
 
   // The identifier stored in `data_folder` ("device_id"), made on the first call. A file that
   // does not hold a valid identifier is replaced, with a warning. When the folder cannot be

@@ -5,8 +5,47 @@
 #include "engine/console.hpp"
 #include "engine/platform/device.hpp"
 #include "engine/sdl/mixer_audio.hpp"
+#include "engine/sdl/window_placement.hpp"
 
 namespace engine::sdl {
+namespace {
+
+// Until the window exists its frame is unknown; a title bar of this height is assumed.
+constexpr WindowFrame kAssumedFrame{40, 0, 0, 0};
+
+// Sizes and places the window inside the usable area of the display it opened on, now that its
+// real frame is known. Only when the wanted size does not fit as it is.
+void fit_to_display(SDL_Window* window, int width, int height) {
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  WindowFrame frame = kAssumedFrame;
+  if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+    frame = kAssumedFrame;
+  const SDL_Rect rect = first_window_rect(usable, width, height, frame);
+  SDL_SetWindowSize(window, rect.w, rect.h);
+  SDL_SetWindowPosition(window, rect.x, rect.y);
+}
+
+// What monitoring reports about the drawing: the render driver and the video driver.
+void describe_graphics(SDL_Renderer* renderer, bool offscreen) {
+  PlatformDescription description = Device::platform();
+  SDL_RendererInfo info{};
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name) {
+    description.graphics_device_type = info.name;
+    description.graphics_device_name = std::string("SDL ") + info.name + " renderer" +
+                                       ((info.flags & SDL_RENDERER_ACCELERATED) ? ", accelerated" : "") + " (" +
+                                       (offscreen ? "off-screen" : (video ? video : "no video driver")) + ")";
+  }
+  SDL_version linked{};
+  SDL_GetVersion(&linked);
+  description.graphics_device_version =
+      "SDL " + std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." + std::to_string(linked.patch);
+  Device::set_platform(std::move(description));
+}
+
+}  // namespace
 
 App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(options)) {
   const Clock* engine_clock = clock.get();
@@ -21,9 +60,13 @@ App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(
   if (!options_.offscreen) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
       sdl_systems_ |= SDL_INIT_VIDEO;
-      window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 options_.width, options_.height,
+      SDL_Rect first{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width, options_.height};
+      SDL_Rect usable{};
+      if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        first = first_window_rect(usable, options_.width, options_.height, kAssumedFrame);
+      window_ = SDL_CreateWindow(options_.title.c_str(), first.x, first.y, first.w, first.h,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      if (window_) fit_to_display(window_, options_.width, options_.height);
     }
     if (!window_) Console::warning(std::string("No window (") + SDL_GetError() + "); drawing off-screen");
   }
@@ -55,6 +98,7 @@ App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(
   if (!audio_) audio_ = std::make_shared<SilentAudioDevice>(engine_clock);
   AudioDevice::install(audio_);
 
+  if (sdl_renderer_) describe_graphics(sdl_renderer_, window_ == nullptr);
   engine_->set_backend(this);
   update_viewport();
 }

@@ -1,6 +1,7 @@
 #include "network/api/api_client.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <exception>
 #include <mutex>
@@ -93,7 +94,14 @@ std::string ApiClient::QuotedJson(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+std::atomic<int> g_lastAnswer{-1};
+}  // namespace
+
+int ApiClient::LastAnswer() { return g_lastAnswer.load(); }
+
 void ApiClient::LogOutcome(Verb verb, const std::string& url, const engine::HttpResponse& response) {
+  g_lastAnswer = response.status != 0 ? 1 : 0;
   // The lines are built only when someone reads them: a body can be megabytes.
   if (!logging_on()) return;
   if (!response.ok()) {

@@ -124,6 +124,9 @@ class ApiClient {
     return timeOut < kDefaultTimeOut ? timeOut : kDefaultTimeOut;
   }
   static bool IsNullAddress(std::string_view url);
+  // How the last finished request went, from any thread: -1 before any, 0 when no server
+  // answered (a transport failure), 1 when one did, whatever its status.
+  static int LastAnswer();
   // The body written as a JSON string, as PATCH calls are logged.
   static std::string QuotedJson(std::string_view text);
 

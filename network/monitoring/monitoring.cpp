@@ -1,5 +1,6 @@
 #include "network/monitoring/monitoring.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -7,7 +8,9 @@
 #include "engine/console.hpp"
 #include "engine/engine.hpp"
 #include "engine/platform/device.hpp"
+#include "network/api/api_client.hpp"
 #include "network/api/api_handler.hpp"
+#include "network/socket/socket_wrapper.hpp"
 #include "core/logger/monitoring_handoff.hpp"
 #include "core/records/monitoring_records.hpp"
 #include "session/game_events.hpp"
@@ -52,6 +55,21 @@ void ClipStrings(JsonValue& value) {
   }
 }
 
+// A network interface other than loopback reports its link up; looked at once a run.
+bool NetworkLinkUp() {
+  static const bool up = [] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net", ec)) {
+      if (entry.path().filename() == "lo") continue;
+      std::ifstream in(entry.path() / "operstate");
+      std::string state;
+      if (in >> state && (state == "up" || state == "unknown")) return true;
+    }
+    return false;
+  }();
+  return up;
+}
+
 void StoreFlag(int value) { Utils::Preferences::Get().set_int(Monitoring::IsMonitoringDataAvailableKey, value); }
 
 }  // namespace
@@ -86,32 +104,51 @@ void Monitoring::update() { RefreshPlace(); }
 void Monitoring::RefreshPlace() {
   std::string scene = engine().active_scene_name();
   std::string screen(Utils::ScreensName(Utils::UniversalConstants::CurrentScreen));
+  const auto* socket = SocketWrapper::Instance();
+  const int rest = ApiClient::LastAnswer();
+  const bool socketOpen = socket && socket->IsConnected();
+  const bool socketTried = socket && socket->HasClient();
+  // The link is looked at only while nothing has been exchanged yet.
+  const bool linkUp = !socketOpen && !socketTried && rest < 0 && NetworkLinkUp();
+  std::string reachability(InternetReachability(socketOpen, socketTried, rest, linkUp));
   Guard guard(MonitoringHandOff::Lock());
   _sceneName = std::move(scene);
   _screenName = std::move(screen);
+  _reachability = std::move(reachability);
+}
+
+std::string_view Monitoring::InternetReachability(bool socketOpen, bool socketTried, int restAnswer, bool linkUp) {
+  constexpr std::string_view kReachable = "ReachableViaLocalAreaNetwork";
+  constexpr std::string_view kNot = "NotReachable";
+  if (socketOpen || restAnswer == 1) return kReachable;
+  if (socketTried || restAnswer == 0) return kNot;
+  return linkUp ? kReachable : kNot;
 }
 
 JsonValue Monitoring::MetaData() {
   Guard guard(MonitoringHandOff::Lock());
   if (_metaData.is_null()) {
-    const auto& identity = Utils::UniversalConstants::UserIdentifier();
+    const engine::PlatformDescription platform = engine::Device::platform();
     JsonValue m = JsonValue::object();
     m["operatingSystem"] = engine::Device::operating_system();
-    m["deviceType"] = "Desktop";
+    m["deviceType"] = platform.device_type;
     m["deviceModel"] = engine::Device::model();
     m["deviceName"] = engine::Device::name();
-    // A desktop build draws in software; there is no graphics device to name.
-    m["graphicsDeviceName"] = "Software";
-    m["graphicsDeviceType"] = "Null";
-    m["graphicsDeviceVersion"] = "";
+    m["graphicsDeviceName"] = platform.graphics_device_name;
+    m["graphicsDeviceType"] = platform.graphics_device_type;
+    m["graphicsDeviceVersion"] = platform.graphics_device_version;
     m["processorType"] = engine::Device::processor_type();
     m["processorFrequency"] = ProcessorFrequency();
-    m["installerName"] = "";
-    m["installMode"] = "Unknown";
-    m["vNo"] = identity && identity->vNo ? JsonValue(*identity->vNo) : JsonValue();
-    m["internetReachability"] = "ReachableViaLocalAreaNetwork";
+    m["installerName"] = platform.installer_name;
+    m["installMode"] = platform.install_mode;
+    m["vNo"] = JsonValue();
+    m["internetReachability"] = _reachability.empty() ? "NotReachable" : _reachability;
     _metaData = std::move(m);
   }
+  // Monitoring is there from the first scene, before the session record names the version.
+  const auto& identity = Utils::UniversalConstants::UserIdentifier();
+  _metaData["vNo"] = identity && identity->vNo ? JsonValue(*identity->vNo) : JsonValue();
+  if (!_reachability.empty()) _metaData["internetReachability"] = _reachability;
   return _metaData;
 }
 

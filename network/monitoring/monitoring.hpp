@@ -48,6 +48,11 @@ class Monitoring : public engine::SceneSingleton<Monitoring> {
   // The device part of every record's metaData, gathered on first use.
   JsonValue MetaData();
 
+  // "internetReachability" from what the client has seen: an open socket or a REST answer
+  // (ApiClient::LastAnswer: -1 none yet, 0 none came, 1 one came) means reachable, failures
+  // alone mean not; with nothing seen yet, whether a network link other than loopback is up.
+  static std::string_view InternetReachability(bool socketOpen, bool socketTried, int restAnswer, bool linkUp);
+
  protected:
   void singleton_awake() override;
   void singleton_destroy() override;
@@ -67,6 +72,7 @@ class Monitoring : public engine::SceneSingleton<Monitoring> {
   // Where the player is, as last seen on the main thread; records from other threads use it.
   std::string _sceneName;
   std::string _screenName;
+  std::string _reachability;
 };
 
 }  // namespace Varnelo::Network

@@ -121,6 +121,12 @@ class BotEndToEndTest : public ::testing::Test {
       EXPECT_NEAR(std::stod(m[3]) - std::stod(m[2]), std::stod(m[4]), 0.01);
       EXPECT_GE(std::stod(m[4]), 0) << "a card before its display time: " << line;
     }
+    // The first card is due while the game scene opens: a socket made anew for the scene, or a
+    // start countdown shorter than the fade into it, made it 600 ms late or more.
+    ASSERT_FALSE(cards.empty());
+    std::smatch first;
+    ASSERT_TRUE(std::regex_match(cards.front(), first, pattern));
+    EXPECT_LT(std::stod(first[4]), 300) << cards.front();
   }
 
   std::unique_ptr<ServerProcess> server_;
@@ -128,7 +134,8 @@ class BotEndToEndTest : public ::testing::Test {
 
 TEST_F(BotEndToEndTest, OneBotPlaysAWholeGameAndItsLineAgreesWithTheServer) {
   const std::string record = server_->session("Botty");
-  ClientProcess client(record, {"--bot", "true", "--seed", "7"});
+  // The card lines are the console's, not the transcript's.
+  ClientProcess client(record, {"--bot", "true", "--seed", "7", "--verbose"});
   const auto status = client.wait(90s);
   ASSERT_TRUE(status.has_value()) << client.output();
   EXPECT_EQ(*status, 0) << client.output();
@@ -174,7 +181,7 @@ TEST_F(BotEndToEndTest, TwoGamesInARowThenTheRunEnds) {
 
 TEST_F(BotEndToEndTest, BotToolsAreSpentAndCoolOnTheServerAfterwards) {
   const std::string record = server_->session("Toolish");
-  ClientProcess client(record, {"--bot", "true", "--bot-tools", "--seed", "4"});
+  ClientProcess client(record, {"--bot", "true", "--bot-tools", "--seed", "4", "--verbose"});
   ASSERT_EQ(client.wait(90s), 0) << client.output();
   // The TOOL messages the client sent: at least one, and at most one a card.
   std::map<int, int> perCard;
@@ -235,6 +242,26 @@ TEST_F(BotEndToEndTest, BotToolsAreSpentAndCoolOnTheServerAfterwards) {
   }
   EXPECT_GE(cooling, 1) << body;
   EXPECT_LE(cooling, sent) << body;
+}
+
+TEST_F(BotEndToEndTest, TheTerminalShowsTheTranscriptAndVerboseShowsEveryLine) {
+  const std::string record = server_->session("Quiet");
+  auto has_json = [](const ClientProcess& client) {
+    return client.output().find("\"eventName\"") != std::string::npos;
+  };
+  ClientProcess quiet(record, {"--bot", "idle", "--seconds", "6"});
+  ASSERT_EQ(quiet.wait(30s), 0) << quiet.output();
+  EXPECT_FALSE(quiet.lines("bot: ").empty()) << quiet.output();
+  EXPECT_FALSE(has_json(quiet)) << quiet.output();
+  EXPECT_TRUE(quiet.lines("card: ").empty());
+  for (const auto& line : quiet.lines(""))
+    EXPECT_TRUE(line.rfind("bot: ", 0) == 0 || line.rfind("varnelo: ", 0) == 0 || line.rfind("Stopping after", 0) == 0)
+        << line;
+
+  ClientProcess verbose(record, {"--bot", "idle", "--seconds", "6", "--verbose"});
+  ASSERT_EQ(verbose.wait(30s), 0) << verbose.output();
+  EXPECT_TRUE(has_json(verbose)) << verbose.output();
+  EXPECT_FALSE(verbose.lines("bot: ").empty());
 }
 
 TEST_F(BotEndToEndTest, UnknownStrategyAndBotOptionsWithoutABotAreRefused) {

@@ -120,7 +120,8 @@ TEST_F(GameServerTest, AWholeGamePlayedBySwipesAndKeysAgreesWithTheServer) {
   Utils::SceneHandler::Instance()->GoToBattleRoyalScene();
   ASSERT_TRUE(RunUntil([&] { return BattleRoyalHandler::Instance() != nullptr; }, 10));
 
-  // The countdown with the lobby's picture, up to the first question.
+  // The countdown with the lobby's picture. It outlasts the fade into the scene, so the first
+  // question may come as the server pushes it, without being asked for.
   auto* timer = h_.engine().find_object_of_type<GameStartTimer>(true);
   ASSERT_NE(timer, nullptr);
   ASSERT_TRUE(RunUntil([&] { return timer->IsDone(); }, 10));

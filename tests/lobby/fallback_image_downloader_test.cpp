@@ -77,6 +77,35 @@ TEST_F(FallbackTest, ATopicWithoutAListAsksAgainAtMostThreeTimes) {
   EXPECT_FALSE(downloader->IsDownloadingTable());
 }
 
+TEST_F(FallbackTest, ATableFromAnotherServerIsDownloadedAgainFromTheCurrentOne) {
+  store.currentCategoryAndParentTagItem.parentTagItemId = 102;
+  downloader->LoadCurrentFallbackImages();
+  ASSERT_TRUE(Pump([&] { return store.FallbackImages.size() == 3; }));
+  const std::string oldBase = server->base_url() + "/";
+
+  // The next run: a new server on another port, the same data folder, the table a day fresh.
+  test_support::ServerProcess second;
+  ASSERT_NE(second.port(), server->port());
+  server->kill();
+  SignIn(second.session("lobbyist"));
+  // A new run has a new REST handler, which takes the new server's addresses.
+  api->node().destroy();
+  h.step();
+  api = h.engine().create_node("APIHandler")->add_component<Varnelo::Network::APIHandler>();
+  store.FallbackImages.clear();
+  downloader->LoadCurrentFallbackImages();
+  ASSERT_TRUE(Pump([&] { return store.FallbackImages.size() == 3 && !downloader->IsDownloadingTable(); }, 20));
+  const auto table = Downloader::FallbackImagesData();
+  ASSERT_TRUE(table && table->fallbackImages.find(102));
+  for (const auto& url : *table->fallbackImages.find(102)) {
+    EXPECT_EQ(url.rfind(second.base_url() + "/", 0), 0u) << url;
+    EXPECT_EQ(url.find(oldBase), std::string::npos) << url;
+  }
+  // The daily refresh, too, sees the table as this server's now.
+  downloader->UpdateFallbackData(false);
+  EXPECT_FALSE(downloader->IsDownloadingTable());
+}
+
 TEST_F(FallbackTest, CardsShowTheirPictureAndIconOnceDownloaded) {
   auto* card = h.engine().create_node("Card")->add_component<CatergoryListItem>();
   card->_image = card->node().add_child("Picture")->add_component<engine::Image>();

@@ -1,6 +1,9 @@
 // The whole client, headless on the manual clock, with its real REST and WebSocket stacks
 // against the reference server on loopback: from the splash to lobby data.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/engine.hpp"
 #include "engine/node.hpp"
@@ -9,6 +12,7 @@
 #include "scenes/network_services.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/shell_view.hpp"
+#include "network/monitoring/monitoring.hpp"
 #include "session/dev_tools.hpp"
 #include "session/native_communications_handler.hpp"
 #include "session/session_keys.hpp"
@@ -106,6 +110,51 @@ TEST_F(EndToEndTest, TheRecordsTokenNeverReachesTheConsole) {
   ASSERT_TRUE(RunUntil([&] { return LobbyDataShown(); }, 30));
   EXPECT_TRUE(console_.Contains("Setting Value from Native"));
   EXPECT_FALSE(console_.Contains(token));
+}
+
+}  // namespace
+
+namespace {
+
+// The scenes of the records the server has stored from monitoring uploads.
+std::vector<std::string> UploadedScenes(const std::filesystem::path& data) {
+  std::vector<std::string> scenes;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((data / "varnelo-server.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT record FROM monitoring", -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const auto record = nlohmann::json::parse(text ? text : "", nullptr, false);
+        if (record.is_object() && record["metaData"].is_object())
+          scenes.push_back(record["metaData"].value("scene", std::string()));
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return scenes;
+}
+
+TEST_F(EndToEndTest, WithUploadOnTheSplashLinesReachTheServer) {
+  auto record = nlohmann::json::parse(server_->session("uploader"));
+  record["isLoggingEnabled"] = 1;
+  record["sendLogsToServer"] = 1;
+  Start(record.dump());
+  ASSERT_TRUE(RunUntil([&] { return LobbyDataShown(); }, 30)) << "scene " << scene();
+  auto has_splash = [&] {
+    const auto scenes = UploadedScenes(server_->data_folder());
+    return std::find(scenes.begin(), scenes.end(), "Splash") != scenes.end();
+  };
+  // The lobby uploads the full batches; the splash's lines are in the first of them.
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        auto* monitoring = Varnelo::Network::Monitoring::Instance();
+        if (monitoring && !monitoring->IsPushing()) monitoring->PushRecords();
+        return has_splash();
+      },
+      30));
 }
 
 }  // namespace

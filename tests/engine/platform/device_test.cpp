@@ -131,4 +131,19 @@ TEST(DeviceDescription, DescribesThisMachine) {
   EXPECT_GE(engine::Device::processor_count(), 1);
 }
 
+TEST(DeviceDescription, InstallModeFollowsWhereTheProgramIs) {
+  TempFolder dir;
+  for (const char* folder : {"build/app", "prefix/bin", "prefix/share/varnelo", "loose/bin"})
+    std::filesystem::create_directories(dir / folder);
+  write_text(dir / "build" / "CMakeCache.txt", "");
+  write_text(dir / "build" / "app" / "varnelo", "");
+  write_text(dir / "prefix" / "bin" / "varnelo", "");
+  write_text(dir / "loose" / "bin" / "varnelo", "");
+  EXPECT_EQ(engine::Device::install_mode_of(dir / "build" / "app" / "varnelo"), "BuildTree");
+  EXPECT_EQ(engine::Device::install_mode_of(dir / "prefix" / "bin" / "varnelo"), "Installed");
+  EXPECT_EQ(engine::Device::install_mode_of(dir / "loose" / "bin" / "varnelo"), "Unknown");
+  // This test program runs from its build folder.
+  EXPECT_EQ(engine::Device::platform().install_mode, "BuildTree");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/console.hpp"
+#include "engine/platform/device.hpp"
 #include "core/logger/my_logger.hpp"
 #include "network/monitoring/monitoring.hpp"
 #include "support/fake_http.hpp"
@@ -64,6 +65,50 @@ TEST_F(MonitoringTest, TheEleventhRecordClosesABatchOfTen) {
   EXPECT_EQ(first["metaData"]["vNo"], "1.0.7");
   EXPECT_TRUE(first["metaData"].contains("scene"));
   EXPECT_TRUE(first["metaData"].contains("screen"));
+}
+
+TEST_F(MonitoringTest, MetaDataSaysWhatThePlatformAndTheLinkSay) {
+  const engine::PlatformDescription before = engine::Device::platform();
+  engine::PlatformDescription phone;
+  phone.device_type = "Handheld";
+  phone.graphics_device_name = "SDL opengles2 renderer, accelerated (android)";
+  phone.graphics_device_type = "opengles2";
+  phone.graphics_device_version = "SDL 2.26.5";
+  phone.install_mode = "Installed";
+  phone.installer_name = "org.example.store";
+  engine::Device::set_platform(phone);
+  struct Restore {
+    engine::PlatformDescription d;
+    ~Restore() { engine::Device::set_platform(d); }
+  } restore{before};
+  // The metadata is gathered at the first record.
+  SignIn(IdentityFor("http://127.0.0.1:1/"));
+  monitoring->Record("L1", ErrorTypes::GENERAL, JsonValue{{"n", 1}});
+  auto record = nlohmann::json::parse(monitoring->Records().RecordData->back());
+  const auto& meta = record["metaData"];
+  EXPECT_EQ(meta["deviceType"], "Handheld");
+  EXPECT_EQ(meta["graphicsDeviceName"], phone.graphics_device_name);
+  EXPECT_EQ(meta["graphicsDeviceType"], "opengles2");
+  EXPECT_EQ(meta["graphicsDeviceVersion"], "SDL 2.26.5");
+  EXPECT_EQ(meta["installMode"], "Installed");
+  EXPECT_EQ(meta["installerName"], "org.example.store");
+}
+
+TEST(MonitoringReachability, FromTheSocketTheRestAnswersAndTheLink) {
+  struct Case {
+    bool socketOpen, socketTried;
+    int rest;
+    bool linkUp;
+    std::string_view want;
+  };
+  constexpr std::string_view yes = "ReachableViaLocalAreaNetwork", no = "NotReachable";
+  for (const Case& c :
+       {Case{true, true, -1, false, yes}, Case{false, false, 1, false, yes}, Case{false, true, 1, false, yes},
+        Case{false, true, -1, true, no}, Case{false, false, 0, true, no}, Case{false, false, -1, true, yes},
+        Case{false, false, -1, false, no}}) {
+    EXPECT_EQ(Monitoring::InternetReachability(c.socketOpen, c.socketTried, c.rest, c.linkUp), c.want)
+        << c.socketOpen << c.socketTried << c.rest << c.linkUp;
+  }
 }
 
 TEST_F(MonitoringTest, LongTextsInADirectRecordAreCutWithTheirLength) {
