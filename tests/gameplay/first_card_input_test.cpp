@@ -45,6 +45,8 @@ TEST(FirstCardInput, ADragOnTheFirstFrameTheCardShowsAnswers) {
   for (const Case& c : cases) {
     FirstCardAtOnce s;
     ASSERT_TRUE(s.card() && s.card()->node().active_in_hierarchy()) << c.name;
+    engine::Node* fade = s.h.engine().find("Fader/Panel");
+    ASSERT_TRUE(fade && fade->active_in_hierarchy()) << "the card is meant to come while the scene fades in";
     // Where the card is drawn now, coming down into its place: below its centre, on screen.
     const engine::Vec2 at = s.card()->node().world_position() - engine::Vec2{0, 200};
     s.Drag(at, c.offset, 6);
