@@ -137,8 +137,10 @@ void Engine::run_frame() {
   time_.delta_time = static_cast<float>(scaled);
   time_.time += scaled;
 
-  // Input.
+  // Input. What was made last frame (a whole scene, after a load) starts before it, so a tap
+  // lands on the screen as it was drawn, not on the state its starts were about to change.
   if (backend_) backend_->poll_events(*this);
+  run_pending_starts();
   input_.process();
   if (!focus_events_.empty()) {
     auto events = std::move(focus_events_);
@@ -146,6 +148,7 @@ void Engine::run_frame() {
     for (bool f : events) for_each_live([f](Component* c) { c->on_application_focus(f); });
   }
 
+  // And what the input enabled, in time for this frame's updates.
   run_pending_starts();
 
   // Fixed steps, catching up on scaled time.

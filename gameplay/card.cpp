@@ -39,10 +39,17 @@ void Card::on_enable() {
   n.set_local_position({rest.x, rest.y + h / 2});
   n.set_group_opacity(0);
   engine::Node* self = &n;
-  engine::tween::to(self, [self] { return self->local_position().y; },
-                    [self](float y) { self->set_local_position({self->local_position().x, y}); }, rest.y, 0.1f);
-  engine::tween::fade(self, 1, 0.2f);
+  _entranceMove = engine::tween::to(self, [self] { return self->local_position().y; },
+                                    [self](float y) { self->set_local_position({self->local_position().x, y}); },
+                                    rest.y, 0.1f);
+  _entranceFade = engine::tween::fade(self, 1, 0.2f);
   NotifyMask();
+}
+
+void Card::FinishEntrance() {
+  // A card held while it comes in stops at its place, so the drag measures from where it rests.
+  _entranceMove.kill(true);
+  _entranceFade.kill(true);
 }
 
 void Card::SetOverlay(SwipeActions action, float value, bool moveOut) {

@@ -54,6 +54,8 @@ class Card : public engine::Component {
   void SetOnFreezeCardColor(float endValuePower, float startValuePower, float durationSeconds, float waitDurationSec,
                             bool freeze, std::function<void()> actionOnDone = {});
   void CardZoomInOut();
+  // Ends the entrance at once (the card is at its place, fully shown).
+  void FinishEntrance();
   engine::Material& material() { return rawImage->material; }
   const engine::Material& material() const { return rawImage->material; }
 
@@ -70,6 +72,7 @@ class Card : public engine::Component {
   engine::TaskHandle _saturationHandle;
   engine::TaskHandle _freezeHandle;
   engine::TweenHandle _zoom;
+  engine::TweenHandle _entranceMove, _entranceFade;
 };
 
 class SwipeEffect : public engine::Component,

@@ -39,6 +39,7 @@ void SwipeEffect::SetPos(Vec2 p) { node().set_local_position(p); }
 
 void SwipeEffect::OnBeginDrag(Vec2 position) {
   if (!_isCardAlive) return;
+  if (thisCard) thisCard->FinishEntrance();
   startSwipePos = position;
   swipeStartTime = engine().time().time;
   engine::Node& n = node();

@@ -118,6 +118,7 @@ engine::Task LobbyHandler::StartSequence() {
 }
 
 void LobbyHandler::on_destroy() {
+  if (_categoriesAskedBeforeWatch) LoadingIndicatorLogo::Hide(Reason::LobbyWatch);
   _onSocket.Reset();
   _onExpired.Reset();
   _onLanguage.Reset();
@@ -137,6 +138,11 @@ void LobbyHandler::WatchCurrentLobby() {
   for (int reason : {Reason::LobbyWatch, Reason::LeavingLobby, Reason::LobbyExpiry, Reason::CategorySelection})
     LoadingIndicatorLogo::Hide(reason);
   Status().CurrentSocketState = SocketState::CONNECTED;
+  if (_categoriesAskedBeforeWatch) {
+    _categoriesAskedBeforeWatch = false;
+    if (_currentScreen == _lobbyScreen && UniversalConstants::CurrentScreen == Screens::LobbyScreen)
+      ShowCategorySelectionScreen();
+  }
 }
 
 void LobbyHandler::GetLeaderboard() {
@@ -415,6 +421,12 @@ void LobbyHandler::ShowLobbyScreen() {
 void LobbyHandler::ShowCategorySelectionScreen() {
   if (Status().CurrentSocketState == SocketState::DISCONNECTED) {
     MyLogger::LogError("Socket not Connected!");
+    // The lobby screen shows before its data comes (and again after every scene change): a tap
+    // then waits under the indicator for the lobby instead of being dropped.
+    if (_currentScreen == _lobbyScreen && !_categoriesAskedBeforeWatch) {
+      _categoriesAskedBeforeWatch = true;
+      LoadingIndicatorLogo::Show(Reason::LobbyWatch);
+    }
     return;
   }
   if (!_categorySO->Categorys.empty()) {

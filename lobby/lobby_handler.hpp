@@ -122,6 +122,8 @@ class LobbyHandler : public engine::Component {
   bool _isRulesUpdated = false;
   bool _isGettingCategories = false;
   bool _startDone = false;
+  // PLAY NOW was tapped before the lobby was known: categories open once it is watched.
+  bool _categoriesAskedBeforeWatch = false;
   std::string _categoryLanguage;
   std::string _historyLobbyId;
   engine::TaskHandle CategoryTextureCoroutineHandle;

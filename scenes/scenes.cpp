@@ -153,6 +153,8 @@ void AddFader(Engine& engine) {
   panel->stretch();
   auto* shade = panel->add_component<engine::Image>();
   shade->color = engine::Color{0, 0, 0, 1};
+  // The scene fades in under it; it catches taps only on the way out (FadeToBlack).
+  panel->set_blocks_raycasts(false);
   auto* fader = root->add_component<Utils::Fader>();
   fader->_panel = panel;
 }

@@ -114,6 +114,8 @@ void Fader::awake() {
 void Fader::FadeToWhite() {
   _sequence.kill();
   engine::Node* panel = _panel;
+  // The scene under the fade-in is the current one: its controls take taps from the first frame.
+  panel->set_blocks_raycasts(false);
   _sequence = tw::sequence();
   _sequence.set_link(panel).append(tw::fade(panel, 0, _duration)).append_callback([panel] { panel->set_active(false); });
 }
@@ -122,6 +124,8 @@ void Fader::FadeToBlack(Action action) {
   _sequence.kill();
   engine::Node* panel = _panel;
   panel->set_active(true);
+  // The scene is on its way out: nothing under the fade takes a tap any more.
+  panel->set_blocks_raycasts(true);
   _sequence = tw::sequence();
   _sequence.set_link(panel).append(tw::fade(panel, 1, _duration)).append_callback([action] {
     if (action) action();

@@ -31,6 +31,12 @@ class Recorder : public engine::Component,
   void on_end_drag(const PointerEvent&) override { events.push_back("end"); }
 };
 
+// A cover that its component puts away when it starts, as a menu puts its shade away.
+class HideOnStart : public engine::Component {
+ protected:
+  void start() override { node().set_active(false); }
+};
+
 struct InputRouting : ::testing::Test {
   engine::Headless h;
   engine::Engine& e = h.engine();
@@ -50,6 +56,26 @@ TEST_F(InputRouting, TapIsDownThenClickOnTheTopMostHandler) {
   EXPECT_TRUE(low->events.empty());
   h.tap({-150, 0});
   EXPECT_EQ(low->events, (std::vector<std::string>{"down", "click"}));
+}
+
+TEST_F(InputRouting, TheFirstTapAfterASceneLoadMeetsTheSceneStarted) {
+  Recorder* play = nullptr;
+  e.register_scene("Next", [&](engine::Engine& en) {
+    engine::Node* root = en.create_node("root");
+    root->stretch();
+    engine::Node* button = root->add_child("button");
+    button->place({0, 0}, {400, 400});
+    play = button->add_component<Recorder>();
+    engine::Node* cover = root->add_child("cover");
+    cover->stretch();
+    cover->add_component<engine::Image>();
+    cover->add_component<HideOnStart>();
+  });
+  e.load_scene("Next");
+  h.step();  // the scene loads at the end of this frame; the next one is the first drawn
+  ASSERT_NE(play, nullptr);
+  h.tap({0, 0});
+  EXPECT_EQ(play->events, (std::vector<std::string>{"down", "click"})) << "the tap met the cover its start puts away";
 }
 
 TEST_F(InputRouting, DragGivesBeginDragEndWithDeltasAndNoClick) {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/headless.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/button.hpp"
 #include "core/ui/screen_transitions.hpp"
 
 namespace Varnelo::Utils {
@@ -178,6 +180,34 @@ TEST(FaderTest, FadesInAtStartAndToBlackOnRequest) {
   h.advance(0.12);
   EXPECT_EQ(left, 1);
   EXPECT_FLOAT_EQ(panel->group_opacity(), 1.0f);
+}
+
+TEST(FaderTest, TheFadeInLetsTapsThroughAndTheFadeToBlackStopsThem) {
+  Headless h;
+  // A button of the scene under a shade that covers the whole screen, as the scenes build it.
+  Node* scene = h.engine().create_node("Scene");
+  scene->stretch();
+  Node* play = scene->add_child("Play");
+  play->place({0, 0}, {400, 200});
+  play->add_component<engine::Image>();
+  int clicks = 0;
+  play->add_component<engine::Button>()->on_click.add_listener([&] { ++clicks; });
+  Node* root = h.engine().create_node("Fader");
+  root->stretch();
+  root->set_sort_order(100);
+  Node* shade = root->add_child("Panel");
+  shade->stretch();
+  shade->add_component<engine::Image>();
+  auto* fader = root->add_component<Fader>();
+  fader->_panel = shade;
+  h.step();  // start: the fade to white begins
+  h.tap({0, 0});
+  EXPECT_EQ(clicks, 1) << "the fading shade took the tap";
+  h.advance(1.1);
+  fader->FadeToBlack({});
+  h.step();
+  h.tap({0, 0});
+  EXPECT_EQ(clicks, 1) << "a tap went through the fade to black";
 }
 
 }  // namespace
