@@ -660,12 +660,6 @@ void BuildLobbyScreens(engine::Engine& engine) {
       engine::Console::warning("No club pictures: " + error);
     }
   }
-  // The shell's status view stays (it reports the lobby data in the console); its own drawing
-  // gives way to the screens below.
-  if (Node* shell = engine.find("LobbyCanvas")) {
-    if (auto* image = shell->get_component<engine::Image>()) image->color = image->color.with_alpha(0);
-    for (std::size_t i = 0; i < shell->child_count(); ++i) shell->child(i)->set_active(false);
-  }
   Node* canvas = engine.create_node("LobbySceneCanvas");
   canvas->stretch();
   auto* bg = canvas->add_component<engine::Image>();
