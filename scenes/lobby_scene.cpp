@@ -32,6 +32,7 @@
 #include "session/universal_constants.hpp"
 #include "tools/tools_builders.hpp"
 #include "tools/tools_indicator_button.hpp"
+#include "ui/audio_manager.hpp"
 #include "ui/icons.hpp"
 #include "ui/overlay_builders.hpp"
 #include "core/ui/screen_transitions.hpp"
@@ -457,6 +458,7 @@ CategorySelectionScreen* BuildCategoryScreen(Node* screens, LobbyHandler* handle
   confirm->on_click.add_listener([screen] { screen->OnClickJoinLobby(); });
   confirmBar->set_active(false);
   screen->_btn_Confirm = confirm;
+  screen->_joinLobbyAudio = Utils::AudioManager::LoadEffect("service-login");
   screen->_btn_Confirm_obj = confirmBar;
   return screen;
 }
