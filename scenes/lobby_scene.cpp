@@ -672,7 +672,7 @@ void BuildLobbyScreens(engine::Engine& engine) {
   auto* handler = controller->add_component<LobbyHandler>();
   handler->_categorySO = &CategorySO::Shared();
   handler->lobbyCountdown = canvas->add_child("LobbyCountdown")->add_component<LobbyCountdown>();
-  handler->_fallbackImageDownloader = canvas->add_child("FallbackImages")->add_component<FallbackImageDownloader>();
+  handler->_fallbackImageDownloader = FallbackImageDownloader::ForLobbyScene(engine);
   canvas->add_child("ClubPictures")->add_component<ClubPictureLoader>()->table = config;
   canvas->add_child("BackButton")->add_component<LobbyBackButtonHandler>()->lobbyHandler = handler;
 

@@ -8,6 +8,7 @@
 #include "engine/widgets/scroll_view.hpp"
 #include "lobby/category_list_item.hpp"
 #include "lobby/category_selection_screen.hpp"
+#include "lobby/fallback_image_downloader.hpp"
 #include "engine/widgets/button.hpp"
 #include "lobby/lobby_client.hpp"
 #include "lobby/lobby_countdown.hpp"
@@ -127,6 +128,14 @@ TEST_F(LobbyFlowTest, TheCountdownsEndTakesAJoinedPlayerIntoTheGame) {
   EXPECT_GT(status.AnswerTime, 0);
   EXPECT_GE(status.PlayerCount, 2);
   EXPECT_FALSE(status.CountdownImageAsBase64.empty()) << "the start countdown's picture came with the join";
+
+  // The topic's fallback pictures, asked for as the lobby scene goes, reach the game's store.
+  const auto table = FallbackImageDownloader::FallbackImagesData();
+  ASSERT_TRUE(table);
+  const auto* addresses = table->fallbackImages.find(CategorySO::Shared().CurrentParentTag());
+  ASSERT_TRUE(addresses && !addresses->empty());
+  EXPECT_TRUE(c.RunUntil([&] { return CategorySO::Shared().FallbackImages.size() == addresses->size(); }, 15))
+      << CategorySO::Shared().FallbackImages.size() << " of " << addresses->size() << " pictures in the game";
 }
 
 // The player switches to German in the lobby: every bound text there, and then in the game the
