@@ -10,6 +10,8 @@
 #include "lobby/category_selection_screen.hpp"
 #include "lobby/fallback_image_downloader.hpp"
 #include "engine/widgets/button.hpp"
+#include "global_leaderboard/global_leaderboard_handler.hpp"
+#include "core/ui/toast.hpp"
 #include "lobby/lobby_client.hpp"
 #include "lobby/lobby_countdown.hpp"
 #include "lobby/lobby_wait_screen.hpp"
@@ -320,6 +322,31 @@ TEST_F(LobbyFlowTest, ADoubleClickOnConfirmJoinsOnceAndAsksNothing) {
   // Later, LEAVE LOBBY works as ever.
   c.Tap(leave);
   EXPECT_TRUE(c.RunUntil([&] { return c.h.engine().find_object_of_type<MessageDialogBox>() != nullptr; }, 5));
+}
+
+// A fresh server has no finished games: the global leaderboard's first answer is empty. It says
+// so in its own panel, not over the topic screen the new player has just opened.
+TEST_F(LobbyFlowTest, AnEmptyGlobalLeaderboardSaysNothingOverTheTopicScreen) {
+  c.Tap(Node("LobbyScreen/Body/JoinBTN"));
+  ASSERT_TRUE(OnScreen(Screens::CategorySelectionScreen));
+  auto* leaderboard = c.h.engine().find_object_of_type<Varnelo::GlobalLeaderboard::GlobalLeaderboardHandler>();
+  ASSERT_TRUE(leaderboard && leaderboard->emptyState);
+  bool toastOverTopics = false;
+  auto watch = [&] {
+    auto* toast = Toast::Current();
+    if (toast && toast->IsShowing() && toast->text && toast->text->text == "No records yet" &&
+        UniversalConstants::CurrentScreen == Screens::CategorySelectionScreen)
+      toastOverTopics = true;
+  };
+  ASSERT_TRUE(c.RunUntil([&] {
+    watch();
+    return leaderboard->emptyState->active_self();
+  }, 20)) << "the leaderboard's first answer was not empty";
+  c.RunUntil([&] {
+    watch();
+    return false;
+  }, 1);
+  EXPECT_FALSE(toastOverTopics);
 }
 
 // PLAY AGAIN on the reward screen: the lobby scene opens on the topics; the lobby screen is
