@@ -93,7 +93,11 @@ engine::Task LobbyHandler::StartSequence() {
   FetchCategories(false);
   if (prefs.get_int(Utils::SessionKeys::PlayAgain, 0) != 0) {
     // Straight to the topics: the lobby screen never shows, not even while they load.
-    ShowAtOnce(_categorySelectionScreen ? &_categorySelectionScreen->node() : nullptr);
+    if (Status().CurrentSocketState == SocketState::CONNECTED && _categorySelectionScreen) {
+      ShowAtOnce(&_categorySelectionScreen->node());
+      _currentScreen = _categorySelectionScreen;
+      UniversalConstants::CurrentScreen = Screens::CategorySelectionScreen;
+    }
     ShowCategorySelectionScreen();
   } else {
     ShowLobbyScreen();
@@ -283,6 +287,7 @@ void LobbyHandler::HandleLobbyExpiry() {
   if (state == GameState::INGAME) return;
   LoadingIndicatorLogo::Show(LocalizationSystem::GetLocalizedValue("loadinglobbyPopup"), Reason::LobbyExpiry);
   GetActiveLobbies();
+  _joinInFlight = false;  // a join that never got its LOBBY_JOINED does not block the next lobby's
   // The topic screen stays: the player's choice joins the next lobby, which the request brings.
 }
 
