@@ -412,10 +412,11 @@ void LobbyHandler::HandleOnLocalizationDataUpdate() {
 
 void LobbyHandler::ShowScreens(const std::vector<engine::Node*>& screens, std::function<void()> done) {
   // Already in front alone: no fade out and in of the same screen.
-  const bool shown = screensManager && !screensManager->IsSwitching() &&
-                     std::all_of(screensManager->_screens.begin(), screensManager->_screens.end(), [&](engine::Node* s) {
-                       return !s || s->active_self() == (std::find(screens.begin(), screens.end(), s) != screens.end());
-                     });
+  const bool shown =
+      screensManager && !screensManager->IsSwitching() &&
+      std::all_of(screensManager->_screens.begin(), screensManager->_screens.end(), [&](engine::Node* s) {
+        return !s || s->active_self() == (std::find(screens.begin(), screens.end(), s) != screens.end());
+      });
   if (screensManager && !shown) screensManager->ShowScreen(screens, std::move(done));
   else if (done) done();
 }

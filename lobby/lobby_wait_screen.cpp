@@ -84,9 +84,7 @@ void LobbyWaitScreen::HandleLobbyCountdown(GameEvents::TimeSpan timeToStart) {
   if (txt_Countdown) txt_Countdown->text = FormatCountdown(timeToStart);
 }
 
-bool LobbyWaitScreen::TakesClicks() const {
-  return engine().time().unscaled_time - _shownAt >= kClickGuardSeconds;
-}
+bool LobbyWaitScreen::TakesClicks() const { return engine().time().unscaled_time - _shownAt >= kClickGuardSeconds; }
 
 void LobbyWaitScreen::OnClickLeave() {
   if (!TakesClicks()) return;

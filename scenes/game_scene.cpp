@@ -242,8 +242,8 @@ BattleRoyal::GameEndRewardScreen* BuildGameEnd(Node* canvas) {
 // The scene's own effects, from the desktop sound theme (the audio manager plays them).
 void WireSounds(BattleRoyal::BattleRoyalUI* ui, BattleRoyal::GameEndRewardScreen* end) {
   using Utils::AudioManager;
-  ui->_freezeTickSound = AudioManager::LoadEffect("bell");             // each second of a frozen clock
-  ui->_freezeOuttro = AudioManager::LoadEffect("device-removed");      // the clock runs again
+  ui->_freezeTickSound = AudioManager::LoadEffect("bell");         // each second of a frozen clock
+  ui->_freezeOuttro = AudioManager::LoadEffect("device-removed");  // the clock runs again
   end->_gameWinSound = AudioManager::LoadEffect("message-new-instant");
   end->_gameLoseSound = AudioManager::LoadEffect("suspend-error");
 }

@@ -174,7 +174,10 @@ void RegisterScenes(Engine& engine, SceneOptions options) {
   }
   engine.register_scene(std::string(SplashLite), [options](Engine& e) { BuildSplash(e, options, SplashLite); });
   engine.register_scene(std::string(Splash), [options](Engine& e) { BuildSplash(e, options, Splash); });
-  engine.register_scene(std::string(Lobby), [options](Engine& e) { BuildPlayScene(e, options, Lobby); BuildLobbyScreens(e); });
+  engine.register_scene(std::string(Lobby), [options](Engine& e) {
+    BuildPlayScene(e, options, Lobby);
+    BuildLobbyScreens(e);
+  });
   engine.register_scene(std::string(BattleRoyalGamePlay), [options](Engine& e) {
     AddCommon(e);
     e.create_node("SceneHandler")->add_component<Utils::SceneHandler>();
