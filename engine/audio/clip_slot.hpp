@@ -45,10 +45,11 @@ class ClipSlot {
   }
 
  private:
-  // Components live on the main thread, and so do their slots.
+  // Components live on the main thread, and so do their slots. Never destroyed: a component
+  // that outlives the program's statics still unregisters safely.
   static std::unordered_map<const Component*, std::vector<const ClipSlot*>>& registry() {
-    static std::unordered_map<const Component*, std::vector<const ClipSlot*>> slots;
-    return slots;
+    static auto* slots = new std::unordered_map<const Component*, std::vector<const ClipSlot*>>();
+    return *slots;
   }
 
   const Component* owner_;
