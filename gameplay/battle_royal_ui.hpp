@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio_device.hpp"
+#include "engine/audio/clip_slot.hpp"
 #include "engine/component.hpp"
 #include "engine/math.hpp"
 #include "engine/task.hpp"
@@ -110,8 +110,8 @@ class BattleRoyalUI : public engine::Component {
   PercentPanel* _showPercentAnimator = nullptr;
   engine::Text* _showLeftText = nullptr;
   engine::Text* _showRightText = nullptr;
-  engine::AudioClipPtr _freezeTickSound;
-  engine::AudioClipPtr _freezeOuttro;
+  engine::ClipSlot _freezeTickSound{this, "_freezeTickSound"};
+  engine::ClipSlot _freezeOuttro{this, "_freezeOuttro"};
   GameEndRewardScreen* _gameEndRewardScreen = nullptr;
 
   engine::Color _passColor{0.85882354f, 0.76862746f, 0.26666668f, 1};

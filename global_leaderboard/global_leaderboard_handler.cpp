@@ -230,7 +230,10 @@ void GlobalLeaderboardHandler::OnAnswer(bool success, const GlobalLeaderboardPOJ
   if (tabs) tabs->SelectFilter(globalLeaderboardFilterData.metrics);
   SetActive(smallLoading, false);
   if (completion) completion();
-  if (pageCap == -1) Utils::Toast::Show(LocalizationSystem::GetLocalizedValue("noRecords"));
+  // Collapsed, the panel says it with its own empty text; a toast would land on whatever screen
+  // the player is on (the topics, while joining on a fresh server).
+  if (pageCap == -1 && PanelPosition::currentUiPos == UiPos::TOP)
+    Utils::Toast::Show(LocalizationSystem::GetLocalizedValue("noRecords"));
 }
 
 std::vector<PlayerItem>& GlobalLeaderboardHandler::ListOf(MetricsType metric) {

@@ -5,7 +5,7 @@
 // switched by swipes.
 #include <functional>
 
-#include "engine/audio/audio_device.hpp"
+#include "engine/audio/clip_slot.hpp"
 #include "engine/component.hpp"
 #include "engine/input.hpp"
 #include "engine/tween/handle.hpp"
@@ -62,7 +62,7 @@ class CategorySelectionScreen : public engine::Component {
   engine::Text* _categoryLabel = nullptr;
   engine::Button* _btn_Confirm = nullptr;
   engine::Node* _btn_Confirm_obj = nullptr;
-  engine::AudioClipPtr _joinLobbyAudio;
+  engine::ClipSlot _joinLobbyAudio{this, "_joinLobbyAudio"};
   Utils::ScreenTransistions* _body = nullptr;
   Utils::ScreenTransistions* _bodyAlt = nullptr;
   engine::Node* _scrollArea = nullptr;         // the list area that moves between the layouts

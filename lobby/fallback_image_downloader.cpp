@@ -79,6 +79,16 @@ void FallbackImageDownloader::SetFallbackImagesData(const CategoryFallBackImages
   Utils::Preferences::Get().set_string(kFallbackImagesServerKey, CurrentServer());
 }
 
+FallbackImageDownloader* FallbackImageDownloader::ForLobbyScene(engine::Engine& engine) {
+  if (!Instance()) {
+    engine::Node* node = engine.create_node("FallbackImageDownloader");
+    node->add_component<engine::PersistAcrossScenes>();
+    node->add_component<FallbackImageDownloader>();
+  }
+  if (auto* downloader = Instance()) downloader->fetchCount = 0;
+  return Instance();
+}
+
 void FallbackImageDownloader::UpdateFallbackData(bool onFailure) {
   const std::string last = Utils::UserPrefs::FallbackLastUpdateTime();
   if ((!onFailure && !last.empty() && !StoredFromAnotherServer()) || fetchCount > kMaxFailureFetches) {
@@ -87,22 +97,28 @@ void FallbackImageDownloader::UpdateFallbackData(bool onFailure) {
     else MyLogger::Log("FORMAT EXCEPTION: the last update time \"" + last + "\" is not a date");
     if (age < kRefreshAge || fetchCount > kMaxFailureFetches) return;
   }
-  auto* api = APIHandler::Instance();
-  if (!api) return;
+  if (!APIHandler::Instance()) return;
   _downloadingTable = true;
-  std::weak_ptr<engine::Component> alive = weak();
-  api->GetFallBackImage([this, alive, onFailure](bool ok, std::optional<CategoryFallBackImagesPOJO> data) {
-    if (alive.expired()) return;
-    _downloadingTable = false;
-    if (onFailure) ++fetchCount;
-    if (ok && data) {
-      SetFallbackImagesData(*data);
-      const std::string now = FormatTime(Now());
-      Utils::UserPrefs::SetFallbackLastUpdateTime(now);
-      MyLogger::Log("UserPrefs.FallbackLastUpdateTime: " + now);
-    }
-    LoadCurrentFallbackImages();
+  start_task("FallbackTable", DownloadTable(onFailure));
+}
+
+engine::Task FallbackImageDownloader::DownloadTable(bool onFailure) {
+  bool ok = false;
+  std::optional<CategoryFallBackImagesPOJO> data;
+  // Awaited as part of this task, so the answer reaches this component or nobody.
+  co_await APIHandler::Instance()->GetFallBackImageTask([&](bool success, std::optional<CategoryFallBackImagesPOJO> d) {
+    ok = success;
+    data = std::move(d);
   });
+  _downloadingTable = false;
+  if (onFailure) ++fetchCount;
+  if (ok && data) {
+    SetFallbackImagesData(*data);
+    const std::string now = FormatTime(Now());
+    Utils::UserPrefs::SetFallbackLastUpdateTime(now);
+    MyLogger::Log("UserPrefs.FallbackLastUpdateTime: " + now);
+  }
+  LoadCurrentFallbackImages();
 }
 
 void FallbackImageDownloader::LoadCurrentFallbackImages() {
@@ -115,20 +131,27 @@ void FallbackImageDownloader::LoadCurrentFallbackImages() {
     return;
   }
   _categorySO->FallbackImages.clear();
-  auto* api = APIHandler::Instance();
-  if (!api) return;
   // Pictures of an earlier load that arrive late are not mixed into this one.
-  const std::uint64_t generation = ++_loadGeneration;
+  for (auto& download : _pictureDownloads) download.stop();
+  _pictureDownloads.clear();
   _pendingPictures = 0;
-  std::weak_ptr<engine::Component> alive = weak();
+  if (!APIHandler::Instance()) return;
   for (const auto& url : *list) {
     ++_pendingPictures;
-    api->GetTextureFromUrl(url, [this, alive, generation](engine::TexturePtr picture) {
-      if (alive.expired() || generation != _loadGeneration) return;
-      --_pendingPictures;
-      if (picture) _categorySO->FallbackImages.push_back(std::move(picture));
-    });
+    _pictureDownloads.push_back(start_task("FallbackPicture", DownloadPicture(url)));
   }
+}
+
+engine::Task FallbackImageDownloader::DownloadPicture(std::string url) {
+  co_await engine::until([] {
+    auto* api = APIHandler::Instance();
+    return !api || api->Client();
+  });
+  auto* api = APIHandler::Instance();
+  std::optional<engine::TexturePtr> picture;
+  if (auto client = api ? api->Client() : nullptr) picture = co_await client->GetTexture(std::move(url));
+  --_pendingPictures;
+  if (picture && *picture) _categorySO->FallbackImages.push_back(std::move(*picture));
 }
 
 }  // namespace Varnelo::BattleRoyal

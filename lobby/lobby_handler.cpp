@@ -1,5 +1,7 @@
 #include "lobby/lobby_handler.hpp"
 
+#include <algorithm>
+
 #include "engine/node.hpp"
 #include "engine/platform/device.hpp"
 #include "engine/tween/tweens.hpp"
@@ -90,8 +92,17 @@ engine::Task LobbyHandler::StartSequence() {
   }
   _categorySO->Categorys.clear();
   FetchCategories(false);
-  if (prefs.get_int(Utils::SessionKeys::PlayAgain, 0) != 0) ShowCategorySelectionScreen();
-  else ShowLobbyScreen();
+  if (prefs.get_int(Utils::SessionKeys::PlayAgain, 0) != 0) {
+    // Straight to the topics: the lobby screen never shows, not even while they load.
+    if (Status().CurrentSocketState == SocketState::CONNECTED && _categorySelectionScreen) {
+      ShowAtOnce(&_categorySelectionScreen->node());
+      _currentScreen = _categorySelectionScreen;
+      UniversalConstants::CurrentScreen = Screens::CategorySelectionScreen;
+    }
+    ShowCategorySelectionScreen();
+  } else {
+    ShowLobbyScreen();
+  }
   prefs.delete_key(Utils::SessionKeys::PlayAgain);
   if (auto* hub = GameEvents::Current()) {
     _onSocket = hub->OnSocketEventReceived.Add(
@@ -221,6 +232,7 @@ void LobbyHandler::LobbyDataUpdate(const std::vector<Network::LobbyDatum>& lobbi
 }
 
 void LobbyHandler::LobbyJoined(const Network::RecentlyJoinedEvent& event) {
+  _joinInFlight = false;
   Status().CurrentGameState = GameState::INLOBBY;
   if (!event.lobbyData.empty()) {
     Status().LobbyId = event.lobbyData[0].lobbyId;
@@ -283,7 +295,8 @@ void LobbyHandler::HandleLobbyExpiry() {
   if (state == GameState::INGAME) return;
   LoadingIndicatorLogo::Show(LocalizationSystem::GetLocalizedValue("loadinglobbyPopup"), Reason::LobbyExpiry);
   GetActiveLobbies();
-  if (dynamic_cast<CategorySelectionScreen*>(_currentScreen)) ShowLobbyScreen();
+  _joinInFlight = false;  // a join that never got its LOBBY_JOINED does not block the next lobby's
+  // The topic screen stays: the player's choice joins the next lobby, which the request brings.
 }
 
 // ---- joining
@@ -292,14 +305,19 @@ void LobbyHandler::JoinLobby() {
   const auto* lobby = CurrentLobby();
   const auto& chosen = _categorySO->CurrentSelectedRecord();
   if (!lobby || !chosen) return;
+  // One join at a time: a second click on CONFIRM (a double click) would be refused as a
+  // second join, and that refusal takes the player out of the lobby.
+  if (_joinInFlight || Status().CurrentGameState == GameState::INLOBBY) return;
   auto* api = APIHandler::Instance();
   if (!api) return;
+  _joinInFlight = true;
   LoadingIndicatorLogo::Show(LocalizationSystem::GetLocalizedValue("joiningPopup"), Reason::JoiningLobby);
   const std::int32_t tag = chosen->parentTagItemId, sub = chosen->subCatId;
   const std::string lobbyId = lobby->lobbyId;
   std::weak_ptr<engine::Component> alive = weak();
   api->JoinLobby(tag, sub, UniversalConstants::PlayerId(), UniversalConstants::PlayerName(), lobbyId, CurrentLanguage(),
                  [this, alive, tag, sub, lobbyId](bool ok, std::optional<Utils::LobbyDataPOJO> data, bool alreadyJoined) {
+                   if (!ok && !alive.expired()) _joinInFlight = false;
                    auto* rest = APIHandler::Instance();
                    if (data && !data->lobbyId.empty() && rest)
                      rest->LoadCountdownImage(tag, sub, [](bool loaded, std::optional<Utils::CountdownImages> images) {
@@ -401,8 +419,20 @@ void LobbyHandler::HandleOnLocalizationDataUpdate() {
 // ---- screens
 
 void LobbyHandler::ShowScreens(const std::vector<engine::Node*>& screens, std::function<void()> done) {
-  if (screensManager) screensManager->ShowScreen(screens, std::move(done));
+  // Already in front alone: no fade out and in of the same screen.
+  const bool shown =
+      screensManager && !screensManager->IsSwitching() &&
+      std::all_of(screensManager->_screens.begin(), screensManager->_screens.end(), [&](engine::Node* s) {
+        return !s || s->active_self() == (std::find(screens.begin(), screens.end(), s) != screens.end());
+      });
+  if (screensManager && !shown) screensManager->ShowScreen(screens, std::move(done));
   else if (done) done();
+}
+
+void LobbyHandler::ShowAtOnce(engine::Node* screen) {
+  if (!screensManager || !screen) return;
+  for (engine::Node* s : screensManager->_screens)
+    if (s) s->set_active(s == screen);
 }
 
 void LobbyHandler::ShowLobbyScreen() {

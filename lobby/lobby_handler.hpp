@@ -114,6 +114,8 @@ class LobbyHandler : public engine::Component {
   void LobbyJoined(const Network::RecentlyJoinedEvent& event);
   void StartOfGame(const Network::StartGameEventData& event);
   void ShowScreens(const std::vector<engine::Node*>& screens, std::function<void()> done = {});
+  // Puts one screen in front without a transition (under the scene's fade-in).
+  void ShowAtOnce(engine::Node* screen);
   static std::string CurrentLanguage();
 
   std::vector<Network::LobbyDatum> _activeLobbies;
@@ -124,6 +126,7 @@ class LobbyHandler : public engine::Component {
   bool _startDone = false;
   // PLAY NOW was tapped before the lobby was known: categories open once it is watched.
   bool _categoriesAskedBeforeWatch = false;
+  bool _joinInFlight = false;  // from the join request until LOBBY_JOINED or its refusal
   std::string _categoryLanguage;
   std::string _historyLobbyId;
   engine::TaskHandle CategoryTextureCoroutineHandle;

@@ -28,6 +28,7 @@ std::string LobbyWaitScreen::FormatCountdown(GameEvents::TimeSpan t) {
 }
 
 void LobbyWaitScreen::on_enable() {
+  _shownAt = engine().time().unscaled_time;
   if (auto* hub = GameEvents::Current()) {
     _onCountdown = hub->OnLobbyCountdown.Add([this](GameEvents::TimeSpan t) { HandleLobbyCountdown(t); });
     _onCount = hub->OnLobbyPlayerCountUpdate.Add([this](std::int32_t n) { HandlePlayerCountUpdate(n); });
@@ -83,7 +84,10 @@ void LobbyWaitScreen::HandleLobbyCountdown(GameEvents::TimeSpan timeToStart) {
   if (txt_Countdown) txt_Countdown->text = FormatCountdown(timeToStart);
 }
 
+bool LobbyWaitScreen::TakesClicks() const { return engine().time().unscaled_time - _shownAt >= kClickGuardSeconds; }
+
 void LobbyWaitScreen::OnClickLeave() {
+  if (!TakesClicks()) return;
   auto* hub = GameEvents::Current();
   if (!hub) return OnClickLeaveGame();
   std::weak_ptr<engine::Component> alive = weak();
@@ -119,6 +123,7 @@ void LobbyWaitScreen::LeaveGameBeforeUnload() {
 }
 
 void LobbyWaitScreen::OnClickChangeCategory() {
+  if (!TakesClicks()) return;
   if (lobbyHandler) lobbyHandler->ShowCategorySelectionScreen();
 }
 

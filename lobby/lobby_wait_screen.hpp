@@ -42,6 +42,11 @@ class LobbyWaitScreen : public engine::Component {
   void OnClickLeaveGame();
   void OnClickChangeCategory();
 
+  // The screen comes in where CONFIRM was: the second click of a double click on CONFIRM lands
+  // on these buttons. Clicks within this time of the screen appearing are not taken.
+  static constexpr double kClickGuardSeconds = 0.5;
+  bool TakesClicks() const;
+
   // "4:5" for 4 min 5 s: no leading zeros here.
   static std::string FormatCountdown(Utils::GameEvents::TimeSpan timeToStart);
 
@@ -53,6 +58,7 @@ class LobbyWaitScreen : public engine::Component {
   engine::Task LoadClubIcon(std::int32_t parentTagId);
 
   engine::TaskHandle LoadClubIconCoroutine;
+  double _shownAt = 0;
   Utils::Subscription _onCountdown, _onCount, _onLeave;
 };
 

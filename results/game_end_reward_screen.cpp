@@ -165,7 +165,7 @@ void GameEndRewardScreen::Init(SocketEvents eventName, const Network::Eliminated
 
 engine::Task GameEndRewardScreen::Reveal() {
   co_await engine::next_frame();
-  const auto clip = _eventName == SocketEvents::GAME_END ? _gameWinSound : _gameLoseSound;
+  const engine::AudioClipPtr clip = (_eventName == SocketEvents::GAME_END ? _gameWinSound : _gameLoseSound).get();
   if (clip) Raise([&](GameEvents& h) { h.PlaySfxClip(clip); });
   if (_statsPanel) tw::anchor_pos_y(_statsPanel, kStatsPanelY, 1.0f).set_ease(engine::Ease::OutSine);
   if (_setBurgerMenuScreen) _setBurgerMenuScreen(3);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio_device.hpp"
+#include "engine/audio/clip_slot.hpp"
 #include "engine/component.hpp"
 #include "engine/math.hpp"
 #include "engine/task.hpp"
@@ -71,8 +71,8 @@ class GameEndRewardScreen : public engine::Component {
   engine::Button* _playAgainButton = nullptr;
   engine::Button* _backButton = nullptr;
   Utils::Fader* _fader = nullptr;
-  engine::AudioClipPtr _gameWinSound;
-  engine::AudioClipPtr _gameLoseSound;
+  engine::ClipSlot _gameWinSound{this, "_gameWinSound"};
+  engine::ClipSlot _gameLoseSound{this, "_gameLoseSound"};
 
   void Init(Network::SocketEvents eventName, const Network::EliminatedEvent& eliminatedEvent, int clubId);
   void UpdatePrizes(const Network::OrderedMap<std::string, float>& prizes);

@@ -16,6 +16,7 @@
 #include "results/game_end_reward_screen.hpp"
 #include "results/reward_screen_builder.hpp"
 #include "scenes/lobby_chrome.hpp"
+#include "ui/audio_manager.hpp"
 #include "ui/icons.hpp"
 #include "ui/overlay_builders.hpp"
 #include "ui/ui_style.hpp"
@@ -239,6 +240,15 @@ BattleRoyal::GameEndRewardScreen* BuildGameEnd(Node* canvas) {
   return screen;
 }
 
+// The scene's own effects, from the desktop sound theme (the audio manager plays them).
+void WireSounds(BattleRoyal::BattleRoyalUI* ui, BattleRoyal::GameEndRewardScreen* end) {
+  using Utils::AudioManager;
+  ui->_freezeTickSound = AudioManager::LoadEffect("bell");         // each second of a frozen clock
+  ui->_freezeOuttro = AudioManager::LoadEffect("device-removed");  // the clock runs again
+  end->_gameWinSound = AudioManager::LoadEffect("message-new-instant");
+  end->_gameLoseSound = AudioManager::LoadEffect("suspend-error");
+}
+
 }  // namespace
 
 Card* BuildCard(Node* parent) {
@@ -306,6 +316,7 @@ void BuildGameScene(engine::Engine& engine) {
   cards->place({0, -30}, {880, 1180});
   BuildOverHud(canvas, ui);
   ui->_gameEndRewardScreen = BuildGameEnd(canvas);
+  WireSounds(ui, ui->_gameEndRewardScreen);
   GameStartTimer* timer = BuildStartTimer(canvas);
   // The end screen draws over the countdown too.
   ui->_gameEndRewardScreen->node().set_as_last_sibling();

@@ -32,6 +32,7 @@
 #include "session/universal_constants.hpp"
 #include "tools/tools_builders.hpp"
 #include "tools/tools_indicator_button.hpp"
+#include "ui/audio_manager.hpp"
 #include "ui/icons.hpp"
 #include "ui/overlay_builders.hpp"
 #include "core/ui/screen_transitions.hpp"
@@ -457,6 +458,7 @@ CategorySelectionScreen* BuildCategoryScreen(Node* screens, LobbyHandler* handle
   confirm->on_click.add_listener([screen] { screen->OnClickJoinLobby(); });
   confirmBar->set_active(false);
   screen->_btn_Confirm = confirm;
+  screen->_joinLobbyAudio = Utils::AudioManager::LoadEffect("service-login");
   screen->_btn_Confirm_obj = confirmBar;
   return screen;
 }
@@ -660,12 +662,6 @@ void BuildLobbyScreens(engine::Engine& engine) {
       engine::Console::warning("No club pictures: " + error);
     }
   }
-  // The shell's status view stays (it reports the lobby data in the console); its own drawing
-  // gives way to the screens below.
-  if (Node* shell = engine.find("LobbyCanvas")) {
-    if (auto* image = shell->get_component<engine::Image>()) image->color = image->color.with_alpha(0);
-    for (std::size_t i = 0; i < shell->child_count(); ++i) shell->child(i)->set_active(false);
-  }
   Node* canvas = engine.create_node("LobbySceneCanvas");
   canvas->stretch();
   auto* bg = canvas->add_component<engine::Image>();
@@ -676,7 +672,7 @@ void BuildLobbyScreens(engine::Engine& engine) {
   auto* handler = controller->add_component<LobbyHandler>();
   handler->_categorySO = &CategorySO::Shared();
   handler->lobbyCountdown = canvas->add_child("LobbyCountdown")->add_component<LobbyCountdown>();
-  handler->_fallbackImageDownloader = canvas->add_child("FallbackImages")->add_component<FallbackImageDownloader>();
+  handler->_fallbackImageDownloader = FallbackImageDownloader::ForLobbyScene(engine);
   canvas->add_child("ClubPictures")->add_component<ClubPictureLoader>()->table = config;
   canvas->add_child("BackButton")->add_component<LobbyBackButtonHandler>()->lobbyHandler = handler;
 

@@ -13,7 +13,6 @@
 #include "scenes/game_scene.hpp"
 #include "scenes/lobby_scene.hpp"
 #include "scenes/run_long.hpp"
-#include "scenes/shell_view.hpp"
 #include "session/dev_tools.hpp"
 #include "session/game_events.hpp"
 #include "session/native_communications_handler.hpp"
@@ -159,19 +158,10 @@ void AddFader(Engine& engine) {
   fader->_panel = panel;
 }
 
-void BuildPlayScene(Engine& engine, const SceneOptions& options, std::string_view name, const std::string& title) {
+void BuildPlayScene(Engine& engine, const SceneOptions& options, std::string_view name) {
   AddCommon(engine);
   engine.create_node("SceneHandler")->add_component<Utils::SceneHandler>();
   if (options.services) options.services(engine, name);
-  const UiStyle& s = UiStyle::Current();
-  Node* canvas = Canvas(engine, std::string(name) + "Canvas");
-  auto* view = canvas->add_component<ShellStatusView>();
-  view->title = Label(canvas, "Title", title, s.title_size * 1.4f, {0, 600}, s.primary);
-  view->title->bold = true;
-  view->status = Label(canvas, "Status", "Connecting...", s.body_size, {0, 420}, s.muted_text);
-  Node* card = Utils::BuildPanel(canvas, "LobbyCard", {900, 520});
-  view->details = Utils::BuildLabel(card, "Details", "Waiting for lobby data", s.body_size, s.text);
-  view->details->node().stretch(40, 40, 40, 40);
   AddFader(engine);
 }
 
@@ -186,7 +176,10 @@ void RegisterScenes(Engine& engine, SceneOptions options) {
   }
   engine.register_scene(std::string(SplashLite), [options](Engine& e) { BuildSplash(e, options, SplashLite); });
   engine.register_scene(std::string(Splash), [options](Engine& e) { BuildSplash(e, options, Splash); });
-  engine.register_scene(std::string(Lobby), [options](Engine& e) { BuildPlayScene(e, options, Lobby, "Lobby"); BuildLobbyScreens(e); });
+  engine.register_scene(std::string(Lobby), [options](Engine& e) {
+    BuildPlayScene(e, options, Lobby);
+    BuildLobbyScreens(e);
+  });
   engine.register_scene(std::string(BattleRoyalGamePlay), [options](Engine& e) {
     AddCommon(e);
     e.create_node("SceneHandler")->add_component<Utils::SceneHandler>();

@@ -200,14 +200,22 @@ void AudioManager::PlayBG() {
   }
 }
 
+namespace {
+AudioManagerBase::Clip LoadClip(engine::AudioDevice& device, const std::string& path) {
+  std::string error;
+  AudioManagerBase::Clip clip = device.load(path, &error);
+  if (!clip) MyLogger::LogWarning("Sound not loaded: " + error);
+  return clip;
+}
+}  // namespace
+
+AudioManagerBase::Clip AudioManager::LoadEffect(const char* themeName) {
+  return LoadClip(*engine::AudioDevice::current(), engine::theme_sound_path(themeName));
+}
+
 void AudioManager::LoadDefaultClips() {
   engine::AudioDevice& device = sfxPlayer ? sfxPlayer->device() : *engine::AudioDevice::current();
-  auto load = [&device](const std::string& path) -> Clip {
-    std::string error;
-    Clip clip = device.load(path, &error);
-    if (!clip) MyLogger::LogWarning("Sound not loaded: " + error);
-    return clip;
-  };
+  auto load = [&device](const std::string& path) { return LoadClip(device, path); };
   auto theme = [&](const char* name) { return load(engine::theme_sound_path(name)); };
   auto music = [&](const char* file) { return load(std::string(kMusicFolder) + file); };
   _defaultMusicClip = music("return_to_home.ogg");

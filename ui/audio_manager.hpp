@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/audio/audio_source.hpp"
+#include "engine/audio/clip_slot.hpp"
 #include "engine/singleton.hpp"
 #include "engine/tween/handle.hpp"
 #include "core/event.hpp"
@@ -68,8 +69,18 @@ class AudioManagerBase : public engine::SceneSingleton<AudioManagerBase> {
 // The game's sound: which clip answers which hub event.
 class AudioManager : public AudioManagerBase {
  public:
-  Clip _defaultMusicClip, _gameStartCountdownClip, _cardSwoosh, _correctClip, _incorrectClip, _inGameDefaultClip,
-      _button1, _button2, _passClip, _freezeClip, _showClip, _lifeLost;
+  engine::ClipSlot _defaultMusicClip{this, "_defaultMusicClip"};
+  engine::ClipSlot _gameStartCountdownClip{this, "_gameStartCountdownClip"};
+  engine::ClipSlot _cardSwoosh{this, "_cardSwoosh"};
+  engine::ClipSlot _correctClip{this, "_correctClip"};
+  engine::ClipSlot _incorrectClip{this, "_incorrectClip"};
+  engine::ClipSlot _inGameDefaultClip{this, "_inGameDefaultClip"};
+  engine::ClipSlot _button1{this, "_button1"};
+  engine::ClipSlot _button2{this, "_button2"};
+  engine::ClipSlot _passClip{this, "_passClip"};
+  engine::ClipSlot _freezeClip{this, "_freezeClip"};
+  engine::ClipSlot _showClip{this, "_showClip"};
+  engine::ClipSlot _lifeLost{this, "_lifeLost"};
   bool _isInGameMusicPlaying = false;
   // Which music the game asked for last, even while the sound was off: what PlayBG brings back.
   bool _lobbyMusicWanted = true;
@@ -80,6 +91,9 @@ class AudioManager : public AudioManagerBase {
   // Loads the shipped clips: effects from the desktop sound theme, music from the game music
   // package (see the README). A clip that is missing is logged and stays silent.
   void LoadDefaultClips();
+  // An effect of the desktop sound theme by name, for the clips the scenes give their
+  // components; missing, it is logged and stays silent.
+  static Clip LoadEffect(const char* themeName);
 
  protected:
   void Subscribe() override;

@@ -70,6 +70,8 @@ class APIHandler : public engine::SceneSingleton<APIHandler> {
   engine::TaskHandle GetGameplayImages(Callback<bool, std::optional<GameplayImagesBufferPOJO>> actionOnResponse);
   engine::TaskHandle GetAlltypebalance(Callback<bool, std::optional<AlltypebalancePOJO>> actionOnResponse);
   engine::TaskHandle GetFallBackImage(Callback<bool, std::optional<CategoryFallBackImagesPOJO>> actionResponse);
+  // The same, as a step for the caller's own task to await: the answer goes with that task.
+  engine::Task GetFallBackImageTask(Callback<bool, std::optional<CategoryFallBackImagesPOJO>> cb);
   // Posts {"data": [record text, ...]}. No callback at all when no answer came.
   engine::TaskHandle PushMonitoringData(std::vector<std::string> data, Callback<bool> actionOnResponse);
   engine::TaskHandle GetLanguageData(std::string langCode, Callback<bool, std::optional<LanguageTable>> actionResponse);
@@ -120,7 +122,6 @@ class APIHandler : public engine::SceneSingleton<APIHandler> {
                             Callback<bool, std::optional<OfficialRulesPOJO>> cb);
   engine::Task GetGameplayImagesTask(Callback<bool, std::optional<GameplayImagesBufferPOJO>> cb);
   engine::Task GetAlltypebalanceTask(Callback<bool, std::optional<AlltypebalancePOJO>> cb);
-  engine::Task GetFallBackImageTask(Callback<bool, std::optional<CategoryFallBackImagesPOJO>> cb);
   engine::Task PushMonitoringDataTask(std::string body, Callback<bool> cb);
   engine::Task GetLanguageDataTask(std::string langCode, Callback<bool, std::optional<LanguageTable>> cb);
   engine::Task GetLanguageListTask(Callback<bool, std::optional<JsonValue>> cb);

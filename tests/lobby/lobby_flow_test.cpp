@@ -8,7 +8,10 @@
 #include "engine/widgets/scroll_view.hpp"
 #include "lobby/category_list_item.hpp"
 #include "lobby/category_selection_screen.hpp"
+#include "lobby/fallback_image_downloader.hpp"
 #include "engine/widgets/button.hpp"
+#include "global_leaderboard/global_leaderboard_handler.hpp"
+#include "core/ui/toast.hpp"
 #include "lobby/lobby_client.hpp"
 #include "lobby/lobby_countdown.hpp"
 #include "lobby/lobby_wait_screen.hpp"
@@ -18,8 +21,11 @@
 #include "network/socket/socket_wrapper.hpp"
 #include "session/game_status_so.hpp"
 #include "session/native_call_handler.hpp"
+#include "session/preferences.hpp"
+#include "session/session_keys.hpp"
 #include "session/scene_handler.hpp"
 #include "session/universal_constants.hpp"
+#include "support/state_scopes.hpp"
 #include "core/ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 
@@ -66,7 +72,7 @@ class LobbyFlowTest : public ::testing::Test {
     c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
     ASSERT_TRUE(OnScreen(Screens::LobbyWaitScreen, 15));
     ASSERT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY);
-    c.Run(0.6);
+    c.Run(1.0);  // the screen fades in and takes clicks
   }
   std::string CurrentLobbyId() {
     const auto* lobby = handler->CurrentLobby();
@@ -76,6 +82,7 @@ class LobbyFlowTest : public ::testing::Test {
     return Node("LobbyWaitScreen/" + path)->get_component<engine::Text>();
   }
 
+  test_support::ConsoleCapture console;
   test_support::LobbyClient c{10, 3};
   LobbyHandler* handler = nullptr;
 };
@@ -127,6 +134,14 @@ TEST_F(LobbyFlowTest, TheCountdownsEndTakesAJoinedPlayerIntoTheGame) {
   EXPECT_GT(status.AnswerTime, 0);
   EXPECT_GE(status.PlayerCount, 2);
   EXPECT_FALSE(status.CountdownImageAsBase64.empty()) << "the start countdown's picture came with the join";
+
+  // The topic's fallback pictures, asked for as the lobby scene goes, reach the game's store.
+  const auto table = FallbackImageDownloader::FallbackImagesData();
+  ASSERT_TRUE(table);
+  const auto* addresses = table->fallbackImages.find(CategorySO::Shared().CurrentParentTag());
+  ASSERT_TRUE(addresses && !addresses->empty());
+  EXPECT_TRUE(c.RunUntil([&] { return CategorySO::Shared().FallbackImages.size() == addresses->size(); }, 15))
+      << CategorySO::Shared().FallbackImages.size() << " of " << addresses->size() << " pictures in the game";
 }
 
 // The player switches to German in the lobby: every bound text there, and then in the game the
@@ -260,15 +275,101 @@ TEST_F(LobbyFlowTest, TheResultsPanelListsRecentGames) {
   EXPECT_EQ(row->name(), "Row");
 }
 
-TEST_F(LobbyFlowTest, AnExpiredLobbyMovesOnToTheNextOne) {
-  ASSERT_NO_FATAL_FAILURE(OpenCategories());
+// PLAY NOW in the lobby's last seconds: the lobby changes over while the player looks at the
+// topics; the screen stays, and the topic picked then joins the next lobby.
+TEST_F(LobbyFlowTest, TheTopicScreenStaysAsTheLobbyChangesOverAndTheChoiceJoinsTheNext) {
+  ASSERT_TRUE(c.RunUntil([] { return LobbyCountdown::AbsoluteTimeRemainingSeconds <= 2; }, 40));
   const std::string first = CurrentLobbyId();
-  // Not joined: the countdown's end brings the lobby screen back with the next lobby.
+  c.Tap(Node("LobbyScreen/Body/JoinBTN"));
+  ASSERT_TRUE(OnScreen(Screens::CategorySelectionScreen));
   ASSERT_TRUE(c.RunUntil([&] { return CurrentLobbyId() != first; }, 40));
-  EXPECT_TRUE(OnScreen(Screens::LobbyScreen, 5));
+  c.Run(2.5);
+  EXPECT_EQ(UniversalConstants::CurrentScreen, Screens::CategorySelectionScreen) << "the topic screen went away";
+  EXPECT_TRUE(Node("CategorySelectionScreen")->active_self());
+  EXPECT_FALSE(Node("LobbyScreen")->active_self());
   ASSERT_TRUE(c.RunUntil([] { return LobbyCountdown::AbsoluteTimeRemainingSeconds > 3; }, 10))
       << "the next lobby counts down";
   EXPECT_FALSE(LoadingIndicatorLogo::IsShowing()) << "the reload indicator went with the new data";
+
+  ASSERT_TRUE(c.RunUntil([&] { return Categories() && !Categories()->Cards().empty(); }));
+  c.Tap(&Categories()->Cards()[0]->node());
+  c.Tap(Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
+  ASSERT_TRUE(OnScreen(Screens::LobbyWaitScreen, 15));
+  EXPECT_EQ(GameStatusSO::Shared().LobbyId.Get(), CurrentLobbyId());
+  EXPECT_NE(GameStatusSO::Shared().LobbyId.Get(), first);
+}
+
+// The wait screen comes in where CONFIRM was: a double click on CONFIRM joins once, and its
+// second click neither joins again (which the server refuses, taking the player out) nor asks
+// to leave.
+TEST_F(LobbyFlowTest, ADoubleClickOnConfirmJoinsOnceAndAsksNothing) {
+  ASSERT_NO_FATAL_FAILURE(OpenCategories());
+  c.Tap(&Categories()->Cards()[0]->node());
+  engine::Node* confirm = Node("CategorySelectionScreen/ConfirmBar/ConfirmBTN");
+  const engine::Vec2 at = confirm->world_position();
+  const std::string joinCall = "CALLING: " + c.server->base_url() + "/game-writer/api/lobby/join";
+  const int joinsBefore = console.Count(joinCall);
+  c.Tap(confirm);
+  // The second click at the moment the wait screen can first be hit there.
+  engine::Node* leave = Node("LobbyWaitScreen/LeaveBTN");
+  ASSERT_TRUE(c.RunUntil([&] { return leave->active_in_hierarchy() && !LoadingIndicatorLogo::IsShowing(); }, 15));
+  c.h.tap(at);
+  c.Run(1.5);
+  EXPECT_EQ(c.h.engine().find_object_of_type<MessageDialogBox>(), nullptr) << "the second click asked to leave";
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::INLOBBY);
+  EXPECT_EQ(UniversalConstants::CurrentScreen, Screens::LobbyWaitScreen);
+  EXPECT_EQ(console.Count(joinCall) - joinsBefore, 1) << "one join request";
+  // Later, LEAVE LOBBY works as ever.
+  c.Tap(leave);
+  EXPECT_TRUE(c.RunUntil([&] { return c.h.engine().find_object_of_type<MessageDialogBox>() != nullptr; }, 5));
+}
+
+// A fresh server has no finished games: the global leaderboard's first answer is empty. It says
+// so in its own panel, not over the topic screen the new player has just opened.
+TEST_F(LobbyFlowTest, AnEmptyGlobalLeaderboardSaysNothingOverTheTopicScreen) {
+  c.Tap(Node("LobbyScreen/Body/JoinBTN"));
+  ASSERT_TRUE(OnScreen(Screens::CategorySelectionScreen));
+  auto* leaderboard = c.h.engine().find_object_of_type<Varnelo::GlobalLeaderboard::GlobalLeaderboardHandler>();
+  ASSERT_TRUE(leaderboard && leaderboard->emptyState);
+  bool toastOverTopics = false;
+  auto watch = [&] {
+    auto* toast = Toast::Current();
+    if (toast && toast->IsShowing() && toast->text && toast->text->text == "No records yet" &&
+        UniversalConstants::CurrentScreen == Screens::CategorySelectionScreen)
+      toastOverTopics = true;
+  };
+  ASSERT_TRUE(c.RunUntil([&] {
+    watch();
+    return leaderboard->emptyState->active_self();
+  }, 20)) << "the leaderboard's first answer was not empty";
+  c.RunUntil([&] {
+    watch();
+    return false;
+  }, 1);
+  EXPECT_FALSE(toastOverTopics);
+}
+
+// PLAY AGAIN on the reward screen: the lobby scene opens on the topics; the lobby screen is
+// never seen on the way, not while the topics load either.
+TEST_F(LobbyFlowTest, PlayAgainOpensTheTopicScreenWithoutShowingTheLobbyScreen) {
+  auto& prefs = Preferences::Get();
+  prefs.set_int(SessionKeys::InGame, 1);
+  prefs.set_int(SessionKeys::PlayAgain, 1);
+  LobbyHandler* before = handler;
+  c.h.engine().find_object_of_type<SceneHandler>()->GoToLobbyScene();
+  bool lobbySeen = false;
+  ASSERT_TRUE(c.RunUntil([&] {
+    auto* now = c.Handler();
+    if (!now || now == before) return false;
+    engine::Node* lobby = Node("LobbyScreen");
+    engine::Node* fader = c.Find("Fader/Panel");
+    const bool covered = fader && fader->active_in_hierarchy() && fader->group_opacity() >= 0.999f;
+    if (lobby && lobby->active_in_hierarchy() && !covered) lobbySeen = true;
+    return UniversalConstants::CurrentScreen == Screens::CategorySelectionScreen && Categories() &&
+           !Categories()->Cards().empty() && !(fader && fader->active_in_hierarchy());
+  }, 30));
+  EXPECT_FALSE(lobbySeen) << "the lobby screen showed before the topics";
+  EXPECT_FALSE(prefs.has_key(SessionKeys::PlayAgain));
 }
 
 TEST_F(LobbyFlowTest, TheResultsPanelListsTheGameJustPlayedWithThePlayersRow) {

@@ -1,5 +1,6 @@
 // The whole client, headless on the manual clock, with its real REST and WebSocket stacks
-// against the reference server on loopback: from the splash to lobby data.
+// against the reference server on loopback: from the splash to the lobby controller holding
+// the server's lobby, its countdown running and the player watching it.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -11,9 +12,11 @@
 #include "engine/widgets/text_input.hpp"
 #include "scenes/network_services.hpp"
 #include "scenes/scenes.hpp"
-#include "scenes/shell_view.hpp"
 #include "network/monitoring/monitoring.hpp"
+#include "lobby/lobby_countdown.hpp"
+#include "lobby/lobby_handler.hpp"
 #include "session/dev_tools.hpp"
+#include "session/game_status_so.hpp"
 #include "session/native_communications_handler.hpp"
 #include "session/session_keys.hpp"
 #include "scenes/shell_fixture.hpp"
@@ -22,7 +25,8 @@
 namespace {
 
 using namespace Varnelo::Utils;
-using Varnelo::Scenes::ShellStatusView;
+using Varnelo::BattleRoyal::LobbyCountdown;
+using Varnelo::BattleRoyal::LobbyHandler;
 
 class EndToEndTest : public test_support::ShellTest {
  protected:
@@ -44,10 +48,12 @@ class EndToEndTest : public test_support::ShellTest {
         },
         seconds);
   }
-  ShellStatusView* View() { return h_.engine().find_object_of_type<ShellStatusView>(); }
+  LobbyHandler* Lobby() { return scene() == "Lobby" ? h_.engine().find_object_of_type<LobbyHandler>() : nullptr; }
+  // The controller took the server's lobby: it counts down to its start and watches it.
   bool LobbyDataShown() {
-    auto* view = View();
-    return scene() == "Lobby" && view && view->LobbyDataCount() > 0;
+    auto* lobby = Lobby();
+    return lobby && lobby->CurrentLobby() && lobby->lobbyCountdown && lobby->lobbyCountdown->IsRunning() &&
+           GameStatusSO::Shared().CurrentSocketState == SocketState::CONNECTED;
   }
   engine::Node* Panel() { return h_.engine().find("SplashCanvas/UsernamePanel"); }
 
@@ -59,13 +65,16 @@ TEST_F(EndToEndTest, ReturningUserReachesLobbyData) {
   Start(server_->session("returning"));
   ASSERT_TRUE(RunUntil([&] { return LobbyDataShown(); }, 30)) << "scene " << scene();
   EXPECT_EQ(UniversalConstants::PlayerName(), "returning");
-  auto* view = View();
-  ASSERT_NE(view, nullptr);
-  EXPECT_FALSE(view->LastLobby().lobbyId.empty());
+  const auto* lobby = Lobby()->CurrentLobby();
+  EXPECT_FALSE(lobby->lobbyId.empty());
+  EXPECT_GE(lobby->minimumPlayerCount, 1);
+  EXPECT_EQ(LobbyHandler::CurrentPlayerCount, lobby->playerCount);
+  EXPECT_LT(LobbyCountdown::AbsoluteTimeRemainingSeconds, 24 * 3600) << "a countdown to the lobby's start";
+  EXPECT_EQ(GameStatusSO::Shared().CurrentGameState, GameState::NONE) << "watching, not joined";
+  EXPECT_EQ(UniversalConstants::CurrentScreen, Screens::LobbyScreen);
   // The lobby sends its own requests too; the introduction goes once on the one connection.
   EXPECT_EQ(console_.Count("\"eventName\":\"PLAYER_DETAILS\""), 1) << "PLAYER_DETAILS once on the one connection";
-  EXPECT_TRUE(console_.Contains("PLAYER_DETAILS"));
-  EXPECT_TRUE(console_.Contains("Lobby data: "));
+  EXPECT_TRUE(console_.Contains("\"eventName\":\"WATCH_LOBBY\""));
 }
 
 TEST_F(EndToEndTest, GuestReachesLobbyData) {

@@ -88,11 +88,15 @@ TEST(WholeClient, ToolSpentInAGameCoolsInTheLobbyAndTheRewardShowsTheServersReco
   EXPECT_EQ(reward->_txt_Prize->node().parent()->active_self(), record->prize != 0);
   EXPECT_EQ(reward->_txt_userName->text, "Toolsmith");
 
-  // Play again: straight to category selection, where the spent PASS slot cools.
+  // Play again: straight to category selection; back on the lobby screen, the spent PASS slot
+  // cools on its tools button.
   c.Tap(&reward->_playAgainButton->node());
   ASSERT_TRUE(c.RunUntil([&] { return c.Scene() == "Lobby" && UniversalConstants::CurrentScreen == Screens::CategorySelectionScreen; }, 20))
       << "scene " << c.Scene() << ", screen " << static_cast<int>(UniversalConstants::CurrentScreen) << ", play again "
       << Varnelo::Utils::Preferences::Get().get_int("PlayAgain", -1);
+  c.Run(1.2);  // the scene fades in
+  c.Tap(c.Find("LobbySceneCanvas/Screens/CategorySelectionScreen/TopBar/BackBTN"));
+  ASSERT_TRUE(c.RunUntil([&] { return UniversalConstants::CurrentScreen == Screens::LobbyScreen; }, 5));
   EXPECT_TRUE(c.RunUntil([&] { return CoolingPass() == passesTaken; }, 10));
   auto* lobbyButton = c.h.engine().find_object_of_type<GameToolsEditor::ToolsIndicatorButton>(true);
   ASSERT_NE(lobbyButton, nullptr);

@@ -194,8 +194,9 @@ TEST(AudioManagerShipped, LoadsTheGameMusicAndThemeSounds) {
   h.engine().create_node("Hub")->add_component<GameEvents>();
   AudioManager* audio = AddAudioManager(h.engine());
   EXPECT_EQ(AddAudioManager(h.engine()), audio);  // one per run
-  for (const auto& clip : {audio->_defaultMusicClip, audio->_inGameDefaultClip, audio->_gameStartCountdownClip,
-                           audio->_correctClip, audio->_incorrectClip, audio->_cardSwoosh})
+  for (const auto& clip :
+       {audio->_defaultMusicClip.get(), audio->_inGameDefaultClip.get(), audio->_gameStartCountdownClip.get(),
+        audio->_correctClip.get(), audio->_incorrectClip.get(), audio->_cardSwoosh.get()})
     EXPECT_TRUE(clip) << "a shipped sound is missing (scripts/install-deps installs them)";
   engine::AudioDevice::install(nullptr);
 }
