@@ -88,9 +88,12 @@ std::string WriteMenuScreenshots(const std::string& folder, std::vector<std::str
   c.language.handler->ShowLanguagePanel();
   session.Advance(0.9);
   take("LanguagePanel");
-  c.language.search->set_text("deu");
+  // Focused (the fixture's chrome takes no pointer), then typed, so the caret shows.
+  c.language.search->activate();
+  session.h().text("deu");
   session.Advance(0.2);
   take("LanguageSearch");
+  c.language.search->deactivate();
   c.language.search->set_text("");
 
   if (!TapLanguage(c, "German")) return "no German row in the language panel";
