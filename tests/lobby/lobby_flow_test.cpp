@@ -12,15 +12,19 @@
 #include "lobby/lobby_client.hpp"
 #include "lobby/lobby_countdown.hpp"
 #include "lobby/lobby_wait_screen.hpp"
+#include "localization/language_selection.hpp"
 #include "localization/localization_system.hpp"
 #include "localization/localized_text_ui.hpp"
 #include "results/previous_leaderboards.hpp"
 #include "network/socket/socket_wrapper.hpp"
+#include "profile/profile_setting_handler.hpp"
+#include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
 #include "session/native_call_handler.hpp"
 #include "session/scene_handler.hpp"
 #include "session/universal_constants.hpp"
 #include "core/ui/loading_indicator.hpp"
+#include "ui/burger_menu.hpp"
 #include "ui/message_dialog.hpp"
 
 namespace {
@@ -226,6 +230,56 @@ TEST_F(LobbyFlowTest, SwipesOpenAndCloseTheResultsAndSwitchTheCategoryLayout) {
   swipe({0, 100}, {0, -700});
   EXPECT_EQ(Categories()->categoryUiPos, CategoryUiPos::BOTTOM) << "at its top, a swipe down brings the header back";
   EXPECT_FALSE(handler->IsResultOpen) << "the results follow swipes only on the lobby screen";
+}
+
+// Escape over the lobby closes what is open on top, one thing a press, and leaves the client
+// only once nothing is open.
+TEST_F(LobbyFlowTest, BackClosesThePanelsAndDialogsOverTheLobbyBeforeLeaving) {
+  auto host = std::make_shared<RecordingHost>();
+  NativeCallHandler::SetHost(host);
+  auto back = [&] {
+    c.h.key(engine::Key::Escape);
+    c.Run(0.7);
+  };
+  auto* language = c.h.engine().find_object_of_type<Varnelo::Localization::LanguageSelectionHandler>();
+  auto* menu = c.h.engine().find_object_of_type<BurgerMenu>();
+  ASSERT_TRUE(language && menu);
+  c.Run(0.6);
+
+  c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyScreen/TopBar/LanguageButton"));
+  c.Run(0.7);
+  ASSERT_TRUE(language->IsShown());
+  back();
+  EXPECT_FALSE(language->IsShown()) << "the first back closes the language panel";
+  EXPECT_TRUE(host->shown.empty());
+
+  menu->OnClickProfileSettingButton();
+  c.Run(1.2);
+  ASSERT_TRUE(UniversalConstants::IsProfileSettingActive);
+  auto* profile = c.h.engine().find_object_of_type<Varnelo::ProfileSetting::ProfileSettingHandler>();
+  ASSERT_TRUE(profile && profile->_logoutBtn);
+  c.Tap(&profile->_logoutBtn->node());
+  c.Run(0.7);
+  auto* dialog = c.h.engine().find_object_of_type<MessageDialogBox>();
+  ASSERT_TRUE(dialog && dialog->node().active_self()) << "log out asks first";
+  back();
+  EXPECT_FALSE(dialog->node().active_self()) << "the question over the settings closes first";
+  EXPECT_TRUE(UniversalConstants::IsProfileSettingActive);
+  back();
+  EXPECT_FALSE(UniversalConstants::IsProfileSettingActive) << "then the profile settings";
+  EXPECT_TRUE(host->shown.empty());
+
+  int yes = 0, no = 0;
+  GameEvents::Current()->ShowMessageDialogWithAction("Leave?", "Question", [&] { ++yes; }, [&] { ++no; });
+  c.Run(0.7);
+  back();
+  EXPECT_EQ(no, 1) << "back answers a question with no";
+  EXPECT_EQ(yes, 0);
+  EXPECT_TRUE(host->shown.empty());
+
+  back();
+  EXPECT_EQ(host->shown, "BACKOFFICE") << "with nothing open, back leaves for the host";
+  NativeCallHandler::SetHost(nullptr);
 }
 
 TEST_F(LobbyFlowTest, BackOnTheLobbyScreenLeavesForTheBackOffice) {
