@@ -655,7 +655,8 @@ void GlobalLeaderboardHandler::SubCatScreenBack() {
 
 void GLBackHandler::update() {
   // A panel or dialog over the board takes the press first.
-  if (engine().input().key_down(engine::Key::Escape) && !Utils::BackKeyStack::Busy(engine().time().frame_count)) OnBack();
+  if (engine().input().key_down(engine::Key::Escape) && !Utils::BackKeyStack::CloseTopmost(engine().time().frame_count))
+    OnBack();
 }
 
 void GLBackHandler::OnBack() {

@@ -51,6 +51,7 @@ BackKeyStack::Entry BackKeyStack::Push(std::function<void()> close) {
 bool BackKeyStack::Empty() { return Stack().empty(); }
 
 bool BackKeyStack::CloseTopmost(std::uint64_t frame) {
+  if (g_spentFrame == frame) return true;
   auto& stack = Stack();
   if (stack.empty()) return false;
   // Taken off first: the close action resets its own entry, or opens something new.
@@ -60,7 +61,5 @@ bool BackKeyStack::CloseTopmost(std::uint64_t frame) {
   if (close) close();
   return true;
 }
-
-bool BackKeyStack::Busy(std::uint64_t frame) { return !Stack().empty() || g_spentFrame == frame; }
 
 }  // namespace Varnelo::Utils

@@ -30,11 +30,10 @@ class BackKeyStack {
   // An open panel's way of closing itself, on top of those open before it.
   static Entry Push(std::function<void()> close);
   static bool Empty();
-  // Closes the top entry (removed before its action runs); false when nothing is open. The
-  // frame is noted, so other back handlers of the same press stand aside.
+  // Closes the top entry (removed before its action runs) and notes the frame. True when this
+  // frame's press went to an open panel, here or in an earlier handler of the same frame (which
+  // then closes nothing more); false when nothing was open and the caller's own handling runs.
   static bool CloseTopmost(std::uint64_t frame);
-  // Something is open, or a press was already spent on one in this frame.
-  static bool Busy(std::uint64_t frame);
 };
 
 }  // namespace Varnelo::Utils

@@ -6,6 +6,7 @@
 
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/scroll_view.hpp"
+#include "global_leaderboard/global_leaderboard_handler.hpp"
 #include "lobby/category_list_item.hpp"
 #include "lobby/category_selection_screen.hpp"
 #include "engine/widgets/button.hpp"
@@ -279,6 +280,42 @@ TEST_F(LobbyFlowTest, BackClosesThePanelsAndDialogsOverTheLobbyBeforeLeaving) {
 
   back();
   EXPECT_EQ(host->shown, "BACKOFFICE") << "with nothing open, back leaves for the host";
+  NativeCallHandler::SetHost(nullptr);
+}
+
+// The expanded global leaderboard covers the navigation bar and its menu toggle (whose lines
+// once showed over the list and the pinned own row); back over it closes what is on top first.
+TEST_F(LobbyFlowTest, TheExpandedGlobalLeaderboardHidesTheBarAndTakesBackAfterItsPanels) {
+  namespace gl = Varnelo::GlobalLeaderboard;
+  auto host = std::make_shared<RecordingHost>();
+  NativeCallHandler::SetHost(host);
+  auto* menu = c.h.engine().find_object_of_type<BurgerMenu>();
+  auto* language = c.h.engine().find_object_of_type<Varnelo::Localization::LanguageSelectionHandler>();
+  ASSERT_TRUE(menu && menu->_toogleButton && language && handler->navContainer);
+  c.Run(0.6);
+  ASSERT_TRUE(menu->_toogleButton->node().active_in_hierarchy());
+  engine::Node* ranks = handler->navContainer->find_child("RanksBTN");
+  ASSERT_NE(ranks, nullptr);
+  c.Tap(ranks);
+  ASSERT_TRUE(c.RunUntil([] { return gl::PanelPosition::currentUiPos == gl::UiPos::TOP; }, 5));
+  c.Run(0.3);
+  EXPECT_FALSE(handler->navContainer->active_self());
+  EXPECT_FALSE(menu->_toogleButton->node().active_in_hierarchy()) << "no menu lines over the expanded board";
+
+  c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyScreen/TopBar/LanguageButton"));
+  c.Run(0.7);
+  ASSERT_TRUE(language->IsShown());
+  c.h.key(engine::Key::Escape);
+  c.Run(0.7);
+  EXPECT_FALSE(language->IsShown());
+  EXPECT_EQ(gl::PanelPosition::currentUiPos, gl::UiPos::TOP) << "the board stays up under the closed panel";
+
+  c.h.key(engine::Key::Escape);
+  ASSERT_TRUE(c.RunUntil([] { return gl::PanelPosition::currentUiPos == gl::UiPos::BOTTOM; }, 5));
+  c.Run(0.3);
+  EXPECT_TRUE(handler->navContainer->active_self());
+  EXPECT_TRUE(menu->_toogleButton->node().active_in_hierarchy());
+  EXPECT_TRUE(host->shown.empty());
   NativeCallHandler::SetHost(nullptr);
 }
 
