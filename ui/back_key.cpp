@@ -18,7 +18,10 @@ std::vector<Open>& Stack() {
   return stack;
 }
 std::uint64_t g_nextId = 1;
-std::uint64_t g_spentFrame = ~std::uint64_t{0};
+// The first look at a frame's press decides it for every handler of that frame, so a panel
+// that the press itself opens (the host's stand-in after the lobby's exit) stays open.
+std::uint64_t g_seenFrame = ~std::uint64_t{0};
+bool g_seenResult = false;
 
 void Remove(std::uint64_t id) {
   auto& stack = Stack();
@@ -51,13 +54,14 @@ BackKeyStack::Entry BackKeyStack::Push(std::function<void()> close) {
 bool BackKeyStack::Empty() { return Stack().empty(); }
 
 bool BackKeyStack::CloseTopmost(std::uint64_t frame) {
-  if (g_spentFrame == frame) return true;
+  if (g_seenFrame == frame) return g_seenResult;
+  g_seenFrame = frame;
   auto& stack = Stack();
-  if (stack.empty()) return false;
+  g_seenResult = !stack.empty();
+  if (!g_seenResult) return false;
   // Taken off first: the close action resets its own entry, or opens something new.
   std::function<void()> close = std::move(stack.back().close);
   stack.pop_back();
-  g_spentFrame = frame;
   if (close) close();
   return true;
 }

@@ -30,9 +30,9 @@ class BackKeyStack {
   // An open panel's way of closing itself, on top of those open before it.
   static Entry Push(std::function<void()> close);
   static bool Empty();
-  // Closes the top entry (removed before its action runs) and notes the frame. True when this
-  // frame's press went to an open panel, here or in an earlier handler of the same frame (which
-  // then closes nothing more); false when nothing was open and the caller's own handling runs.
+  // Closes the top entry (removed before its action runs). The first call in a frame decides
+  // for the whole frame: later calls close nothing more and give the same answer. True when the
+  // press went to an open panel; false when nothing was open and the caller's own handling runs.
   static bool CloseTopmost(std::uint64_t frame);
 };
 

@@ -18,7 +18,9 @@
 #include "localization/localized_text_ui.hpp"
 #include "results/previous_leaderboards.hpp"
 #include "network/socket/socket_wrapper.hpp"
+#include "profile/desktop_host_screens.hpp"
 #include "profile/profile_setting_handler.hpp"
+#include "session/desktop_host.hpp"
 #include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
 #include "session/native_call_handler.hpp"
@@ -326,6 +328,37 @@ TEST_F(LobbyFlowTest, BackOnTheLobbyScreenLeavesForTheBackOffice) {
   c.Run(0.2);
   EXPECT_EQ(host->shown, "BACKOFFICE");
   EXPECT_TRUE(host->unloaded);
+  NativeCallHandler::SetHost(nullptr);
+}
+
+// In a window the desktop host stands in for the back office the exit hands over to: back
+// shows what the host would open, a second back returns to a lobby with a new connection.
+TEST_F(LobbyFlowTest, InAWindowLeavingForTheBackOfficeShowsItAndBackReturnsToTheLobby) {
+  std::vector<std::string> printed;
+  auto desktop = std::make_shared<DesktopHost>(c.h.engine(), std::nullopt,
+                                               [&printed](const std::string& line) { printed.push_back(line); });
+  Varnelo::Profile::ServeHostScreensInPlace(*desktop, c.h.engine());
+  NativeCallHandler::SetHost(desktop);
+  c.h.key(engine::Key::Escape);
+  c.Run(0.5);
+  auto* screens = c.h.engine().find_object_of_type<Varnelo::Profile::DesktopHostScreens>();
+  ASSERT_TRUE(screens && screens->IsOpen());
+  EXPECT_EQ(screens->Screen(), NativeScreen::BACKOFFICE);
+  EXPECT_NE(std::find(printed.begin(), printed.end(), "host screen: BACKOFFICE"), printed.end());
+  EXPECT_FALSE(c.h.engine().quit_requested());
+  auto connected = [&] {
+    auto* socket = c.h.engine().find_object_of_type<Varnelo::Network::SocketWrapper>();
+    return socket && socket->IsConnected();
+  };
+  EXPECT_TRUE(c.RunUntil([&] { return !connected(); }, 5)) << "the hand-over closed the connection";
+
+  c.h.key(engine::Key::Escape);
+  c.Run(0.3);
+  EXPECT_EQ(c.h.engine().find_object_of_type<Varnelo::Profile::DesktopHostScreens>(), nullptr);
+  EXPECT_EQ(c.Scene(), "Lobby");
+  EXPECT_TRUE(c.RunUntil(connected, 15)) << "the new lobby connects again";
+  EXPECT_FALSE(c.h.engine().quit_requested());
+  EXPECT_FALSE(desktop->Unloaded());
   NativeCallHandler::SetHost(nullptr);
 }
 
