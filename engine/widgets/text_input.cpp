@@ -144,8 +144,9 @@ void TextInput::refresh_view() {
     // middle line. The point is taken in the text's own space and carried over to the caret's
     // parent, so neither node's pivot nor anchors move it off the line.
     const float size = text_component->font_size;
-    const float prefix = TextMetrics::measure(std::string_view(text_).substr(0, byte_offset(caret_)), size).x;
-    const float whole = TextMetrics::measure(text_, size).x;
+    const bool bold = text_component->bold;
+    const float prefix = TextMetrics::line_width(std::string_view(text_).substr(0, byte_offset(caret_)), size, bold);
+    const float whole = TextMetrics::line_width(text_, size, bold);
     const Rect box = text_component->node().rect();
     float start = box.min.x;
     if (text_component->align == HAlign::Center) start = box.min.x + (box.size.x - whole) / 2;
