@@ -30,6 +30,7 @@
 #include "engine/singleton.hpp"
 #include "scenes/network_services.hpp"
 #include "scenes/scenes.hpp"
+#include "profile/desktop_host_screens.hpp"
 #include "session/desktop_host.hpp"
 #include "session/native_call_handler.hpp"
 #include "session/preferences.hpp"
@@ -336,6 +337,8 @@ std::optional<int> run_sdl(const Options& o, bool offscreen) {
     return std::nullopt;
   }
   auto host = set_up(app.engine(), o);
+  // In a window the desktop stands in for the host's screens; headless and the bot end there.
+  if (!offscreen && !o.bot) Varnelo::Profile::ServeHostScreensInPlace(*host, app.engine());
   if (o.screenshot_dir) {
     std::error_code ec;
     std::filesystem::create_directories(*o.screenshot_dir, ec);

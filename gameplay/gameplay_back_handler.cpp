@@ -5,6 +5,7 @@
 #include "gameplay/card.hpp"
 #include "session/native_call_handler.hpp"
 #include "session/universal_constants.hpp"
+#include "ui/back_key.hpp"
 
 namespace Varnelo {
 
@@ -16,6 +17,9 @@ void GameplayBackHandler::update() {
 }
 
 void GameplayBackHandler::HandleBackPressed() {
+  // A dialog over the game closes first; the key is held over several frames, one is enough.
+  auto& input = engine().input();
+  if (input.key_down(engine::Key::Escape) && Utils::BackKeyStack::CloseTopmost(engine().time().frame_count)) return;
   if (!UniversalConstants::IsBurgerActive && UniversalConstants::IsRulesActive && _burgerMenuCloseOfficialRules)
     _burgerMenuCloseOfficialRules();
 }

@@ -21,6 +21,7 @@
 #include "ui/icons.hpp"
 #include "core/ui/loading_indicator.hpp"
 #include "core/ui/toast.hpp"
+#include "ui/back_key.hpp"
 #include "ui/ui_style.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
@@ -656,7 +657,9 @@ void GlobalLeaderboardHandler::SubCatScreenBack() {
 // ---- the back key
 
 void GLBackHandler::update() {
-  if (engine().input().key_down(engine::Key::Escape)) OnBack();
+  // A panel or dialog over the board takes the press first.
+  if (engine().input().key_down(engine::Key::Escape) && !Utils::BackKeyStack::CloseTopmost(engine().time().frame_count))
+    OnBack();
 }
 
 void GLBackHandler::OnBack() {

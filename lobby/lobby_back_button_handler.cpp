@@ -10,6 +10,7 @@
 #include "session/game_events.hpp"
 #include "session/native_call_handler.hpp"
 #include "session/universal_constants.hpp"
+#include "ui/back_key.hpp"
 
 namespace Varnelo::BattleRoyal {
 
@@ -20,6 +21,9 @@ void LobbyBackButtonHandler::update() {
 }
 
 void LobbyBackButtonHandler::BackButtonHandler() {
+  // A panel or dialog over the lobby (the language chooser, the profile settings, a question)
+  // closes first, and the press ends there.
+  if (Utils::BackKeyStack::CloseTopmost(engine().time().frame_count)) return;
   if (UniversalConstants::IsBurgerActive || !lobbyHandler) return;
   if (lobbyHandler->IsRulesOpen) return lobbyHandler->OnClickCloseOfficialRules();
   if (lobbyHandler->IsWalletInFront()) return lobbyHandler->HideWalletScreen();

@@ -195,6 +195,7 @@ void LanguageSelectionHandler::start() {
 
 void LanguageSelectionHandler::on_destroy() {
   _onDataUpdated.Reset();
+  _backEntry.Reset();
   _slide.kill();
   _delayed.kill();
 }
@@ -207,6 +208,7 @@ void LanguageSelectionHandler::ShowLanguagePanel() {
   if (!_languageListPanelRect) return;
   engine::Node* panel = _languageListPanelRect;
   panel->set_active(true);
+  _backEntry = Utils::BackKeyStack::Push([this] { HideLanguagePanel(); });
   _slide.kill();
   _slide = tw::sequence();
   _slide.set_link(panel);
@@ -218,6 +220,7 @@ void LanguageSelectionHandler::ShowLanguagePanel() {
 void LanguageSelectionHandler::HideLanguagePanel() {
   if (!_languageListPanelRect) return;
   engine::Node* panel = _languageListPanelRect;
+  _backEntry.Reset();
   _slide.kill();
   _slide = tw::sequence();
   _slide.set_link(panel);

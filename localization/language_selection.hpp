@@ -11,6 +11,7 @@
 #include "engine/tween/handle.hpp"
 #include "core/records/language_records.hpp"
 #include "core/event.hpp"
+#include "ui/back_key.hpp"
 #include "ui/text_binder.hpp"
 
 namespace engine {
@@ -97,6 +98,7 @@ class LanguageSelectionHandler : public engine::Component {
  private:
   engine::SequenceHandle _slide, _delayed;
   Utils::Subscription _onDataUpdated;
+  Utils::BackKeyStack::Entry _backEntry;
 };
 
 // The language button (its flag) and the panel under `parent`, wired together; the panel is

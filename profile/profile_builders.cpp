@@ -1,5 +1,8 @@
 #include "profile/profile_builders.hpp"
 
+#include <charconv>
+#include <cstdint>
+
 #include "engine/engine.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
@@ -162,8 +165,17 @@ std::vector<std::string> GalleryAvatarAddresses(int count) {
   const std::string& own = *id->userAvatar;
   const std::size_t slash = own.rfind('/');
   if (slash == std::string::npos) return out;
-  // Numbers far from members' own ids, so the gallery shows pictures of its own.
-  for (int i = 1; i <= count; ++i) out.push_back(own.substr(0, slash + 1) + std::to_string(900000 + i) + ".webp");
+  const std::string folder = own.substr(0, slash + 1);
+  const std::string file = own.substr(slash + 1);
+  const std::size_t dot = file.rfind('.');
+  const std::string stem = file.substr(0, dot), ext = dot == std::string::npos ? std::string() : file.substr(dot);
+  // The server draws avatars only for its members (a number of no member is refused): the
+  // player's own picture, then those of the members who joined just before.
+  std::uint64_t number = 0;
+  const auto [end, ec] = std::from_chars(stem.data(), stem.data() + stem.size(), number);
+  if (ec != std::errc() || end != stem.data() + stem.size()) return {own};
+  for (int i = 0; i < count && number >= static_cast<std::uint64_t>(i) + 1; ++i)
+    out.push_back(folder + std::to_string(number - static_cast<std::uint64_t>(i)) + ext);
   return out;
 }
 

@@ -26,8 +26,9 @@ ProfileSetting::WebLinkOpener* BuildWebLinkButton(engine::Node* parent, const Ut
 // Full-screen picker with the gallery's items loading from `avatarAddresses`.
 ImagePickerUI* BuildAvatarGallery(engine::Node* parent, const Utils::TextBinder& bind,
                                   const std::vector<std::string>& avatarAddresses);
-// The game's ready-made avatars: numbered pictures beside the player's own avatar on the server
-// (the folder of the session record's userAvatar); empty without one.
+// The game's ready-made avatars, beside the player's own on the server (the folder of the session
+// record's userAvatar): the player's own picture, then those of the members numbered just before;
+// empty without one.
 std::vector<std::string> GalleryAvatarAddresses(int count = 12);
 
 }  // namespace Varnelo::Profile

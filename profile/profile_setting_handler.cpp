@@ -59,13 +59,18 @@ void ProfileSettingHandler::update() {
 }
 
 void ProfileSettingHandler::on_enable() {
+  _backEntry = Utils::BackKeyStack::Push([this] { OnClickBackButton(); });
   if (auto* hub = GameEvents::Current())
     _onCountdown = hub->OnLobbyCountdown.Add([this](std::chrono::milliseconds left) { HandleLobbyTime(left); });
 }
 
-void ProfileSettingHandler::on_disable() { _onCountdown.Reset(); }
+void ProfileSettingHandler::on_disable() {
+  _onCountdown.Reset();
+  _backEntry.Reset();
+}
 
 void ProfileSettingHandler::on_destroy() {
+  _backEntry.Reset();
   _delayed.kill();
   UniversalConstants::IsProfileSettingActive = false;
 }
@@ -76,6 +81,7 @@ void ProfileSettingHandler::HandleLobbyTime(std::chrono::milliseconds timeToStar
 }
 
 void ProfileSettingHandler::OnClickBackButton() {
+  _backEntry.Reset();
   UniversalConstants::IsProfileSettingActive = false;
   if (auto* transition = get_component<Utils::ScreenTransistions>()) {
     transition->HideScreen(Utils::Action{}, engine::Ease::Linear);

@@ -11,6 +11,7 @@
 #include "engine/tween/handle.hpp"
 #include "core/event.hpp"
 #include "session/native_screen.hpp"
+#include "ui/back_key.hpp"
 
 namespace engine {
 class Button;
@@ -55,6 +56,7 @@ class ProfileSettingHandler : public engine::Component {
 
   Utils::Subscription _onCountdown;
   engine::SequenceHandle _delayed;
+  Utils::BackKeyStack::Entry _backEntry;
 };
 
 class WebLinkOpener : public engine::Component {

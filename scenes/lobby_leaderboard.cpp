@@ -74,8 +74,11 @@ GlobalLeaderboard::GlobalLeaderboardHandler* AttachGlobalLeaderboard(engine::Nod
   options.onFilterScreensOpen = [back, alive](bool open) {
     if (back && !alive.expired()) back->IsLeaderboardFilterOpen = open;
   };
-  options.onExpandedChanged = [back, alive](bool open) {
+  // The expanded board covers the navigation bar: the bar goes while it is up, as it does for
+  // the previous games, so nothing that follows the bar (the menu's toggle) shows over the list.
+  options.onExpandedChanged = [back, alive, navBar](bool open) {
     if (back && !alive.expired()) back->set_enabled(!open);
+    if (navBar) navBar->set_active(!open);
   };
   auto* handler = GlobalLeaderboard::BuildGlobalLeaderboardPanel(canvas, std::move(options));
   if (navBar) {

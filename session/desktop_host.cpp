@@ -1,7 +1,9 @@
 #include "session/desktop_host.hpp"
 
+#include "core/ui/loading_indicator.hpp"
 #include "engine/engine.hpp"
 #include "session/native_communications_handler.hpp"
+#include "session/universal_constants.hpp"
 
 namespace Varnelo::Utils {
 
@@ -16,9 +18,41 @@ void DesktopHost::ShowMainActivity(const std::string& screenName) {
   _print("host screen: " + screenName);
 }
 
+DesktopHost::HandOver DesktopHost::KindOf(NativeScreen screen) {
+  switch (screen) {
+    case NativeScreen::AVATAR_EDIT:
+    case NativeScreen::USERNAME_EDIT: return HandOver::Serve;
+    case NativeScreen::LOGOUT:
+    case NativeScreen::DELETE_ACCOUNT: return HandOver::End;
+    default: return HandOver::Show;
+  }
+}
+
 void DesktopHost::Unload() {
+  const auto screen = NativeScreenFromName(_lastScreen);
+  if (!_serve || !screen) return End();
+  Request request;
+  request.screen = *screen;
+  request.kind = KindOf(*screen);
+  request.backToGame = [this] { BackToGame(); };
+  request.end = [this] { End(); };
+  static constexpr const char* kSaid[] = {"serving it here", "showing what the host would open", "the client ends"};
+  _print("host: " + _lastScreen + ", " + kSaid[static_cast<int>(request.kind)]);
+  // The host's screen is in front now, not the client's "Redirecting...".
+  LoadingIndicatorLogo::Hide(LoadingReason::HostHandOver);
+  _serve(request);
+}
+
+void DesktopHost::End() {
   _unloaded = true;
   _engine.quit(0);
+}
+
+void DesktopHost::BackToGame() {
+  _print("host: back to the game");
+  LoadingIndicatorLogo::Hide(LoadingReason::HostHandOver);
+  // The hand-over closed the connection; a fresh lobby opens a new one, as a new start would.
+  _engine.load_scene(std::string(UniversalConstants::LobbySceneName));
 }
 
 void DesktopHost::Post(std::string line) {

@@ -3,6 +3,7 @@
 // member's name, spelled as here.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/enum_names.hpp"
@@ -35,6 +36,13 @@ constexpr std::string_view NativeScreenName(NativeScreen screen) {
       {NativeScreen::DELETE_ACCOUNT, "DELETE_ACCOUNT"},
   }};
   return Core::NameOf(kNames, screen);
+}
+
+// The screen a wire name stands for; none for any other text.
+constexpr std::optional<NativeScreen> NativeScreenFromName(std::string_view name) {
+  for (std::int32_t i = 0; i <= static_cast<std::int32_t>(NativeScreen::DELETE_ACCOUNT); ++i)
+    if (!name.empty() && NativeScreenName(static_cast<NativeScreen>(i)) == name) return static_cast<NativeScreen>(i);
+  return std::nullopt;
 }
 
 }  // namespace Varnelo::Utils

@@ -96,6 +96,8 @@ engine::Task ToolCooldownUIHandler::BindButtons() {
 }
 
 void ToolCooldownUIHandler::on_disable() {
+  _backEntry.Reset();
+  _confirmBackEntry.Reset();
   // Under a hidden panel no fade would run: the confirmation goes at once.
   if (IsConfirmPanelShown()) {
     _refreshToolConfirmPanel->node().set_group_opacity(0);
@@ -107,6 +109,7 @@ float ToolCooldownUIHandler::ScreenHeight() const { return engine().canvas_size(
 
 void ToolCooldownUIHandler::ShowUI() {
   node().set_active(true);
+  _backEntry = Varnelo::Utils::BackKeyStack::Push([this] { HideUi(); });
   _motion.kill();
   _motion = tw::sequence();
   _motion.set_link(&node());
@@ -126,6 +129,8 @@ void ToolCooldownUIHandler::ShowUI() {
 
 void ToolCooldownUIHandler::HideUi() {
   MyLogger::Log("Hide call");
+  _backEntry.Reset();
+  _confirmBackEntry.Reset();
   _motion.kill();
   if (_closeButton)
     if (auto* image = _closeButton->get_component<engine::Image>()) tw::fade(image, 0, 0.1f);
@@ -148,10 +153,13 @@ bool ToolCooldownUIHandler::IsConfirmPanelShown() const {
 }
 
 void ToolCooldownUIHandler::ShowRefreshToolConfirmPanel() {
-  if (_refreshToolConfirmPanel) _refreshToolConfirmPanel->ShowScreen({}, 0, Ease::Linear);
+  if (!_refreshToolConfirmPanel) return;
+  _refreshToolConfirmPanel->ShowScreen({}, 0, Ease::Linear);
+  _confirmBackEntry = Varnelo::Utils::BackKeyStack::Push([this] { HideRefreshToolPanel(); });
 }
 
 void ToolCooldownUIHandler::HideRefreshToolPanel() {
+  _confirmBackEntry.Reset();
   if (_refreshToolConfirmPanel) _refreshToolConfirmPanel->HideScreen({}, Ease::Linear);
 }
 

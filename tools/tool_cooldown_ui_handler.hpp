@@ -9,6 +9,7 @@
 #include "engine/task.hpp"
 #include "engine/tween/handle.hpp"
 #include "core/records/rest_records.hpp"
+#include "ui/back_key.hpp"
 
 namespace engine {
 class Image;
@@ -96,6 +97,7 @@ class ToolCooldownUIHandler : public engine::Component {
   float ScreenHeight() const;
 
   engine::SequenceHandle _motion;
+  Varnelo::Utils::BackKeyStack::Entry _backEntry, _confirmBackEntry;
 };
 
 }  // namespace GameToolsEditor

@@ -66,13 +66,23 @@ void MessageDialogBox::AnimateIn() {
     _mainPanel->set_active(true);
     if (!was_shown) _mainPanel->set_scale(0);
   }
+  _backEntry = BackKeyStack::Push([this] { Dismiss(); });
   _anim = tw::sequence();
   _anim.set_link(&node());
   if (_bgOverlay) _anim.join(tw::fade(_bgOverlay, 0.9f, 0.25f).set_ease(Ease::InCubic));
   if (_mainPanel) _anim.join(tw::scale(_mainPanel, 1.0f, 0.5f).set_ease(Ease::OutBack));
 }
 
+void MessageDialogBox::Dismiss() {
+  if (DoubleBTN && DoubleBTN->active_self() && NoBTN) {
+    NoBTN->press();
+  } else {
+    HideMessageDialogBox();
+  }
+}
+
 void MessageDialogBox::HideMessageDialogBox() {
+  _backEntry.Reset();
   _anim.kill();
   engine::Node* shade = _bgOverlay;
   engine::Node* body = _mainPanel;

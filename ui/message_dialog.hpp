@@ -8,6 +8,7 @@
 #include "engine/component.hpp"
 #include "engine/tween/handle.hpp"
 #include "core/event.hpp"
+#include "ui/back_key.hpp"
 
 namespace engine {
 class Text;
@@ -37,13 +38,19 @@ class MessageDialogBox : public engine::Component {
 
  protected:
   void start() override;
-  void on_destroy() override { _anim.kill(); }
+  void on_destroy() override {
+    _anim.kill();
+    _backEntry.Reset();
+  }
 
  private:
   void AnimateIn();
   void WireClose();
+  // The back key: "no" on a question, the close button otherwise.
+  void Dismiss();
 
   engine::SequenceHandle _anim;
+  BackKeyStack::Entry _backEntry;
   bool _closeWired = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/console.hpp"
 #include "engine/sdl/material.hpp"
+#include "engine/widgets/text_metrics.hpp"
 
 namespace engine::sdl {
 
@@ -39,10 +40,31 @@ Vec2 ray_to_edge(Rect r, float angle) {
   return {c.x + dx * t, c.y + dy * t};
 }
 
+// From the first renderer on, a text field's caret is placed by the widths the glyphs are drawn
+// with rather than the rough measure, so it meets the end of the typed text. The fonts are the
+// default faces at the design size; they stay for the rest of the process.
+void use_drawn_line_widths() {
+  static const bool installed = [] {
+    static FontSet fonts;
+    TextMetrics::set_line_width([](std::string_view utf8, float font_size, bool bold) {
+      if (utf8.empty()) return 0.0f;
+      TextStyle style;
+      style.pixel_size = std::max(1, static_cast<int>(std::lround(font_size)));
+      style.bold = bold;
+      style.wrap = false;
+      return static_cast<float>(layout_text(fonts, utf8, style).width);
+    });
+    return true;
+  }();
+  (void)installed;
+}
+
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts)
-    : renderer_(renderer), fonts_(fonts ? std::move(fonts) : std::make_shared<FontSet>()) {}
+    : renderer_(renderer), fonts_(fonts ? std::move(fonts) : std::make_shared<FontSet>()) {
+  use_drawn_line_widths();
+}
 
 Renderer::~Renderer() {
   for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);

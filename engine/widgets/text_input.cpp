@@ -140,16 +140,25 @@ void TextInput::refresh_view() {
   }
   caret->set_active(visible);
   if (text_component) {
-    // The caret sits after the measured prefix, from the text's aligned start.
+    // The caret sits after the measured prefix, from the text's aligned start, on the text's
+    // middle line. The point is taken in the text's own space and carried over to the caret's
+    // parent, so neither node's pivot nor anchors move it off the line.
     const float size = text_component->font_size;
-    const float prefix = TextMetrics::measure(std::string_view(text_).substr(0, byte_offset(caret_)), size).x;
-    const float whole = TextMetrics::measure(text_, size).x;
-    const float width = text_component->node().size().x;
-    float start = -width / 2;
-    if (text_component->align == HAlign::Center) start = -whole / 2;
-    else if (text_component->align == HAlign::Right) start = width / 2 - whole;
-    const Vec2 base = text_component->node().local_position();
-    caret->set_anchored_position({base.x + start + prefix, base.y});
+    const bool bold = text_component->bold;
+    const float prefix = TextMetrics::line_width(std::string_view(text_).substr(0, byte_offset(caret_)), size, bold);
+    const float whole = TextMetrics::line_width(text_, size, bold);
+    const Rect box = text_component->node().rect();
+    float start = box.min.x;
+    if (text_component->align == HAlign::Center) start = box.min.x + (box.size.x - whole) / 2;
+    else if (text_component->align == HAlign::Right) start = box.min.x + box.size.x - whole;
+    const Vec2 local{start + prefix, box.min.y + box.size.y / 2};
+    const Vec2 world = text_component->node().local_to_world().apply(local);
+    Node* parent = caret->parent();
+    const Vec2 target = parent ? parent->world_to_local(world) : world;
+    // The caret's own centre goes there, whatever its pivot.
+    const Rect own = caret->rect();
+    const Vec2 centre_offset = own.min + own.size * 0.5f;
+    caret->set_local_position(target - centre_offset.scaled(caret->scale()));
   }
 }
 

@@ -10,6 +10,11 @@ TextMetrics::MeasureFn& installed() {
   return fn;
 }
 
+TextMetrics::LineWidthFn& installed_line_width() {
+  static TextMetrics::LineWidthFn fn;
+  return fn;
+}
+
 }  // namespace
 
 std::size_t TextMetrics::code_points(std::string_view utf8) {
@@ -48,5 +53,12 @@ Vec2 TextMetrics::measure(std::string_view utf8, float font_size, float max_widt
 }
 
 void TextMetrics::set_measure(MeasureFn fn) { installed() = std::move(fn); }
+
+float TextMetrics::line_width(std::string_view utf8, float font_size, bool bold) {
+  if (const auto& fn = installed_line_width()) return fn(utf8, font_size, bold);
+  return rough_measure(utf8, font_size, 0).x;
+}
+
+void TextMetrics::set_line_width(LineWidthFn fn) { installed_line_width() = std::move(fn); }
 
 }  // namespace engine

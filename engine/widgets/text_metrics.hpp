@@ -17,6 +17,13 @@ class TextMetrics {
   static Vec2 measure(std::string_view utf8, float font_size, float max_width = 0);
   // An empty function restores the default.
   static void set_measure(MeasureFn fn);
+
+  // The width of one line as it is drawn, for what must meet the drawn glyphs (a text field's
+  // caret). Layouts keep the measure above, so they come out the same with and without a
+  // backend; a backend that draws text installs this one. The rough width by default.
+  using LineWidthFn = std::function<float(std::string_view utf8, float font_size, bool bold)>;
+  static float line_width(std::string_view utf8, float font_size, bool bold = false);
+  static void set_line_width(LineWidthFn fn);
   // Width of 0.55 em per character, 1.2 em per line; long lines wrap at max_width.
   static Vec2 rough_measure(std::string_view utf8, float font_size, float max_width);
   // Code points in a UTF-8 text (stray continuation bytes are not counted).

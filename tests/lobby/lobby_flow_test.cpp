@@ -6,6 +6,7 @@
 
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/scroll_view.hpp"
+#include "global_leaderboard/global_leaderboard_handler.hpp"
 #include "lobby/category_list_item.hpp"
 #include "lobby/category_selection_screen.hpp"
 #include "lobby/fallback_image_downloader.hpp"
@@ -15,10 +16,15 @@
 #include "lobby/lobby_client.hpp"
 #include "lobby/lobby_countdown.hpp"
 #include "lobby/lobby_wait_screen.hpp"
+#include "localization/language_selection.hpp"
 #include "localization/localization_system.hpp"
 #include "localization/localized_text_ui.hpp"
 #include "results/previous_leaderboards.hpp"
 #include "network/socket/socket_wrapper.hpp"
+#include "profile/desktop_host_screens.hpp"
+#include "profile/profile_setting_handler.hpp"
+#include "session/desktop_host.hpp"
+#include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
 #include "session/native_call_handler.hpp"
 #include "session/preferences.hpp"
@@ -27,6 +33,7 @@
 #include "session/universal_constants.hpp"
 #include "support/state_scopes.hpp"
 #include "core/ui/loading_indicator.hpp"
+#include "ui/burger_menu.hpp"
 #include "ui/message_dialog.hpp"
 
 namespace {
@@ -243,6 +250,92 @@ TEST_F(LobbyFlowTest, SwipesOpenAndCloseTheResultsAndSwitchTheCategoryLayout) {
   EXPECT_FALSE(handler->IsResultOpen) << "the results follow swipes only on the lobby screen";
 }
 
+// Escape over the lobby closes what is open on top, one thing a press, and leaves the client
+// only once nothing is open.
+TEST_F(LobbyFlowTest, BackClosesThePanelsAndDialogsOverTheLobbyBeforeLeaving) {
+  auto host = std::make_shared<RecordingHost>();
+  NativeCallHandler::SetHost(host);
+  auto back = [&] {
+    c.h.key(engine::Key::Escape);
+    c.Run(0.7);
+  };
+  auto* language = c.h.engine().find_object_of_type<Varnelo::Localization::LanguageSelectionHandler>();
+  auto* menu = c.h.engine().find_object_of_type<BurgerMenu>();
+  ASSERT_TRUE(language && menu);
+  c.Run(0.6);
+
+  c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyScreen/TopBar/LanguageButton"));
+  c.Run(0.7);
+  ASSERT_TRUE(language->IsShown());
+  back();
+  EXPECT_FALSE(language->IsShown()) << "the first back closes the language panel";
+  EXPECT_TRUE(host->shown.empty());
+
+  menu->OnClickProfileSettingButton();
+  c.Run(1.2);
+  ASSERT_TRUE(UniversalConstants::IsProfileSettingActive);
+  auto* profile = c.h.engine().find_object_of_type<Varnelo::ProfileSetting::ProfileSettingHandler>();
+  ASSERT_TRUE(profile && profile->_logoutBtn);
+  c.Tap(&profile->_logoutBtn->node());
+  c.Run(0.7);
+  auto* dialog = c.h.engine().find_object_of_type<MessageDialogBox>();
+  ASSERT_TRUE(dialog && dialog->node().active_self()) << "log out asks first";
+  back();
+  EXPECT_FALSE(dialog->node().active_self()) << "the question over the settings closes first";
+  EXPECT_TRUE(UniversalConstants::IsProfileSettingActive);
+  back();
+  EXPECT_FALSE(UniversalConstants::IsProfileSettingActive) << "then the profile settings";
+  EXPECT_TRUE(host->shown.empty());
+
+  int yes = 0, no = 0;
+  GameEvents::Current()->ShowMessageDialogWithAction("Leave?", "Question", [&] { ++yes; }, [&] { ++no; });
+  c.Run(0.7);
+  back();
+  EXPECT_EQ(no, 1) << "back answers a question with no";
+  EXPECT_EQ(yes, 0);
+  EXPECT_TRUE(host->shown.empty());
+
+  back();
+  EXPECT_EQ(host->shown, "BACKOFFICE") << "with nothing open, back leaves for the host";
+  NativeCallHandler::SetHost(nullptr);
+}
+
+// The expanded global leaderboard covers the navigation bar and its menu toggle (whose lines
+// once showed over the list and the pinned own row); back over it closes what is on top first.
+TEST_F(LobbyFlowTest, TheExpandedGlobalLeaderboardHidesTheBarAndTakesBackAfterItsPanels) {
+  namespace gl = Varnelo::GlobalLeaderboard;
+  auto host = std::make_shared<RecordingHost>();
+  NativeCallHandler::SetHost(host);
+  auto* menu = c.h.engine().find_object_of_type<BurgerMenu>();
+  auto* language = c.h.engine().find_object_of_type<Varnelo::Localization::LanguageSelectionHandler>();
+  ASSERT_TRUE(menu && menu->_toogleButton && language && handler->navContainer);
+  c.Run(0.6);
+  ASSERT_TRUE(menu->_toogleButton->node().active_in_hierarchy());
+  engine::Node* ranks = handler->navContainer->find_child("RanksBTN");
+  ASSERT_NE(ranks, nullptr);
+  c.Tap(ranks);
+  ASSERT_TRUE(c.RunUntil([] { return gl::PanelPosition::currentUiPos == gl::UiPos::TOP; }, 5));
+  c.Run(0.3);
+  EXPECT_FALSE(handler->navContainer->active_self());
+  EXPECT_FALSE(menu->_toogleButton->node().active_in_hierarchy()) << "no menu lines over the expanded board";
+
+  c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyScreen/TopBar/LanguageButton"));
+  c.Run(0.7);
+  ASSERT_TRUE(language->IsShown());
+  c.h.key(engine::Key::Escape);
+  c.Run(0.7);
+  EXPECT_FALSE(language->IsShown());
+  EXPECT_EQ(gl::PanelPosition::currentUiPos, gl::UiPos::TOP) << "the board stays up under the closed panel";
+
+  c.h.key(engine::Key::Escape);
+  ASSERT_TRUE(c.RunUntil([] { return gl::PanelPosition::currentUiPos == gl::UiPos::BOTTOM; }, 5));
+  c.Run(0.3);
+  EXPECT_TRUE(handler->navContainer->active_self());
+  EXPECT_TRUE(menu->_toogleButton->node().active_in_hierarchy());
+  EXPECT_TRUE(host->shown.empty());
+  NativeCallHandler::SetHost(nullptr);
+}
+
 TEST_F(LobbyFlowTest, BackOnTheLobbyScreenLeavesForTheBackOffice) {
   auto host = std::make_shared<RecordingHost>();
   NativeCallHandler::SetHost(host);
@@ -250,6 +343,37 @@ TEST_F(LobbyFlowTest, BackOnTheLobbyScreenLeavesForTheBackOffice) {
   c.Run(0.2);
   EXPECT_EQ(host->shown, "BACKOFFICE");
   EXPECT_TRUE(host->unloaded);
+  NativeCallHandler::SetHost(nullptr);
+}
+
+// In a window the desktop host stands in for the back office the exit hands over to: back
+// shows what the host would open, a second back returns to a lobby with a new connection.
+TEST_F(LobbyFlowTest, InAWindowLeavingForTheBackOfficeShowsItAndBackReturnsToTheLobby) {
+  std::vector<std::string> printed;
+  auto desktop = std::make_shared<DesktopHost>(c.h.engine(), std::nullopt,
+                                               [&printed](const std::string& line) { printed.push_back(line); });
+  Varnelo::Profile::ServeHostScreensInPlace(*desktop, c.h.engine());
+  NativeCallHandler::SetHost(desktop);
+  c.h.key(engine::Key::Escape);
+  c.Run(0.5);
+  auto* screens = c.h.engine().find_object_of_type<Varnelo::Profile::DesktopHostScreens>();
+  ASSERT_TRUE(screens && screens->IsOpen());
+  EXPECT_EQ(screens->Screen(), NativeScreen::BACKOFFICE);
+  EXPECT_NE(std::find(printed.begin(), printed.end(), "host screen: BACKOFFICE"), printed.end());
+  EXPECT_FALSE(c.h.engine().quit_requested());
+  auto connected = [&] {
+    auto* socket = c.h.engine().find_object_of_type<Varnelo::Network::SocketWrapper>();
+    return socket && socket->IsConnected();
+  };
+  EXPECT_TRUE(c.RunUntil([&] { return !connected(); }, 5)) << "the hand-over closed the connection";
+
+  c.h.key(engine::Key::Escape);
+  c.Run(0.3);
+  EXPECT_EQ(c.h.engine().find_object_of_type<Varnelo::Profile::DesktopHostScreens>(), nullptr);
+  EXPECT_EQ(c.Scene(), "Lobby");
+  EXPECT_TRUE(c.RunUntil(connected, 15)) << "the new lobby connects again";
+  EXPECT_FALSE(c.h.engine().quit_requested());
+  EXPECT_FALSE(desktop->Unloaded());
   NativeCallHandler::SetHost(nullptr);
 }
 

@@ -1,5 +1,6 @@
 // Text: font choice per run, wrapping, alignment, upper case, and ink on screen.
 #include "engine/sdl/text_layout.hpp"
+#include "engine/widgets/text_input.hpp"
 #include "render_fixture.hpp"
 
 namespace test_support {
@@ -190,6 +191,42 @@ TEST(FontSet, MissingFontFilesDrawNothingAndDoNotFail) {
   const auto block = layout_text(broken, "hello", style);
   EXPECT_EQ(block.width, 0);
   EXPECT_EQ(render_text(broken, block, style), nullptr);
+}
+
+// A focused field's caret meets the end of the drawn text (the rough layout measure of wide
+// letters once left it inside the last glyph), for narrow and wide letters alike.
+TEST_F(TextTest, TheCaretOfAFocusedFieldMeetsTheDrawnText) {
+  for (const char* typed : {"WWWW", "illi", "deu"}) {
+    Node* field = node({0, 0}, {900, 120});
+    Node* text_node = engine().create_node("Text", field);
+    text_node->stretch(30, 0, 30, 0);
+    auto* text = text_node->add_component<Text>();
+    text->font_size = 60;
+    text->align = HAlign::Left;
+    Node* caret = engine().create_node("Caret", field);
+    caret->place({0, 0}, {4, 60});
+    caret->add_component<Image>()->color = Color{1, 0, 0, 1};
+    auto* input = field->add_component<TextInput>();
+    input->text_component = text;
+    input->caret = caret;
+    headless.step();
+    input->activate();
+    input->set_text(typed);
+    headless.step();
+    draw();
+    int text_right = -1, caret_left = 1 << 30;
+    for (int y = 440; y < 520; ++y)
+      for (int x = 0; x < target.width(); ++x) {
+        const auto p = target.pixel(x, y);
+        if (p[0] > 150 && p[1] < 80 && p[2] < 80) caret_left = std::min(caret_left, x);
+        else if (p[0] + p[1] + p[2] > 300) text_right = std::max(text_right, x);
+      }
+    ASSERT_GT(text_right, 0) << typed;
+    ASSERT_LT(caret_left, target.width()) << typed;
+    EXPECT_NEAR(caret_left, text_right + 2, 3) << typed;
+    field->destroy();
+    headless.step();
+  }
 }
 
 }  // namespace

@@ -126,5 +126,25 @@ TEST_F(TextInputFixture, CaretShowsOnlyWhileFocusedAndBlinks) {
   EXPECT_TRUE(caret->active_self());
 }
 
+// The caret stays on the text's line inside the field whatever the field's pivot and anchors
+// (a field hung from its top edge once drew its caret below itself).
+TEST_F(TextInputFixture, CaretSitsOnTheTextLineForAnyPivot) {
+  for (const Vec2 pivot : {Vec2{0.5f, 0.5f}, Vec2{0.5f, 1}, Vec2{0, 0}, Vec2{1, 0.25f}}) {
+    field->set_anchors({0.5f, 1}, {0.5f, 1});
+    field->set_pivot(pivot);
+    field->set_anchored_position({-40, -300});
+    input->deactivate();
+    input->set_text_without_notify("");
+    h.tap(field->world_position() + field->rect().min + field->rect().size * 0.5f);
+    type("ab");
+    ASSERT_TRUE(input->focused());
+    const Vec2 caret = input->caret->world_position();
+    const Vec2 text = label->node().local_to_world().apply({0, 0});
+    EXPECT_NEAR(caret.y, text.y, 0.5f) << "pivot " << pivot.x << "," << pivot.y;
+    EXPECT_TRUE(field->contains_world_point(caret)) << "pivot " << pivot.x << "," << pivot.y;
+    EXPECT_GT(caret.x, field->world_position().x + field->rect().min.x);
+  }
+}
+
 }  // namespace
 }  // namespace engine

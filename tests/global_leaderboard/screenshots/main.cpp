@@ -1,13 +1,16 @@
 // Writes the global leaderboard's screenshots against a seeded reference server:
 // global_leaderboard_screenshots FOLDER
 // GlobalLeaderboardCollapsed, GlobalLeaderboardPodium, GlobalLeaderboardList (with the pinned
-// own row), FilterPanel, FilterCategory, FilterParentTags and FilterCalendar, each at 540 x 960 and at 1080 x 1920 (_1080).
+// own row), FilterPanel, FilterCategory, FilterParentTags, FilterCalendar and
+// GlobalLeaderboardFiltered (the list narrowed to a category, with the pinned own row), each at
+// 540 x 960 and at 1080 x 1920 (_1080).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "engine/node.hpp"
 #include "engine/sdl/offscreen.hpp"
+#include "engine/widgets/button.hpp"
 #include "global_leaderboard/global_leaderboard_category.hpp"
 #include "screenshots/live_scene.hpp"
 #include "ui/ui_style.hpp"
@@ -69,9 +72,31 @@ int main(int argc, char** argv) {
     scene.h.advance(0.2);
     shot("FilterParentTags");
   }
+  // The parent tag chosen above, kept for the filtered list at the end.
+  const bool categoryChosen = !h->category->inflatedParentItems.empty();
   h->CloseSubCatChangeScreen();
   h->openCalendar();
   scene.h.advance(0.6);
   shot("FilterCalendar");
+  h->CalendarScreenBack();
+  scene.h.advance(0.6);
+  if (categoryChosen) {
+    h->OpenSubCatChangeScreen();
+    scene.h.advance(0.6);
+    h->category->inflatedSubCatItems.begin()->second->Click();
+    scene.h.advance(0.6);
+    scene.Settle(1.5);
+    h->category->inflatedParentItems.begin()->second->Click();
+    scene.h.advance(0.2);
+    if (auto* apply = h->buttons.closeSubCatScrBt2 ? h->buttons.closeSubCatScrBt2->get_component<engine::Button>() : nullptr)
+      apply->press();
+    scene.h.advance(0.2);
+    if (!live.WaitForRows()) {
+      std::fprintf(stderr, "the filtered page never came\n");
+      return 1;
+    }
+    scene.Settle(1.5);
+    shot("GlobalLeaderboardFiltered");
+  }
   return 0;
 }

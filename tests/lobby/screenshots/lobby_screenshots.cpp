@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/widgets/button.hpp"
 #include "engine/widgets/scroll_view.hpp"
+#include "global_leaderboard/global_leaderboard_category.hpp"
 #include "global_leaderboard/global_leaderboard_handler.hpp"
 #include "lobby/category_list_item.hpp"
 #include "lobby/category_selection_screen.hpp"
@@ -110,6 +112,22 @@ int main(int argc, char** argv) {
   if (board && board->scrollView) board->scrollView->set_vertical_normalized_position(0);
   c.Run(1.5);
   ok = Shot(c, folder, "GlobalLeaderboardList") && ok;
+  // Narrowed to the chooser's first topic: the pinned own row over the filtered list.
+  if (board && board->category) {
+    board->OpenSubCatChangeScreen();
+    c.Run(0.8);
+    auto* chooser = board->category;
+    if (!chooser->inflatedSubCatItems.empty()) chooser->inflatedSubCatItems.begin()->second->Click();
+    c.Run(1.0);
+    if (!chooser->inflatedParentItems.empty()) chooser->inflatedParentItems.begin()->second->Click();
+    c.Run(0.2);
+    engine::Node* apply = board->buttons.closeSubCatScrBt2;
+    if (auto* button = apply ? apply->get_component<engine::Button>() : nullptr) button->press();
+    Step("filtered global leaderboard",
+         c.RunUntil([&] { return !board->CurrentList().empty() && !board->inflatingLeaderboard; }, 20));
+    c.Run(1.5);
+    ok = Shot(c, folder, "GlobalLeaderboardFiltered") && ok;
+  }
   // Back closes the panel and stays in the lobby.
   c.h.key(engine::Key::Escape);
   c.Run(1);

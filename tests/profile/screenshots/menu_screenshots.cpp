@@ -8,6 +8,8 @@
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/text_input.hpp"
 #include "localization/localization_system.hpp"
+#include "profile/desktop_host_screens.hpp"
+#include "session/native_call_handler.hpp"
 #include "profile/image_picker_ui.hpp"
 #include "profile/profile_setting_handler.hpp"
 #include "ui/burger_menu.hpp"
@@ -88,9 +90,12 @@ std::string WriteMenuScreenshots(const std::string& folder, std::vector<std::str
   c.language.handler->ShowLanguagePanel();
   session.Advance(0.9);
   take("LanguagePanel");
-  c.language.search->set_text("deu");
+  // Focused (the fixture's chrome takes no pointer), then typed, so the caret shows.
+  c.language.search->activate();
+  session.h().text("deu");
   session.Advance(0.2);
   take("LanguageSearch");
+  c.language.search->deactivate();
   c.language.search->set_text("");
 
   if (!TapLanguage(c, "German")) return "no German row in the language panel";
@@ -106,6 +111,40 @@ std::string WriteMenuScreenshots(const std::string& folder, std::vector<std::str
   c.menu->ToggleBurgerMenuState(true);
   session.Advance(0.8);
   take("LobbyScreenJapanese");
+
+  // The desktop host in a window, standing in for the host app's screens.
+  LocalizationSystem::Instance()->UpdateLocalizationData(LocalizationSystem::Instance()->CurrentLanguageVersion(), "en");
+  session.RunUntil([&] { return LocalizationSystem::Instance()->CurrentLanguage() == "en"; });
+  auto host = std::make_shared<Utils::DesktopHost>(e, std::nullopt, [](const std::string&) {});
+  Profile::ServeHostScreensInPlace(*host, e);
+  Utils::NativeCallHandler::SetHost(host);
+  c.menu->_walletButton->press();
+  session.Advance(1.0);
+  take("HostWalletNotice");
+  c.profile->SetNativeScreenAndUnload(Utils::NativeScreen::USERNAME_EDIT);
+  session.Advance(0.5);
+  if (auto* screens = e.find_object_of_type<Profile::DesktopHostScreens>(); screens && screens->_nameField)
+    screens->_nameField->activate();
+  session.h().text("_2");
+  session.Advance(0.2);
+  take("HostNameEditor");
+  c.profile->SetNativeScreenAndUnload(Utils::NativeScreen::AVATAR_EDIT);
+  session.Advance(0.5);
+  if (auto* screens = e.find_object_of_type<Profile::DesktopHostScreens>(); screens && screens->_picker) {
+    engine::Node* grid = screens->_picker->_battelRoyaleGalleryContainer;
+    session.RunUntil([&] {
+      for (std::size_t i = 0; i < grid->child_count(); ++i)
+        if (!grid->child(i)->get_component<Profile::BattleRoyalGalleryItem>()->Texture()) return false;
+      return true;
+    });
+    if (grid->child_count() > 2) screens->_picker->_selector->SetSelectedItem(grid->child(2)->get_component<Profile::BattleRoyalGalleryItem>());
+  }
+  session.Advance(0.4);
+  take("HostAvatarEditor");
+  c.profile->SetNativeScreenAndUnload(Utils::NativeScreen::LOGOUT);
+  session.Advance(0.5);
+  take("HostLogOutNotice");
+  Utils::NativeCallHandler::SetHost(nullptr);
   return error;
 }
 
