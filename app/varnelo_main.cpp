@@ -60,7 +60,8 @@ constexpr const char* kUsage =
     "  --help              show this text\n"
     "While it runs, lines on standard input call the host entry points:\n"
     "  SetUserValues | UpdateUserValues [JSON] | UpdateUserValuesFromPrefs\n"
-    "A hand-over prints \"host screen: NAME\" and ends the client with status 0.\n";
+    "A hand-over prints \"host screen: NAME\"; headless or with --bot it then ends the client with\n"
+    "status 0, and in a window the desktop serves it in place or says what the host app would open.\n";
 
 struct Options {
   std::optional<std::string> session_file, user_values, data_dir, screenshot_dir;
