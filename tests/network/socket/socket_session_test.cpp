@@ -101,9 +101,11 @@ TEST(SocketSession, AWrongTokenIsRefusedAndRetriedEverySecond) {
   record["token"] = "not-a-valid-token";
   const std::string session = record.dump();
   ClientScene c(session);
-  ASSERT_TRUE(c.step_until([&] { return c.lines_containing("Attempting Socket Connection") >= 3; }));
+  // The close is logged on the socket's thread, so it may come a frame after the next attempt.
+  ASSERT_TRUE(c.step_until([&] {
+    return c.lines_containing("Attempting Socket Connection") >= 3 && c.lines_containing("Code: 1006") >= 2;
+  }));
   EXPECT_EQ(c.opens, 0);
-  EXPECT_GE(c.lines_containing("Code: 1006"), 2);
   EXPECT_EQ(c.indicator_text(), SocketWrapper::ReconnectingMessage);
 }
 
