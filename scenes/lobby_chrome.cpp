@@ -169,40 +169,14 @@ class ToolsButtonPlacement : public engine::Component {
 };
 
 // The official rules over the game scene: the stored texts, as the lobby shows them.
-Utils::ScreenTransistions* BuildRulesPanel(Node* canvas, const Utils::TextBinder& bind, std::function<void()> onClose) {
+Utils::ScreenTransistions* BuildRulesPanel(Node* canvas, std::function<void()> onClose) {
   const Utils::UiStyle& s = Utils::UiStyle::Current();
   Node* root = canvas->add_child("OfficialRules");
   root->stretch();
   Utils::AddFill(root, s.shade.with_alpha(0.85f), 0, true);
   auto* transition = root->add_component<Utils::ScreenTransistions>();
   transition->_duration = 0.3f;
-  Node* card = Utils::BuildPanel(root, "Card", {960, 1000});
-  auto* rules = card->add_component<BattleRoyal::OfficialRulesScreen>();
-  engine::Text* title = Utils::BuildLabel(card, "Title", "Official rules", s.title_size, s.text);
-  title->node().place({0, 400}, {600, 90});
-  title->bold = true;
-  if (bind) bind(title, "officialRules");
-  engine::Button* close = Utils::BuildButton(card, "CloseBTN", "", false, {100, 100});
-  close->node().set_anchored_position({380, 400});
-  if (auto* img = close->get_component<engine::Image>()) img->corner_radius = 50;
-  Utils::BuildLabel(&close->node(), "Icon", std::string(Utils::Icons::Close), 55, s.secondary_text)
-      ->node()
-      .place({0, 0}, {66, 66});
-  close->on_click.add_listener([rules] { rules->OnClickClose(); });
-  Node* column = card->add_child("Texts");
-  column->place({0, -60}, {860, 760});
-  auto* group = column->add_component<engine::VerticalLayoutGroup>();
-  group->spacing = 40;
-  group->control_child_width = true;
-  group->control_child_height = true;
-  group->child_force_expand_width = true;
-  rules->_txtTop = Utils::BuildLabel(column, "Top", "", s.body_size, s.text);
-  rules->_txtTop->align = engine::HAlign::Left;
-  rules->_txtTop->valign = engine::VAlign::Top;
-  rules->_txtBottom = Utils::BuildLabel(column, "Bottom", "", s.small_size, s.muted_text);
-  rules->_txtBottom->align = engine::HAlign::Left;
-  rules->_txtBottom->valign = engine::VAlign::Top;
-  rules->Close = std::move(onClose);
+  BuildOfficialRulesCard(root, std::move(onClose));
   root->set_active(false);
   return transition;
 }
@@ -317,7 +291,7 @@ void AttachGameChrome(Node* canvas, BattleRoyal::GameEndRewardScreen* screen) {
   // The screen's back button is the reward screen's own way back to the lobby.
   if (screen->_backButton) options.backButton = &screen->_backButton->node();
   Utils::BurgerMenu* menu = Utils::BuildBurgerMenu(canvas, options);
-  menu->_officialRulesPanel = BuildRulesPanel(canvas, bind, [menu] { menu->CloseOfficialRules(); });
+  menu->_officialRulesPanel = BuildRulesPanel(canvas, [menu] { menu->CloseOfficialRules(); });
   ProfileSetting::ProfileSettingHandler* profile = nullptr;
   ProfilePanels(canvas, bind, &profile);
   menu->_profileSettingPanel = profile->get_component<Utils::ScreenTransistions>();
@@ -337,6 +311,41 @@ void AttachGameChrome(Node* canvas, BattleRoyal::GameEndRewardScreen* screen) {
   layer->spot = [screen, panel]() -> const ToggleSpot* {
     return screen->IsShown() && panel && panel->active_in_hierarchy() ? &kCorner : nullptr;
   };
+}
+
+
+BattleRoyal::OfficialRulesScreen* BuildOfficialRulesCard(Node* root, std::function<void()> onClose) {
+  const Utils::UiStyle& s = Utils::UiStyle::Current();
+  const Utils::TextBinder bind = Localization::BindToKeys();
+  Node* card = Utils::BuildPanel(root, "Card", {960, 1000});
+  auto* rules = card->add_component<BattleRoyal::OfficialRulesScreen>();
+  Utils::BuildLabel(card, "Icon", std::string(Utils::Icons::Info), 70, s.primary)->node().place({-380, 400}, {84, 84});
+  engine::Text* title = Utils::BuildLabel(card, "Title", "", s.title_size, s.text);
+  title->node().place({0, 400}, {600, 90});
+  title->bold = true;
+  bind(title, "officialRules");
+  engine::Button* close = Utils::BuildButton(card, "CloseBTN", "", false, {100, 100});
+  close->node().set_anchored_position({380, 400});
+  if (auto* img = close->get_component<engine::Image>()) img->corner_radius = 50;
+  Utils::BuildLabel(&close->node(), "Icon", std::string(Utils::Icons::Close), 55, s.secondary_text)
+      ->node()
+      .place({0, 0}, {66, 66});
+  close->on_click.add_listener([rules] { rules->OnClickClose(); });
+  Node* column = card->add_child("Texts");
+  column->place({0, -60}, {860, 760});
+  auto* group = column->add_component<engine::VerticalLayoutGroup>();
+  group->spacing = 40;
+  group->control_child_width = true;
+  group->control_child_height = true;
+  group->child_force_expand_width = true;
+  rules->_txtTop = Utils::BuildLabel(column, "Top", "", s.body_size, s.text);
+  rules->_txtTop->align = engine::HAlign::Left;
+  rules->_txtTop->valign = engine::VAlign::Top;
+  rules->_txtBottom = Utils::BuildLabel(column, "Bottom", "", s.small_size, s.muted_text);
+  rules->_txtBottom->align = engine::HAlign::Left;
+  rules->_txtBottom->valign = engine::VAlign::Top;
+  rules->Close = std::move(onClose);
+  return rules;
 }
 
 }  // namespace Varnelo::Scenes

@@ -6,9 +6,12 @@
 namespace engine {
 class Node;
 }
+#include <functional>
+
 namespace Varnelo::BattleRoyal {
 class LobbyHandler;
 class GameEndRewardScreen;
+class OfficialRulesScreen;
 }  // namespace Varnelo::BattleRoyal
 
 namespace Varnelo::Scenes {
@@ -17,5 +20,8 @@ void AttachLobbyChrome(engine::Node* canvas, BattleRoyal::LobbyHandler* handler)
 // The menu over the reward screen (shown with it), with the official rules and profile settings
 // it opens, on the game scene's canvas.
 void AttachGameChrome(engine::Node* canvas, BattleRoyal::GameEndRewardScreen* screen);
+// The official rules' card (title, close button, the stored texts) on a panel's root, as the
+// lobby and the game scene both show it.
+BattleRoyal::OfficialRulesScreen* BuildOfficialRulesCard(engine::Node* root, std::function<void()> onClose);
 
 }  // namespace Varnelo::Scenes

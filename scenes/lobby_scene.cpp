@@ -565,28 +565,9 @@ Node* PanelRoot(Node* canvas, const std::string& name, Utils::ScreenTransistions
 }
 
 void BuildRulesPanel(Node* canvas, LobbyHandler* handler) {
-  const UiStyle& s = S();
   Utils::ScreenTransistions* transition = nullptr;
   Node* root = PanelRoot(canvas, "OfficialRules", &transition);
-  Node* card = Utils::BuildPanel(root, "Card", {960, 1000});
-  auto* rules = card->add_component<OfficialRulesScreen>();
-  Icon(card, "Icon", Icons::Info, 70, s.primary, {-380, 400});
-  Localize(Text(card, "Title", "", s.title_size, s.text, {0, 400}, {600, 90}), "officialRules")->bold = true;
-  IconButton(card, "CloseBTN", Icons::Close, {380, 400}, 100)->on_click.add_listener([rules] { rules->OnClickClose(); });
-  Node* column = card->add_child("Texts");
-  column->place({0, -60}, {860, 760});
-  auto* group = column->add_component<engine::VerticalLayoutGroup>();
-  group->spacing = 40;
-  group->control_child_width = true;
-  group->control_child_height = true;
-  group->child_force_expand_width = true;
-  rules->_txtTop = Utils::BuildLabel(column, "Top", "", s.body_size, s.text);
-  rules->_txtTop->align = engine::HAlign::Left;
-  rules->_txtTop->valign = engine::VAlign::Top;
-  rules->_txtBottom = Utils::BuildLabel(column, "Bottom", "", s.small_size, s.muted_text);
-  rules->_txtBottom->align = engine::HAlign::Left;
-  rules->_txtBottom->valign = engine::VAlign::Top;
-  rules->Close = [handler] { handler->OnClickCloseOfficialRules(); };
+  BuildOfficialRulesCard(root, [handler] { handler->OnClickCloseOfficialRules(); });
   handler->_officialRuleScreen = transition;
 }
 
