@@ -7,7 +7,11 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -86,6 +90,11 @@ std::string Store::open(const std::string& dir) {
   std::lock_guard lock(mu_);
   const std::string path = dir + "/varnelo-server.db";
   if (auto err = prepare_private_files(dir, path); !err.empty()) return err;
+  // The journal files are made beside the store: a folder the server may not write to is
+  // not a damaged store, and saying so could make an operator throw a good one away.
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    return "data folder " + dir + " is read-only (" + std::strerror(errno) +
+           "); the server needs to write its store and journal there";
   dir_ = dir;
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -100,14 +109,22 @@ std::string Store::open(const std::string& dir) {
     // A damaged file is found here, with a clear message, rather than by the first query
     // of a running game.
     std::string first;
+    int failure = SQLITE_OK;
     try {
       Stmt check(db_, "PRAGMA quick_check");
       while (check.step())
         if (first.empty()) first = check.text(0);
     } catch (const std::exception& e) {
       first = e.what();
+      failure = sqlite3_errcode(db_);
     }
-    if (first != "ok") return path + " is damaged (" + first + "); restore it from a backup or move it away";
+    // Only what SQLite finds malformed is damage; a file or journal it cannot open, lock or
+    // read is a matter of permissions, space or another program, and the store may be fine.
+    const bool damaged = failure == SQLITE_OK || failure == SQLITE_CORRUPT || failure == SQLITE_NOTADB;
+    if (first != "ok" && damaged) return path + " is damaged (" + first + "); restore it from a backup or move it away";
+    if (first != "ok")
+      return "cannot use " + path + " (" + first + "); check that the server may read and write the data folder " + dir +
+             " and the store's files in it";
     exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
     Stmt v(db_, "PRAGMA user_version");
     v.step();

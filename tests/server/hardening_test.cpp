@@ -311,8 +311,8 @@ struct ProgramRun {
   int status = -1;  // exit status, or 128 + signal
   std::string output;
 };
-ProgramRun run_server(const std::filesystem::path& data) {
-  const std::string cmd = std::string("timeout -s KILL 30 ") + VARNELO_SERVER_EXE + " --port 0 --profile fast --data '" +
+ProgramRun run_server(const std::filesystem::path& data, const std::string& as = "") {
+  const std::string cmd = "timeout -s KILL 30 " + as + VARNELO_SERVER_EXE + " --port 0 --profile fast --data '" +
                           data.string() + "' 2>&1";
   ProgramRun r;
   FILE* p = ::popen(cmd.c_str(), "r");
@@ -365,6 +365,36 @@ TEST(StoreStartTest, ReadOnlyStoreIsRefusedWithStatusOne) {
   const ProgramRun r = run_server(data);
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("read-only"), std::string::npos) << r.output;
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// A data folder the server may not write to is not a damaged store: the message says what is
+// wrong, and the store is there as before.
+TEST(StoreStartTest, ReadOnlyDataFolderIsNotCalledDamaged) {
+  std::string as;  // root writes anywhere: the program then runs as nobody
+  if (::geteuid() == 0) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run the server as another user";
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  const auto base = fresh_dir("readonly-folder");
+  const auto data = base / "data";
+  {
+    Store store;
+    ASSERT_EQ(store.open(data.string()), "");
+    store.create_member("Ana", "FREE", false, false, false, "DE", 0, 3);
+  }
+  if (!as.empty())
+    for (const auto& p : {base, data, data / "varnelo-server.db"}) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0) << p;
+  std::filesystem::permissions(data, std::filesystem::perms(0500));
+  const ProgramRun r = run_server(data, as);
+  std::filesystem::permissions(data, std::filesystem::perms(0700));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output.find("damaged"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("data folder " + data.string() + " is read-only"), std::string::npos) << r.output;
+  Store store;
+  ASSERT_EQ(store.open(data.string()), "");
+  EXPECT_TRUE(store.find_member("Ana", false, false));
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }
