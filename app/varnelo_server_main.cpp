@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
   const bool tls = !s.tls_cert.empty();
   std::cout << "listening on " << (tls ? "https" : "http") << "://" << s.host << ":" << server.port() << "/" << std::endl;
   std::cout << "data folder " << server.settings().data_dir << std::endl;
+  std::cout << server.limits() << std::endl;
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
   while (!g_stop) pause();
