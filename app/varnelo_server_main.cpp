@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/content.hpp"
+#include "server/names.hpp"
 #include "server/seed.hpp"
 #include "server/session_record.hpp"
 #include "server/settings.hpp"
@@ -149,8 +150,12 @@ int main(int argc, char** argv) {
   if (s.data_dir.empty()) s.data_dir = default_data_dir();
 
   if (session) {
-    if (!name_given || opt.name.empty() || opt.name.size() > 32) {
+    if (!name_given) {
       std::cerr << "varnelo-server session: --name NAME (1 to 32 characters) is required\n";
+      return 2;
+    }
+    if (const NameCheck name = check_name(opt.name); !name.ok()) {
+      std::cerr << "varnelo-server session: " << name.error << "\n";
       return 2;
     }
     Store store;

@@ -446,6 +446,7 @@ awaitable<void> write_response(Stream& stream, const HttpResponse& r, unsigned v
   res.set(http::field::server, "varnelo-server");
   res.set(http::field::content_type, r.content_type);
   if (r.content_type == "image/webp") res.set(http::field::cache_control, "max-age=3600");
+  if (r.retry_after_s > 0) res.set(http::field::retry_after, std::to_string(r.retry_after_s));
   res.keep_alive(keep_alive);
   if (!head) res.body() = r.body;
   res.prepare_payload();
