@@ -43,6 +43,9 @@ void apply_fast_profile(Settings& s) {
   s.bots.min_delay_ms = 50;
   s.bots.max_delay_ms = 400;
   s.bots.join_spread_ms = 300;
+  // A client on these timings calls in seconds what it would over minutes, and tests walk
+  // whole leaderboards at once: only monitoring uploads keep their limit.
+  s.rest_per_second = 0;
 }
 
 namespace {

@@ -83,7 +83,8 @@ struct Settings {
   std::string ws_url() const;
 };
 
-// Timings and bots for tests and demos: a whole game in a few seconds.
+// Timings and bots for tests and demos: a whole game in a few seconds, and no REST rate
+// limit but the monitoring one.
 void apply_fast_profile(Settings& s);
 // Reads a JSON settings file over s; returns an error text, empty on success.
 std::string load_settings_file(Settings& s, const std::string& path);

@@ -175,8 +175,12 @@ TEST_F(ConnectionTest, IdleConnectionsAreCappedAndTimedOutWhileSignedInSocketsGo
   for (auto& r : idle) EXPECT_TRUE(r->read_until_closed());
   EXPECT_TRUE(answers(*first, a));
   EXPECT_TRUE(answers(*second, b));
-  // The places are free again: REST and a new socket work.
-  EXPECT_EQ(http_request(port_, "GET", "/", "").status, 200);
+  // The places are free again (the server gives each back just after closing it): REST and
+  // a new socket work.
+  bool served = false;
+  for (auto until = std::chrono::steady_clock::now() + 5s; !served && std::chrono::steady_clock::now() < until;)
+    served = http_request(port_, "GET", "/", "").status == 200;
+  EXPECT_TRUE(served);
   const json c = session("Cai");
   auto third = greeted(c);
   EXPECT_TRUE(answers(*third, c));
