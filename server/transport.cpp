@@ -241,6 +241,50 @@ struct Transport::Impl {
   int conn_cap = 0, unsigned_cap = 0;
   std::string limits;
   QuietLog accept_log, cap_log;  // on the acceptor's loop
+  // Connections waiting for a request header, oldest first (ids only grow): when the unsigned
+  // places are full, the one that has waited longest makes way for a new connection, so idle
+  // connections cannot keep out the requests of others.
+  std::mutex waiting_mu;
+  std::map<std::uint64_t, std::function<void()>> waiting;
+  std::uint64_t next_waiting = 0;
+
+  bool drop_longest_waiting() {
+    std::function<void()> drop;
+    {
+      std::lock_guard lock(waiting_mu);
+      if (waiting.empty()) return false;
+      drop = std::move(waiting.begin()->second);
+      waiting.erase(waiting.begin());
+    }
+    drop();
+    return true;
+  }
+  // Registers a connection while it waits for a header; ends (on the connection's loop) when destroyed.
+  template <class Stream>
+  class WaitingForHeader {
+  public:
+    WaitingForHeader(Impl& d, Stream& stream) : d_(d), waiting_(std::make_shared<bool>(true)) {
+      std::lock_guard lock(d.waiting_mu);
+      id_ = d.next_waiting++;
+      d.waiting.emplace(id_, [ex = stream.get_executor(), w = waiting_, s = &stream] {
+        asio::post(ex, [w, s] {
+          if (*w) beast::get_lowest_layer(*s).cancel();
+        });
+      });
+    }
+    ~WaitingForHeader() {
+      *waiting_ = false;
+      std::lock_guard lock(d_.waiting_mu);
+      d_.waiting.erase(id_);
+    }
+    WaitingForHeader(const WaitingForHeader&) = delete;
+    WaitingForHeader& operator=(const WaitingForHeader&) = delete;
+
+  private:
+    Impl& d_;
+    std::shared_ptr<bool> waiting_;  // read and cleared on the connection's loop only
+    std::uint64_t id_ = 0;
+  };
 
   Impl(const Settings& s, const Clock& c) : settings(s), clock(&c) {}
 
@@ -507,14 +551,19 @@ awaitable<void> Transport::Impl::listen() {
       continue;
     }
     pause_ms = 0;
-    // Past the cap a connection is closed at once; unsigned ones (idle, half-sent, still in
-    // their request) may not take the places kept for signed-in sockets.
-    if (open_conns.load() >= conn_cap || unsigned_conns.load() >= unsigned_cap) {
+    // Past the cap a connection is closed at once. Unsigned ones (idle, half-sent, still in
+    // their request) may not take the places kept for signed-in sockets: when theirs are
+    // full, the one that has waited longest for its header goes, or else the new one.
+    const bool unsigned_full = unsigned_conns.load() >= unsigned_cap;
+    if (open_conns.load() >= conn_cap || (unsigned_full && !drop_longest_waiting())) {
       socket.close(ec);
       cap_log.say("connection limit reached (" + std::to_string(open_conns.load()) + " open, " +
                   std::to_string(unsigned_conns.load()) + " of them not signed in); closing new connections");
       continue;
     }
+    if (unsigned_full)
+      cap_log.say("connection limit reached (" + std::to_string(unsigned_conns.load()) +
+                  " not signed in); closing those that waited longest for a request");
     Seat seat(open_conns, unsigned_conns);
     socket.set_option(tcp::no_delay(true), ec);
     auto exec = socket.get_executor();
@@ -523,7 +572,10 @@ awaitable<void> Transport::Impl::listen() {
         beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(s)), *tls);
         beast::get_lowest_layer(stream).expires_after(std::chrono::milliseconds(settings.header_timeout_ms));
         beast::error_code hec;
-        co_await stream.async_handshake(ssl::stream_base::server, asio::redirect_error(use_awaitable, hec));
+        {
+          WaitingForHeader<decltype(stream)> in_line(*this, stream);
+          co_await stream.async_handshake(ssl::stream_base::server, asio::redirect_error(use_awaitable, hec));
+        }
         if (hec) co_return;
         co_await serve_http(std::move(stream), std::move(seat));
       }, asio::detached);
@@ -559,7 +611,10 @@ awaitable<void> Transport::Impl::serve_http(Stream stream, Seat seat) {
     // A header gets a short while, so idle or trickling connections do not hold their places.
     beast::get_lowest_layer(stream).expires_after(std::chrono::milliseconds(settings.header_timeout_ms));
     beast::error_code ec;
-    co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+    {
+      WaitingForHeader<Stream> in_line(*this, stream);
+      co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+    }
     if (ec == http::error::bad_transfer_encoding || ec == http::error::bad_content_length ||
         (!ec && unclear_length(parser.get().base()))) {
       co_await write_response<Stream, http::string_body>(

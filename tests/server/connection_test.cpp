@@ -186,12 +186,12 @@ TEST_F(ConnectionTest, IdleConnectionsAreCappedAndTimedOutWhileSignedInSocketsGo
   EXPECT_TRUE(answers(*third, c));
 }
 
-// A socket whose member signed in leaves the places of connections that are not: with the
-// reserve's sockets open, as many unsigned connections as before are served.
-TEST_F(ConnectionTest, SignedInSocketsTakeNoPlaceOfUnsignedConnections) {
+// A socket whose member signed in leaves the places of connections that are not; when those
+// are full, the connection that has waited longest for its header makes way for a new one.
+TEST_F(ConnectionTest, IdleConnectionsMakeWayAndSignedInSocketsKeepTheirPlaces) {
   Settings s;
-  s.max_connections = 8;
-  s.signed_in_reserve_percent = 50;  // 4 places for connections that are not signed-in sockets
+  s.max_connections = 10;
+  s.signed_in_reserve_percent = 50;  // 5 places for connections that are not signed-in sockets
   s.header_timeout_ms = 60'000;
   start(s);
   std::vector<json> recs;
@@ -201,15 +201,24 @@ TEST_F(ConnectionTest, SignedInSocketsTakeNoPlaceOfUnsignedConnections) {
     sockets.push_back(greeted(recs.back()));
   }
   std::vector<std::unique_ptr<Raw>> idle;
-  for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<Raw>(port_));
-  EXPECT_TRUE(answers(*sockets[0], recs[0]));  // all four are accepted by now
-  Raw past(port_);
-  EXPECT_TRUE(past.read_until_closed(5s)) << "a fifth unsigned connection is closed at once";
+  for (int i = 0; i < 5; ++i) idle.push_back(std::make_unique<Raw>(port_));
+  EXPECT_TRUE(answers(*sockets[0], recs[0]));  // the five are accepted and waiting by now
+  // A request on a sixth: one idle connection (the first, unless its loop was slow to take
+  // it up) goes without a word, and the request is answered.
+  const std::string get = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  Raw asks(port_);
+  asks.send(get);
+  EXPECT_TRUE(asks.read_until_closed());
+  EXPECT_NE(asks.got().find("200 OK"), std::string::npos) << asks.got();
+  int served = 0, dropped = 0;
   for (auto& r : idle) {
-    r->send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    r->send(get);
     EXPECT_TRUE(r->read_until_closed());
-    EXPECT_NE(r->got().find("200 OK"), std::string::npos) << r->got();
+    served += r->got().find("200 OK") != std::string::npos;
+    dropped += r->got().empty();
   }
+  EXPECT_EQ(served, 4);
+  EXPECT_EQ(dropped, 1);
   for (std::size_t i = 0; i < sockets.size(); ++i) EXPECT_TRUE(answers(*sockets[i], recs[i]));
 }
 
