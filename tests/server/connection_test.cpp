@@ -292,6 +292,9 @@ TEST_F(ConnectionTest, EveryFrameCountsTowardsTheSocketsRate) {
 // The real program under a small open-files limit, with a cap that the limit cannot hold:
 // accepting fails, and the server pauses instead of trying again at once.
 TEST(AcceptTest, FailingAcceptsPauseRatherThanSpinAndTheServerRecovers) {
+#ifdef VARNELO_SANITIZED
+  GTEST_SKIP() << "a sanitized server's own checks need the descriptors this case uses up";
+#endif
   const auto dir = fresh_dir("accept");
   std::filesystem::create_directories(dir);
   const auto log = dir / "log", config = dir / "settings.json";
