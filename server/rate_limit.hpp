@@ -1,8 +1,10 @@
 #pragma once
 // Calls per member as a bucket of tokens: `burst` at most, refilled at a steady rate on the
 // server's clock. Buckets that are full again are forgotten, so the map stays small.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
