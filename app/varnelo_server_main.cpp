@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/content.hpp"
+#include "server/names.hpp"
 #include "server/seed.hpp"
 #include "server/session_record.hpp"
 #include "server/settings.hpp"
@@ -150,8 +151,12 @@ int main(int argc, char** argv) {
   if (s.data_dir.empty()) s.data_dir = default_data_dir();
 
   if (session) {
-    if (!name_given || opt.name.empty() || opt.name.size() > 32) {
+    if (!name_given) {
       std::cerr << "varnelo-server session: --name NAME (1 to 32 characters) is required\n";
+      return 2;
+    }
+    if (const NameCheck name = check_name(opt.name); !name.ok()) {
+      std::cerr << "varnelo-server session: " << name.error << "\n";
       return 2;
     }
     Store store;
@@ -201,6 +206,7 @@ int main(int argc, char** argv) {
   const bool tls = !s.tls_cert.empty();
   std::cout << "listening on " << (tls ? "https" : "http") << "://" << s.host << ":" << server.port() << "/" << std::endl;
   std::cout << "data folder " << server.settings().data_dir << std::endl;
+  std::cout << server.limits() << std::endl;
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
   while (!g_stop) pause();

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "server/json_guard.hpp"
+#include "server/names.hpp"
 #include "server/numbers.hpp"
 #include "server/translations.hpp"
 
@@ -16,6 +17,14 @@ namespace {
 
 HttpResponse ok(const ojson& data, const std::string& message = "") {
   return {200, "application/json", rest_envelope(true, message, data, false)};
+}
+
+// A member past a rate limit hears when to try again.
+HttpResponse too_many(std::int64_t wait_ms) {
+  const auto seconds = std::max<std::int64_t>(1, (wait_ms + 999) / 1000);
+  HttpResponse r = error_response(429, "Too many requests; try again in " + std::to_string(seconds) + " s.");
+  r.retry_after_s = static_cast<int>(std::min<std::int64_t>(seconds, 86'400));
+  return r;
 }
 
 HttpResponse from(const RestResult& r) {
@@ -115,7 +124,9 @@ std::string split_target(const std::string& target, std::map<std::string, std::s
 
 Api::Api(const Settings& settings, Store& store, const Content& content, PictureCache& pictures, Game& game,
          const Clock& clock)
-    : settings_(settings), store_(store), content_(content), pictures_(pictures), game_(game), clock_(clock) {
+    : settings_(settings), store_(store), content_(content), pictures_(pictures), game_(game), clock_(clock),
+      rest_limit_(settings.rest_per_second, settings.rest_burst),
+      monitoring_limit_(settings.monitoring_per_minute / 60.0, settings.monitoring_burst) {
   add_routes();
 }
 
@@ -180,9 +191,11 @@ void Api::add_routes() {
          for (const auto& r : b["data"])
            records.push_back(r.is_string() ? r.get<std::string>() : r.dump(-1, ' ', false, json::error_handler_t::replace));
          if (records.size() > 1000) return error_response(413, "At most 1000 records per upload.");
-         store_.add_monitoring(c.member, records, clock_.now_ms());
+         store_.add_monitoring(c.member, records, clock_.now_ms(), settings_.monitoring_max_bytes,
+                               settings_.monitoring_max_age_ms);
          return ok(ojson{{"stored", records.size()}});
-       }},
+       },
+       &monitoring_limit_},
   };
 
   Service affiliate_reader{&settings_.affiliate_reader_prefix, "GET", false, {}};
@@ -212,9 +225,9 @@ void Api::add_routes() {
        [this](const Call& c) {
          const json& b = c.body;
          if (!b.contains("userName") || !b["userName"].is_string()) return error_response(400, "userName must be text.");
-         const std::string name = b["userName"];
-         if (name.empty() || name.size() > 32) return error_response(400, "userName must have 1 to 32 characters.");
-         if (!store_.rename(c.member, name)) return error_response(409, "This user name is taken.");
+         const NameCheck name = check_name(b["userName"].get<std::string>());
+         if (!name.ok()) return error_response(400, name.error);
+         if (!store_.rename(c.member, name.name)) return error_response(409, "This user name is taken.");
          return ok(nullptr, "User name updated.");
        }},
       {"user/deleteaccount", "PATCH", false,
@@ -275,6 +288,7 @@ HttpResponse Api::endpoint(const HttpRequest& req, std::string& path, const std:
   if (token == req.headers.end() || token->second.empty()) return error_response(401, "The token header is missing.");
   auto member = authenticate(token->second);
   if (!member) return error_response(401, "The token is not valid.");
+  if (const auto wait = rest_limit_.take(*member, clock_.now_ms())) return too_many(wait);
   return dispatch(*service, req, path, q, *member);
 }
 
@@ -315,6 +329,8 @@ HttpResponse Api::dispatch(const Service& service, const HttpRequest& req, const
       if (auto refused = bad_body(read)) return *refused;
     }
     if (req.method != route.method) return wrong_method(route.method);
+    if (route.limit)
+      if (const auto wait = route.limit->take(member, clock_.now_ms())) return too_many(wait);
     return route.handle(Call{req, q, member, read.value, arg});
   }
   return error_response(404, "No such endpoint.");

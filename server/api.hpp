@@ -13,6 +13,7 @@
 #include "server/game.hpp"
 #include "server/http.hpp"
 #include "server/pictures.hpp"
+#include "server/rate_limit.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
 
@@ -50,6 +51,7 @@ private:
     std::string method;
     bool reads_body;   // read (and refused when bad) before the method is checked
     std::function<HttpResponse(const Call&)> handle;
+    RateLimit* limit = nullptr;  // a stricter limit of its own, on top of the REST one
   };
   struct Service {
     const std::string* prefix;
@@ -74,6 +76,7 @@ private:
   Game& game_;
   const Clock& clock_;
   std::vector<Service> services_;
+  RateLimit rest_limit_, monitoring_limit_;
 };
 
 }  // namespace varnelo::server

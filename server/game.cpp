@@ -86,8 +86,8 @@ void Game::join_async(std::uint64_t member, const json& body, JoinDone done) {
     if (refusal.ok()) {
       lobby_id = str_of(body, "lobbyId");
       const Topic* t = content_.topic(static_cast<int>(*int_of(body, "objectId")));
-      row = LobbyMemberRow{member, t->id, str_of(body, "uName").substr(0, 40), false, clock_.now_ms()};
-      if (row.display_name.empty()) row.display_name = m->name;
+      // Others see the member's stored name, which passed the name rule; what the body says is not used.
+      row = LobbyMemberRow{member, t->id, m->name, false, clock_.now_ms()};
       joining_.insert(member);
     }
   } catch (const std::exception& e) {

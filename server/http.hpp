@@ -18,6 +18,7 @@ struct HttpResponse {
   int status = 200;
   std::string content_type = "application/json";
   std::string body;
+  int retry_after_s = 0;  // sent as Retry-After when set (a refusal for too many calls)
   // Set when the answer comes later from another thread: the transport calls it with where
   // the answer goes, and writes nothing until then.
   std::function<void(Reply)> later = nullptr;

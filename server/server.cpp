@@ -78,6 +78,7 @@ void Server::stop() {
 }
 
 int Server::port() const { return impl_->transport.port(); }
+std::string Server::limits() const { return impl_->transport.limits(); }
 const Settings& Server::settings() const { return impl_->settings; }
 Game& Server::game() { return *impl_->game; }
 Store& Server::store() { return impl_->store; }

@@ -26,6 +26,8 @@ public:
   std::string start();
   void stop();
   int port() const;
+  // The open-files limit and connection caps in force, for the log.
+  std::string limits() const;
   const Settings& settings() const;
   Game& game();
   Store& store();

@@ -1,11 +1,17 @@
 #include "server/session_record.hpp"
 
+#include <stdexcept>
+
+#include "server/names.hpp"
+
 namespace varnelo::server {
 
 ojson make_session_record(Store& store, const Settings& settings, const SessionOptions& opt) {
-  auto m = store.find_member(opt.name, opt.guest, false);
+  const NameCheck name = check_name(opt.name);
+  if (!name.ok()) throw std::invalid_argument(name.error);
+  auto m = store.find_member(name.name, opt.guest, false);
   if (!m || opt.new_user) {
-    m = store.create_member(opt.name, opt.tier.empty() ? "FREE" : opt.tier, opt.guest, opt.new_user, false, "GB",
+    m = store.create_member(name.name, opt.tier.empty() ? "FREE" : opt.tier, opt.guest, opt.new_user, false, "GB",
                             settings.start_credits, settings.tool_slots);
   } else if (!opt.tier.empty() && opt.tier != m->tier) {
     store.set_tier(m->id, opt.tier);

@@ -17,7 +17,8 @@ struct SessionOptions {
   std::string lang = "en";
 };
 
-// Finds or creates the member, issues a token and returns the record.
+// Finds or creates the member, issues a token and returns the record; throws
+// std::invalid_argument when the name breaks the name rule (server/names.hpp).
 ojson make_session_record(Store& store, const Settings& settings, const SessionOptions& opt);
 
 }  // namespace varnelo::server

@@ -44,6 +44,9 @@ void apply_fast_profile(Settings& s) {
   s.bots.min_delay_ms = 50;
   s.bots.max_delay_ms = 400;
   s.bots.join_spread_ms = 300;
+  // A client on these timings calls in seconds what it would over minutes, and tests walk
+  // whole leaderboards at once: only monitoring uploads keep their limit.
+  s.rest_per_second = 0;
 }
 
 void apply_person_profile(Settings& s) {
@@ -109,6 +112,18 @@ std::string load_settings_file(Settings& s, const std::string& path) {
     take(j, "wsMessagesPerSecond", s.ws_messages_per_second);
     take(j, "wsSocketsPerMember", s.ws_sockets_per_member);
     take(j, "wsPingMs", s.ws_ping_ms);
+    take(j, "wsFramesPerSecond", s.ws_frames_per_second);
+    take(j, "maxConnections", s.max_connections);
+    take(j, "signedInReservePercent", s.signed_in_reserve_percent);
+    take(j, "headerTimeoutMs", s.header_timeout_ms);
+    take(j, "requestTimeoutMs", s.request_timeout_ms);
+    take(j, "acceptBackoffMs", s.accept_backoff_ms);
+    take(j, "restPerSecond", s.rest_per_second);
+    take(j, "restBurst", s.rest_burst);
+    take(j, "monitoringPerMinute", s.monitoring_per_minute);
+    take(j, "monitoringBurst", s.monitoring_burst);
+    take(j, "monitoringMaxBytes", s.monitoring_max_bytes);
+    take(j, "monitoringMaxAgeMs", s.monitoring_max_age_ms);
     take(j, "threads", s.threads);
     take(j, "toolSlots", s.tool_slots);
     take(j, "toolCooldownMs", s.tool_cooldown_ms);
@@ -148,6 +163,14 @@ std::string load_settings_file(Settings& s, const std::string& path) {
   }
   if (s.timings.questions_per_game < 1 || s.timings.lives < 1 || s.timings.answer_ms < 1)
     return "settings file " + path + ": questionsPerGame, lives and answerMs must be positive";
+  if (s.max_connections < 0 || s.signed_in_reserve_percent < 0 || s.signed_in_reserve_percent > 90 ||
+      s.header_timeout_ms < 1 || s.request_timeout_ms < 1 || s.accept_backoff_ms < 1 || s.ws_frames_per_second < 1)
+    return "settings file " + path +
+           ": maxConnections must not be negative, signedInReservePercent must be 0 to 90, and the time-outs, "
+           "acceptBackoffMs and wsFramesPerSecond must be positive";
+  if (s.rest_per_second < 0 || s.monitoring_per_minute < 0 || s.rest_burst < 0 || s.monitoring_burst < 0 ||
+      s.monitoring_max_bytes < 0 || s.monitoring_max_age_ms < 0)
+    return "settings file " + path + ": rate limits and monitoring limits must not be negative";
   return {};
 }
 

@@ -49,6 +49,21 @@ struct Settings {
   int ws_messages_per_second = 50;  // a flood beyond this closes the socket
   int ws_sockets_per_member = 4;  // a member's newest sockets; an older one is closed
   std::int64_t ws_ping_ms = 20'000;  // a PING to every socket this often; 0: none
+  int ws_frames_per_second = 100;  // every frame counts, pings and empty pieces too
+  // Open connections of every kind; 0: as many as the open-files limit allows with room to spare.
+  int max_connections = 0;
+  int signed_in_reserve_percent = 25;  // of max_connections, kept for signed-in sockets
+  std::int64_t header_timeout_ms = 10'000;  // for a request's header, also between requests
+  std::int64_t request_timeout_ms = 60'000;  // for its body and the answer
+  std::int64_t accept_backoff_ms = 1'000;  // the longest pause after a failed accept
+  // REST calls per member: a bucket of `burst` refilled at the rate; 0 turns a limit off.
+  double rest_per_second = 20;
+  int rest_burst = 60;
+  double monitoring_per_minute = 6;
+  int monitoring_burst = 3;
+  // Stored monitoring records: the oldest go first past either limit.
+  std::int64_t monitoring_max_bytes = 256ll << 20;
+  std::int64_t monitoring_max_age_ms = 7ll * 24 * 3600 * 1000;
   int threads = 2;
 
   Timings timings;
@@ -68,7 +83,8 @@ struct Settings {
   std::string ws_url() const;
 };
 
-// Timings and bots for tests and demos: a whole game in a few seconds.
+// Timings and bots for tests and demos: a whole game in a few seconds, and no REST rate
+// limit but the monitoring one.
 void apply_fast_profile(Settings& s);
 // The game's own pace, for a person: the defaults above (timings and bots).
 void apply_person_profile(Settings& s);

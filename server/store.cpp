@@ -1,5 +1,6 @@
 #include "server/store.hpp"
 
+#include "server/names.hpp"
 #include "server/private_files.hpp"
 #include "server/sql_stmt.hpp"
 
@@ -7,7 +8,11 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -18,7 +23,7 @@ using sql::Transaction;
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 const char* kSchemaV1 = R"sql(
 CREATE TABLE IF NOT EXISTS members(
@@ -55,6 +60,15 @@ CREATE TABLE IF NOT EXISTS lobby_members(lobby_id TEXT NOT NULL, member_id INTEG
 CREATE INDEX IF NOT EXISTS lobby_members_member ON lobby_members(member_id);
 )sql";
 
+// Version 3: names compared without regard to case; monitoring records' sizes, for their budget.
+const char* kSchemaV3 = R"sql(
+ALTER TABLE members ADD COLUMN name_key TEXT NOT NULL DEFAULT '';
+CREATE INDEX IF NOT EXISTS members_name_key ON members(name_key);
+ALTER TABLE monitoring ADD COLUMN size INTEGER NOT NULL DEFAULT 0;
+UPDATE monitoring SET size = length(CAST(record AS BLOB));
+CREATE INDEX IF NOT EXISTS monitoring_received ON monitoring(received_at);
+)sql";
+
 std::int64_t wall_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -86,6 +100,11 @@ std::string Store::open(const std::string& dir) {
   std::lock_guard lock(mu_);
   const std::string path = dir + "/varnelo-server.db";
   if (auto err = prepare_private_files(dir, path); !err.empty()) return err;
+  // The journal files are made beside the store: a folder the server may not write to is
+  // not a damaged store, and saying so could make an operator throw a good one away.
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    return "data folder " + dir + " is read-only (" + std::strerror(errno) +
+           "); the server needs to write its store and journal there";
   dir_ = dir;
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -100,14 +119,22 @@ std::string Store::open(const std::string& dir) {
     // A damaged file is found here, with a clear message, rather than by the first query
     // of a running game.
     std::string first;
+    int failure = SQLITE_OK;
     try {
       Stmt check(db_, "PRAGMA quick_check");
       while (check.step())
         if (first.empty()) first = check.text(0);
     } catch (const std::exception& e) {
       first = e.what();
+      failure = sqlite3_errcode(db_);
     }
-    if (first != "ok") return path + " is damaged (" + first + "); restore it from a backup or move it away";
+    // Only what SQLite finds malformed is damage; a file or journal it cannot open, lock or
+    // read is a matter of permissions, space or another program, and the store may be fine.
+    const bool damaged = failure == SQLITE_OK || failure == SQLITE_CORRUPT || failure == SQLITE_NOTADB;
+    if (first != "ok" && damaged) return path + " is damaged (" + first + "); restore it from a backup or move it away";
+    if (first != "ok")
+      return "cannot use " + path + " (" + first + "); check that the server may read and write the data folder " + dir +
+             " and the store's files in it";
     exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
     Stmt v(db_, "PRAGMA user_version");
     v.step();
@@ -123,6 +150,23 @@ std::string Store::open(const std::string& dir) {
       Transaction tx(db_, "BEGIN");
       exec(kSchemaV2);
       exec("PRAGMA user_version=2");
+      tx.commit();
+    }
+    if (version < 3) {
+      Transaction tx(db_, "BEGIN");
+      exec(kSchemaV3);
+      std::vector<std::pair<std::int64_t, std::string>> names;
+      {
+        Stmt all(db_, "SELECT id, name FROM members");
+        while (all.step()) names.emplace_back(all.i64(0), all.text(1));
+      }
+      Stmt key(db_, "UPDATE members SET name_key=? WHERE id=?");
+      for (const auto& [id, name] : names) {
+        key.bind(1, name_key(name)).bind(2, id);
+        key.step();
+        key.reset();
+      }
+      exec("PRAGMA user_version=3");
       tx.commit();
     }
   } catch (const std::exception& e) {
@@ -170,8 +214,8 @@ bool Store::known_member(std::uint64_t id) {
 std::optional<Member> Store::find_member(const std::string& name, bool guest, bool bot) {
   std::lock_guard lock(mu_);
   Stmt s(db_, (std::string("SELECT ") + kMemberCols +
-               " FROM members WHERE name=? AND guest=? AND bot=? AND deleted=0 ORDER BY id LIMIT 1").c_str());
-  s.bind(1, name).bind(2, guest ? 1 : 0).bind(3, bot ? 1 : 0);
+               " FROM members WHERE name_key=? AND guest=? AND bot=? AND deleted=0 ORDER BY id LIMIT 1").c_str());
+  s.bind(1, name_key(name)).bind(2, guest ? 1 : 0).bind(3, bot ? 1 : 0);
   if (!s.step()) return std::nullopt;
   return read_member(s);
 }
@@ -184,9 +228,10 @@ Member Store::create_member(const std::string& name, const std::string& tier, bo
   Stmt next(db_, "SELECT COALESCE(MAX(id), 200000) + 1 FROM members");
   next.step();
   const auto id = static_cast<std::uint64_t>(next.i64(0));
-  Stmt s(db_, "INSERT INTO members(id,name,tier,flag_code,guest,is_new,bot,credits,created_at) VALUES(?,?,?,?,?,?,?,?,?)");
+  Stmt s(db_, "INSERT INTO members(id,name,tier,flag_code,guest,is_new,bot,credits,created_at,name_key) "
+              "VALUES(?,?,?,?,?,?,?,?,?,?)");
   s.bind(1, id).bind(2, name).bind(3, tier).bind(4, flag_code).bind(5, guest ? 1 : 0)
-      .bind(6, is_new ? 1 : 0).bind(7, bot ? 1 : 0).bind(8, credits).bind(9, wall_ms());
+      .bind(6, is_new ? 1 : 0).bind(7, bot ? 1 : 0).bind(8, credits).bind(9, wall_ms()).bind(10, name_key(name));
   s.step();
   for (int tool = 1; tool <= 3; ++tool)
     for (int slot = 0; slot < slots; ++slot) {
@@ -218,11 +263,12 @@ void Store::set_tier(std::uint64_t id, const std::string& tier) {
 bool Store::rename(std::uint64_t id, const std::string& name) {
   std::lock_guard lock(mu_);
   // Names find members (the session command signs in by name), so one may not take another's.
-  Stmt taken(db_, "SELECT 1 FROM members WHERE name=? AND id<>? AND deleted=0");
-  taken.bind(1, name).bind(2, id);
+  const std::string key = name_key(name);
+  Stmt taken(db_, "SELECT 1 FROM members WHERE name_key=? AND id<>? AND deleted=0");
+  taken.bind(1, key).bind(2, id);
   if (taken.step()) return false;
-  Stmt s(db_, "UPDATE members SET name=?, is_new=0 WHERE id=? AND deleted=0");
-  s.bind(1, name).bind(2, id);
+  Stmt s(db_, "UPDATE members SET name=?, name_key=?, is_new=0 WHERE id=? AND deleted=0");
+  s.bind(1, name).bind(2, key).bind(3, id);
   s.step();
   return sqlite3_changes(db_) == 1;
 }
@@ -498,15 +544,57 @@ std::vector<OpenLobbyRow> Store::open_lobbies() {
   return out;
 }
 
-void Store::add_monitoring(std::uint64_t member, const std::vector<std::string>& records, std::int64_t at_ms) {
+void Store::add_monitoring(std::uint64_t member, const std::vector<std::string>& records, std::int64_t at_ms,
+                           std::int64_t max_bytes, std::int64_t max_age_ms) {
   std::lock_guard lock(mu_);
+  if (!monitoring_bytes_) {
+    Stmt sum(db_, "SELECT COALESCE(SUM(size), 0) FROM monitoring");
+    sum.step();
+    monitoring_bytes_ = sum.i64(0);
+  }
+  std::int64_t total = *monitoring_bytes_;
   Transaction tx(db_);
+  Stmt s(db_, "INSERT INTO monitoring(member_id,received_at,record,size) VALUES(?,?,?,?)");
   for (const auto& rec : records) {
-    Stmt s(db_, "INSERT INTO monitoring(member_id,received_at,record) VALUES(?,?,?)");
-    s.bind(1, member).bind(2, at_ms).bind(3, rec);
+    s.bind(1, member).bind(2, at_ms).bind(3, rec).bind(4, static_cast<std::int64_t>(rec.size()));
     s.step();
+    s.reset();
+    total += static_cast<std::int64_t>(rec.size());
+  }
+  // Retention: the store holds what is recent and within its budget, whoever uploads.
+  if (max_age_ms > 0) {
+    const std::int64_t before = at_ms - max_age_ms;
+    Stmt old(db_, "SELECT COALESCE(SUM(size), 0) FROM monitoring WHERE received_at < ?");
+    old.bind(1, before);
+    old.step();
+    total -= old.i64(0);
+    Stmt drop(db_, "DELETE FROM monitoring WHERE received_at < ?");
+    drop.bind(1, before);
+    drop.step();
+  }
+  if (max_bytes > 0 && total > max_bytes) {
+    std::int64_t freed = 0, last = -1;
+    {
+      Stmt oldest(db_, "SELECT id, size FROM monitoring ORDER BY id");
+      while (total - freed > max_bytes && oldest.step()) {
+        last = oldest.i64(0);
+        freed += oldest.i64(1);
+      }
+    }
+    Stmt drop(db_, "DELETE FROM monitoring WHERE id <= ?");
+    drop.bind(1, last);
+    drop.step();
+    total -= freed;
   }
   tx.commit();
+  monitoring_bytes_ = total;
+}
+
+std::int64_t Store::monitoring_bytes() {
+  std::lock_guard lock(mu_);
+  Stmt sum(db_, "SELECT COALESCE(SUM(size), 0) FROM monitoring");
+  sum.step();
+  return sum.i64(0);
 }
 
 std::int64_t Store::monitoring_count() {

@@ -117,10 +117,12 @@ public:
   std::optional<Member> member(std::uint64_t id);
   // Any member ever created, deleted ones too (their results stay on others' boards).
   bool known_member(std::uint64_t id);
+  // Names are found and compared without regard to case or width (server/names.hpp).
   std::optional<Member> find_member(const std::string& name, bool guest, bool bot);
   Member create_member(const std::string& name, const std::string& tier, bool guest, bool is_new,
                        bool bot, const std::string& flag_code, std::int64_t credits, int slots);
   void set_tier(std::uint64_t id, const std::string& tier);
+  // False when another member has the name, in any case.
   bool rename(std::uint64_t id, const std::string& name);
   // Removes the member's sign-in and marks the account deleted; results stay for others' boards.
   void delete_member(std::uint64_t id);
@@ -156,13 +158,18 @@ public:
   void close_lobby(const std::string& lobby_id);
   std::vector<OpenLobbyRow> open_lobbies();
 
-  void add_monitoring(std::uint64_t member, const std::vector<std::string>& records, std::int64_t at_ms);
+  // Stores the records, then drops those older than max_age_ms and, oldest first, what is
+  // past max_bytes in all (0: no limit).
+  void add_monitoring(std::uint64_t member, const std::vector<std::string>& records, std::int64_t at_ms,
+                      std::int64_t max_bytes = 0, std::int64_t max_age_ms = 0);
   std::int64_t monitoring_count();
+  std::int64_t monitoring_bytes();
 
 private:
   void exec(const char* sql);
   sqlite3* db_ = nullptr;
   std::string dir_;
+  std::optional<std::int64_t> monitoring_bytes_;  // the records' total, once summed
   // Taken once by each public member; none of them calls another, nor anything outside.
   std::mutex mu_;
 };

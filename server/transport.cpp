@@ -3,6 +3,8 @@
 
 #include "server/transport.hpp"
 
+#include <sys/resource.h>
+
 #include <boost/asio.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -59,6 +61,151 @@ private:
   asio::io_context& home_;
 };
 
+// A connection's place under the connection cap, given back when the connection ends. A
+// connection counts as unsigned until it is a socket whose member signed in.
+class Seat {
+public:
+  Seat(std::atomic<int>& open, std::atomic<int>& not_signed) : open_(&open), unsigned_(&not_signed) {
+    ++open;
+    ++not_signed;
+  }
+  Seat(Seat&& o) noexcept : open_(std::exchange(o.open_, nullptr)), unsigned_(std::exchange(o.unsigned_, nullptr)) {}
+  Seat& operator=(Seat&&) = delete;
+  ~Seat() {
+    signed_in();
+    if (open_) --*open_;
+  }
+  void signed_in() {
+    if (unsigned_) --*std::exchange(unsigned_, nullptr);
+  }
+
+private:
+  std::atomic<int>* open_;
+  std::atomic<int>* unsigned_;
+};
+
+// The stream under a WebSocket, counting the frames its peer sends as they arrive. Beast
+// answers pings and passes over empty pieces of a message on its own, so above it a flood
+// of them is never seen; here every frame counts, and a peer past frames_per_second in any
+// second has its read fail, which ends the socket.
+template <class Next>
+class FrameCounted {
+public:
+  using executor_type = typename Next::executor_type;
+  using next_layer_type = Next;
+
+  FrameCounted(Next&& next, int frames_per_second) : next_(std::move(next)), per_second_(frames_per_second) {}
+  Next& next_layer() { return next_; }
+  const Next& next_layer() const { return next_; }
+  executor_type get_executor() { return next_.get_executor(); }
+
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(
+        [this](auto handler, const Buffers& b) {
+          next_.async_read_some(b, [this, b, handler = std::move(handler)](beast::error_code ec, std::size_t n) mutable {
+            if (!ec && over_budget(b, n)) ec = asio::error::connection_aborted;
+            handler(ec, n);
+          });
+        },
+        token, buffers);
+  }
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    return next_.async_write_some(buffers, std::forward<Token>(token));
+  }
+
+private:
+  // Walks the frame headers in the bytes just read; the payloads are only skipped.
+  template <class Buffers>
+  bool over_budget(const Buffers& buffers, std::size_t n) {
+    for (auto it = asio::buffer_sequence_begin(buffers); n > 0 && it != asio::buffer_sequence_end(buffers); ++it) {
+      const asio::const_buffer piece(*it);
+      const auto* p = static_cast<const unsigned char*>(piece.data());
+      const std::size_t len = std::min(n, piece.size());
+      n -= len;
+      for (std::size_t i = 0; i < len;) {
+        if (skip_ > 0) {
+          const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, len - i));
+          skip_ -= k;
+          i += k;
+          continue;
+        }
+        const unsigned char c = p[i++];
+        if (state_ == 0) {
+          state_ = 1;  // FIN and opcode
+        } else if (state_ == 1) {
+          mask_ = (c & 0x80) ? 4 : 0;
+          length_ = c & 0x7f;
+          extra_ = length_ == 126 ? 2 : length_ == 127 ? 8 : 0;
+          if (extra_ > 0) {
+            length_ = 0;
+            state_ = 2;
+          } else if (frame_ends_header()) {
+            return true;
+          }
+        } else {
+          length_ = (length_ << 8) | c;
+          if (--extra_ == 0 && frame_ends_header()) return true;
+        }
+      }
+    }
+    return false;
+  }
+  bool frame_ends_header() {
+    skip_ = mask_ + length_;
+    state_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - window_start_ >= std::chrono::seconds(1)) {
+      window_start_ = now;
+      in_window_ = 0;
+    }
+    return ++in_window_ > per_second_;
+  }
+
+  Next next_;
+  int per_second_;
+  int state_ = 0;  // 0: next byte starts a frame; 1: the length byte; 2: extended length
+  int extra_ = 0;
+  std::uint64_t mask_ = 0, length_ = 0, skip_ = 0;
+  std::chrono::steady_clock::time_point window_start_{};
+  int in_window_ = 0;
+};
+
+template <class Next>
+void teardown(beast::role_type role, FrameCounted<Next>& s, beast::error_code& ec) {
+  using beast::websocket::teardown;
+  teardown(role, s.next_layer(), ec);
+}
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, FrameCounted<Next>& s, Handler&& handler) {
+  using beast::websocket::async_teardown;
+  async_teardown(role, s.next_layer(), std::forward<Handler>(handler));
+}
+
+// One log line every few seconds for a thing that may happen thousands of times a second.
+class QuietLog {
+public:
+  void say(const std::string& text) {
+    const auto now = std::chrono::steady_clock::now();
+    if (said_ && now - last_ < std::chrono::seconds(5)) {
+      ++quiet_;
+      return;
+    }
+    std::cerr << "varnelo-server: " << text;
+    if (quiet_ > 0) std::cerr << " (and " << quiet_ << " times since the last report)";
+    std::cerr << std::endl;
+    said_ = true;
+    last_ = now;
+    quiet_ = 0;
+  }
+
+private:
+  bool said_ = false;
+  std::chrono::steady_clock::time_point last_;
+  long quiet_ = 0;
+};
+
 }  // namespace
 
 struct Transport::Impl {
@@ -88,6 +235,56 @@ struct Transport::Impl {
   std::uint64_t attached = 0;  // under registry_mu
   std::int64_t last_tick_error_ms = 0;  // on the timer strand
   int quiet_tick_errors = 0;
+
+  // Open connections, and those of them that are not signed-in sockets; their caps (bind()).
+  std::atomic<int> open_conns{0}, unsigned_conns{0};
+  int conn_cap = 0, unsigned_cap = 0;
+  std::string limits;
+  QuietLog accept_log, cap_log;  // on the acceptor's loop
+  // Connections waiting for a request header, oldest first (ids only grow): when the unsigned
+  // places are full, the one that has waited longest makes way for a new connection, so idle
+  // connections cannot keep out the requests of others.
+  std::mutex waiting_mu;
+  std::map<std::uint64_t, std::function<void()>> waiting;
+  std::uint64_t next_waiting = 0;
+
+  bool drop_longest_waiting() {
+    std::function<void()> drop;
+    {
+      std::lock_guard lock(waiting_mu);
+      if (waiting.empty()) return false;
+      drop = std::move(waiting.begin()->second);
+      waiting.erase(waiting.begin());
+    }
+    drop();
+    return true;
+  }
+  // Registers a connection while it waits for a header; ends (on the connection's loop) when destroyed.
+  template <class Stream>
+  class WaitingForHeader {
+  public:
+    WaitingForHeader(Impl& d, Stream& stream) : d_(d), waiting_(std::make_shared<bool>(true)) {
+      std::lock_guard lock(d.waiting_mu);
+      id_ = d.next_waiting++;
+      d.waiting.emplace(id_, [ex = stream.get_executor(), w = waiting_, s = &stream] {
+        asio::post(ex, [w, s] {
+          if (*w) beast::get_lowest_layer(*s).cancel();
+        });
+      });
+    }
+    ~WaitingForHeader() {
+      *waiting_ = false;
+      std::lock_guard lock(d_.waiting_mu);
+      d_.waiting.erase(id_);
+    }
+    WaitingForHeader(const WaitingForHeader&) = delete;
+    WaitingForHeader& operator=(const WaitingForHeader&) = delete;
+
+  private:
+    Impl& d_;
+    std::shared_ptr<bool> waiting_;  // read and cleared on the connection's loop only
+    std::uint64_t id_ = 0;
+  };
 
   Impl(const Settings& s, const Clock& c) : settings(s), clock(&c) {}
 
@@ -187,9 +384,10 @@ struct Transport::Impl {
     });
   }
 
+  void set_limits();
   awaitable<void> listen();
   template <class Stream>
-  awaitable<void> serve_http(Stream stream);
+  awaitable<void> serve_http(Stream stream, Seat seat);
   template <class WsStream>
   awaitable<void> serve_socket(std::shared_ptr<WsStream> ws, std::uint64_t member, std::string token);
 };
@@ -292,6 +490,7 @@ awaitable<void> write_response(Stream& stream, const HttpResponse& r, unsigned v
   res.set(http::field::server, "varnelo-server");
   res.set(http::field::content_type, r.content_type);
   if (r.content_type == "image/webp") res.set(http::field::cache_control, "max-age=3600");
+  if (r.retry_after_s > 0) res.set(http::field::retry_after, std::to_string(r.retry_after_s));
   res.keep_alive(keep_alive);
   if (!head) res.body() = r.body;
   res.prepare_payload();
@@ -310,42 +509,123 @@ void shut(beast::ssl_stream<beast::tcp_stream>& s) {
 
 }  // namespace
 
+// The open-files limit goes as high as the system lets this process take it, and the
+// connection cap stays below it, with room for the store, the pictures and the loops.
+void Transport::Impl::set_limits() {
+  rlimit lim{};
+  rlim_t before = 0;
+  if (::getrlimit(RLIMIT_NOFILE, &lim) == 0) {
+    before = lim.rlim_cur;
+    const rlim_t want = std::min<rlim_t>(lim.rlim_max, 1u << 20);
+    if (lim.rlim_cur < want) {
+      lim.rlim_cur = want;
+      if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) ::getrlimit(RLIMIT_NOFILE, &lim);
+    }
+  }
+  const auto files = static_cast<long long>(std::min<rlim_t>(lim.rlim_cur, 1u << 20));
+  const long long fit = files > 128 ? files - 64 : files / 2;
+  conn_cap = static_cast<int>(settings.max_connections > 0 ? settings.max_connections : std::max(2LL, fit));
+  unsigned_cap = std::max(1, conn_cap - conn_cap * settings.signed_in_reserve_percent / 100);
+  limits = "open files " + std::to_string(files);
+  if (static_cast<long long>(before) != files) limits += " (raised from " + std::to_string(before) + ")";
+  limits += "; connections at most " + std::to_string(conn_cap) + ", " + std::to_string(conn_cap - unsigned_cap) +
+            " of them kept for signed-in sockets";
+  if (conn_cap > fit) limits += " (more than the open files leave room for)";
+}
+
 awaitable<void> Transport::Impl::listen() {
+  asio::steady_timer pause(ioc);
+  std::int64_t pause_ms = 0;
   while (running) {
     beast::error_code ec;
     tcp::socket socket(pick_loop());
     co_await acceptor->async_accept(socket, asio::redirect_error(use_awaitable, ec));
     if (ec) {
       if (!running || ec == asio::error::operation_aborted) co_return;
+      // Out of descriptors or memory: trying again at once would spin. The connection waits
+      // in the backlog while others end; each pause is longer, up to acceptBackoffMs.
+      pause_ms = std::min<std::int64_t>(settings.accept_backoff_ms, std::max<std::int64_t>(5, pause_ms * 2));
+      accept_log.say("accepting a connection failed (" + ec.message() + "); pausing " + std::to_string(pause_ms) + " ms");
+      pause.expires_after(std::chrono::milliseconds(pause_ms));
+      co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
       continue;
     }
+    pause_ms = 0;
+    // Past the cap a connection is closed at once. Unsigned ones (idle, half-sent, still in
+    // their request) may not take the places kept for signed-in sockets: when theirs are
+    // full, the one that has waited longest for its header goes, or else the new one.
+    const bool unsigned_full = unsigned_conns.load() >= unsigned_cap;
+    if (open_conns.load() >= conn_cap || (unsigned_full && !drop_longest_waiting())) {
+      socket.close(ec);
+      cap_log.say("connection limit reached (" + std::to_string(open_conns.load()) + " open, " +
+                  std::to_string(unsigned_conns.load()) + " of them not signed in); closing new connections");
+      continue;
+    }
+    if (unsigned_full)
+      cap_log.say("connection limit reached (" + std::to_string(unsigned_conns.load()) +
+                  " not signed in); closing those that waited longest for a request");
+    Seat seat(open_conns, unsigned_conns);
     socket.set_option(tcp::no_delay(true), ec);
     auto exec = socket.get_executor();
     if (tls) {
-      asio::co_spawn(exec, [this, s = std::move(socket)]() mutable -> awaitable<void> {
+      asio::co_spawn(exec, [this, s = std::move(socket), seat = std::move(seat)]() mutable -> awaitable<void> {
         beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(s)), *tls);
-        beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(15));
+        beast::get_lowest_layer(stream).expires_after(std::chrono::milliseconds(settings.header_timeout_ms));
         beast::error_code hec;
-        co_await stream.async_handshake(ssl::stream_base::server, asio::redirect_error(use_awaitable, hec));
+        {
+          WaitingForHeader<decltype(stream)> in_line(*this, stream);
+          co_await stream.async_handshake(ssl::stream_base::server, asio::redirect_error(use_awaitable, hec));
+        }
         if (hec) co_return;
-        co_await serve_http(std::move(stream));
+        co_await serve_http(std::move(stream), std::move(seat));
       }, asio::detached);
     } else {
-      asio::co_spawn(exec, serve_http(beast::tcp_stream(std::move(socket))), asio::detached);
+      asio::co_spawn(exec, serve_http(beast::tcp_stream(std::move(socket)), std::move(seat)), asio::detached);
     }
   }
 }
 
+namespace {
+
+// A body's length must be plain: Content-Length, or "chunked" as the only coding. Anything
+// else (both, another coding) could be read one way here and another by a proxy in front,
+// and the rest of the body taken for a second request.
+bool unclear_length(const http::request_header<>& h) {
+  const auto codings = h.equal_range(http::field::transfer_encoding);
+  if (codings.first == codings.second) return false;
+  if (h.count(http::field::content_length) != 0 || std::next(codings.first) != codings.second) return true;
+  std::string v = lower(std::string(codings.first->value()));
+  v.erase(std::remove_if(v.begin(), v.end(), [](char c) { return c == ' ' || c == '\t'; }), v.end());
+  return v != "chunked";
+}
+
+}  // namespace
+
 template <class Stream>
-awaitable<void> Transport::Impl::serve_http(Stream stream) {
+awaitable<void> Transport::Impl::serve_http(Stream stream, Seat seat) {
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(settings.body_limit);
     parser.header_limit(16 * 1024);
-    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(60));
+    // A header gets a short while, so idle or trickling connections do not hold their places.
+    beast::get_lowest_layer(stream).expires_after(std::chrono::milliseconds(settings.header_timeout_ms));
     beast::error_code ec;
-    co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+    {
+      WaitingForHeader<Stream> in_line(*this, stream);
+      co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+    }
+    if (ec == http::error::bad_transfer_encoding || ec == http::error::bad_content_length ||
+        (!ec && unclear_length(parser.get().base()))) {
+      co_await write_response<Stream, http::string_body>(
+          stream, error_response(400, "Transfer-Encoding is only \"chunked\", without a Content-Length."), 11, false, false);
+      shut(stream);
+      co_return;
+    }
+    if (!ec && !parser.is_done()) {
+      beast::get_lowest_layer(stream).expires_after(std::chrono::milliseconds(settings.request_timeout_ms));
+      co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+    }
     if (ec == http::error::body_limit) {
       co_await write_response<Stream, http::string_body>(stream, error_response(413, "The body is too large."), 11, false, false);
       shut(stream);
@@ -384,11 +664,12 @@ awaitable<void> Transport::Impl::serve_http(Stream stream) {
         co_return;
       }
       beast::get_lowest_layer(stream).expires_never();
-      auto ws = std::make_shared<websocket::stream<Stream>>(std::move(stream));
+      auto ws = std::make_shared<websocket::stream<FrameCounted<Stream>>>(std::move(stream), settings.ws_frames_per_second);
       ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
       ws->read_message_max(settings.ws_message_limit);
       co_await ws->async_accept(req, asio::redirect_error(use_awaitable, ec));
       if (ec) co_return;
+      seat.signed_in();
       // An open socket keeps neither the upgrade request nor its read buffer: thousands are open.
       req = {};
       buffer = beast::flat_buffer();
@@ -489,6 +770,7 @@ std::string Transport::bind() {
   if (!ec) d.acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return "cannot listen on " + d.settings.host + ":" + std::to_string(d.settings.port) + ": " + ec.message();
   d.bound_port = d.acceptor->local_endpoint().port();
+  d.set_limits();
   return {};
 }
 
@@ -523,6 +805,7 @@ void Transport::stop() {
 }
 
 int Transport::port() const { return impl_->bound_port; }
+const std::string& Transport::limits() const { return impl_->limits; }
 void Transport::send(std::uint64_t member, const std::string& text) { impl_->route(member, text); }
 void Transport::send_to(const std::vector<std::uint64_t>& members, const std::shared_ptr<const std::string>& text) {
   impl_->route_to(members, text);

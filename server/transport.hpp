@@ -37,6 +37,8 @@ public:
   // Reads the TLS files and binds the port; an error text when either fails.
   std::string bind();
   int port() const;
+  // The open-files limit and the connection caps bind() settled on, for the log.
+  const std::string& limits() const;
   // Starts serving on background threads.
   void run(TransportHooks hooks);
   // Stops and joins the network threads; the loops stay until destruction, so answers

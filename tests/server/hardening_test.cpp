@@ -20,6 +20,7 @@
 #include "server/content.hpp"
 #include "server/game.hpp"
 #include "server/json_guard.hpp"
+#include "server/names.hpp"
 #include "server/pictures.hpp"
 #include "server/session_record.hpp"
 #include "server/store.hpp"
@@ -258,6 +259,161 @@ TEST_F(ApiTest, PicturesExistOnlyForWhatTheServerListsAndAreMadeOnce) {
   EXPECT_EQ(pictures_.made(), 6u);
 }
 
+// One name rule for sign-in, join and rename: what other players are shown looks like what it is.
+TEST_F(ApiTest, NamesFollowOneRuleWhereverTheyComeIn) {
+  const auto bob = store_.create_member("bob", "FREE", false, false, false, "DE", 0, 1).id;
+  auto rename = [&](const std::string& name) {
+    return call("PATCH", "/affiliate-writer/user/updateUserName", json{{"userName", name}}.dump());
+  };
+  const std::string e_acute = "\xc3\xa9";
+  std::string e32, e33;
+  for (int i = 0; i < 32; ++i) e32 += e_acute;
+  e33 = e32 + e_acute;
+  struct Case { std::string name; int status; std::string stored; };
+  const Case cases[] = {
+      {"", 400, ""}, {"   ", 400, ""}, {"\xe3\x80\x80", 400, ""},  // only spaces, an ideographic one too
+      {"evil\xe2\x80\xae" "gnp.exe", 400, ""},  // right-to-left override
+      {"\xe2\x81\xa6" "iso", 400, ""},          // left-to-right isolate
+      {std::string("a\0b", 3), 400, ""}, {"a\nb", 400, ""}, {"Ana\n", 400, ""}, {"\x1b[31mred", 400, ""},
+      {"zero\xe2\x80\x8bwidth", 400, ""},       // zero-width space
+      {"\xe3\x85\xa4", 400, ""},                // Hangul filler: shows nothing
+      {"two\xc2\xa0words", 400, ""},            // no-break space
+      {e33, 400, ""},
+      {"BOB", 409, ""}, {"\xef\xbc\xa2\xef\xbc\xaf\xef\xbc\xa2", 409, ""},  // taken, in another case or width
+      {e32, 200, e32},                          // 32 characters in 64 bytes
+      {"  Ana Lee  ", 200, "Ana Lee"},
+      {"e\xcc\x81" "lan", 200, "\xc3\xa9lan"},  // composed
+      {"I \xe2\x9d\xa4\xef\xb8\x8f games", 200, "I \xe2\x9d\xa4\xef\xb8\x8f games"},  // emoji presentation selector
+      {"ANA LEE", 200, "ANA LEE"},              // one's own name in another case
+  };
+  for (const auto& c : cases) {
+    const auto r = rename(c.name);
+    EXPECT_EQ(r.status, c.status) << json(c.name).dump() << " -> " << r.body;
+    if (c.status == 200) {
+      EXPECT_EQ(store_.member(me_)->name, c.stored);
+    }
+  }
+  EXPECT_EQ(store_.member(bob)->name, "bob");
+  EXPECT_FALSE(check_name("\xc3(").ok());  // not UTF-8
+
+  // Sign-in finds the member whatever the case, and refuses what the rule refuses.
+  SessionOptions opt;
+  opt.name = " Bob ";
+  EXPECT_EQ(make_session_record(store_, settings_, opt)["member-id"], bob);
+  opt.name = "b\xe2\x80\xae" "ob";
+  EXPECT_THROW(make_session_record(store_, settings_, opt), std::invalid_argument);
+
+  // A join shows the stored name, not what the body says.
+  const std::string l = lobby();
+  const auto joined = call("POST", "/game-writer/api/lobby/join",
+                           json{{"objectId", 101}, {"subCategoryId", 11}, {"memberId", me_},
+                                {"uName", "\xe2\x80\xae" "nimda"}, {"lobbyId", l}}.dump());
+  ASSERT_EQ(joined.status, 200) << joined.body;
+  bool found = false;
+  for (const auto& open : store_.open_lobbies())
+    for (const auto& m : open.members)
+      if (m.member_id == me_) {
+        found = true;
+        EXPECT_EQ(m.display_name, "ANA LEE");
+      }
+  EXPECT_TRUE(found);
+}
+
+// A store of the last version: names that differ only in case stay, and sign-in and renames
+// treat them as one name from now on.
+TEST(StoreMigrationTest, OlderStoresGetNameKeysAndRecordSizes) {
+  const auto dir = fresh_dir("migrate");
+  std::filesystem::create_directories(dir);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "varnelo-server.db").string().c_str(), &db), SQLITE_OK);
+    const char* v2 = R"sql(
+      CREATE TABLE members(id INTEGER PRIMARY KEY, name TEXT NOT NULL, tier TEXT NOT NULL DEFAULT 'FREE',
+        flag_code TEXT NOT NULL DEFAULT '', guest INTEGER NOT NULL DEFAULT 0, is_new INTEGER NOT NULL DEFAULT 0,
+        bot INTEGER NOT NULL DEFAULT 0, credits INTEGER NOT NULL DEFAULT 0, balance REAL NOT NULL DEFAULT 0,
+        free_balance REAL NOT NULL DEFAULT 0, locked_balance REAL NOT NULL DEFAULT 0,
+        deleted INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL);
+      CREATE TABLE monitoring(id INTEGER PRIMARY KEY AUTOINCREMENT, member_id INTEGER NOT NULL,
+        received_at INTEGER NOT NULL, record TEXT NOT NULL);
+      INSERT INTO members(id, name, created_at) VALUES(200001, 'Bob', 0), (200002, 'bob', 0), (200003, 'Eve', 0);
+      INSERT INTO monitoring(member_id, received_at, record) VALUES(200001, 0, 'twelve bytes');
+      PRAGMA user_version=2;)sql";
+    ASSERT_EQ(sqlite3_exec(db, v2, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  Store store;
+  ASSERT_EQ(store.open(dir.string()), "");
+  EXPECT_EQ(store.find_member("BOB", false, false)->id, 200001u);
+  EXPECT_EQ(store.member(200002)->name, "bob");
+  EXPECT_FALSE(store.rename(200003, "bOB"));
+  EXPECT_TRUE(store.rename(200003, "EVE"));
+  EXPECT_EQ(store.monitoring_bytes(), 12);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+TEST_F(ApiTest, RestCallsAreRateLimitedPerMemberAndMonitoringMostStrictly) {
+  settings_.rest_per_second = 2;
+  settings_.rest_burst = 3;
+  settings_.monitoring_per_minute = 6;
+  settings_.monitoring_burst = 2;
+  api_ = std::make_unique<Api>(settings_, store_, content_, pictures_, *game_, clock_);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(call("GET", "/game-reader/api/getGameTools").status, 200) << i;
+  const auto refused = call("GET", "/game-reader/api/getGameTools");
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(json::parse(refused.body)["success"], false);
+  EXPECT_EQ(refused.retry_after_s, 1);
+  // Another member has a bucket of its own; the first gets one call back after half a second.
+  const std::string mine = token_;
+  token_ = store_.issue_token(store_.create_member("Oda", "FREE", false, false, false, "DE", 0, 1).id);
+  EXPECT_EQ(call("GET", "/game-reader/api/getGameTools").status, 200);
+  token_ = mine;
+  clock_.advance(499);
+  EXPECT_EQ(call("GET", "/game-reader/api/getGameTools").status, 429);
+  clock_.advance(1);
+  EXPECT_EQ(call("GET", "/game-reader/api/getGameTools").status, 200);
+
+  // Uploads: two at once, then one each ten seconds, while other calls have room.
+  clock_.advance(60'000);
+  const std::string upload = R"({"data":["x"]})";
+  EXPECT_EQ(call("POST", "/game-writer/api/game/api-logs", upload).status, 200);
+  EXPECT_EQ(call("POST", "/game-writer/api/game/api-logs", upload).status, 200);
+  const auto late = call("POST", "/game-writer/api/game/api-logs", upload);
+  EXPECT_EQ(late.status, 429);
+  EXPECT_EQ(late.retry_after_s, 10);
+  EXPECT_EQ(store_.monitoring_count(), 2);
+  clock_.advance(10'000);
+  EXPECT_EQ(call("POST", "/game-writer/api/game/api-logs", upload).status, 200);
+  EXPECT_EQ(store_.monitoring_count(), 3);
+}
+
+TEST_F(ApiTest, StoredMonitoringKeepsToItsBudgetAndAge) {
+  settings_.rest_per_second = 0;
+  settings_.monitoring_per_minute = 0;
+  settings_.monitoring_max_bytes = 1'000;
+  settings_.monitoring_max_age_ms = 60'000;
+  api_ = std::make_unique<Api>(settings_, store_, content_, pictures_, *game_, clock_);
+  auto upload = [&](char c, int n) {
+    json records = json::array();
+    for (int i = 0; i < n; ++i) records.push_back(std::string(300, c));
+    return call("POST", "/game-writer/api/game/api-logs", json{{"data", records}}.dump()).status;
+  };
+  EXPECT_EQ(upload('a', 2), 200);
+  EXPECT_EQ(store_.monitoring_bytes(), 600);
+  EXPECT_EQ(upload('b', 2), 200);  // 1,200 bytes: the oldest goes
+  EXPECT_EQ(store_.monitoring_count(), 3);
+  EXPECT_EQ(store_.monitoring_bytes(), 900);
+  EXPECT_EQ(upload('c', 5), 200);  // more than the budget in one upload: its newest stay
+  EXPECT_EQ(store_.monitoring_count(), 3);
+  clock_.advance(30'000);
+  EXPECT_EQ(upload('d', 1), 200);
+  EXPECT_EQ(store_.monitoring_count(), 3);
+  clock_.advance(30'001);  // the first uploads are past the age now
+  EXPECT_EQ(upload('e', 1), 200);
+  EXPECT_EQ(store_.monitoring_count(), 2);
+  EXPECT_EQ(store_.monitoring_bytes(), 600);
+}
+
 TEST(PictureCacheTest, KeepsTheRecentlyUsedWithinItsBudget) {
   PictureCache probe(VARNELO_FLAGS_DIR_PATH);
   const std::size_t one = probe.get("card:1")->size();
@@ -311,8 +467,8 @@ struct ProgramRun {
   int status = -1;  // exit status, or 128 + signal
   std::string output;
 };
-ProgramRun run_server(const std::filesystem::path& data) {
-  const std::string cmd = std::string("timeout -s KILL 30 ") + VARNELO_SERVER_EXE + " --port 0 --profile fast --data '" +
+ProgramRun run_server(const std::filesystem::path& data, const std::string& as = "") {
+  const std::string cmd = "timeout -s KILL 30 " + as + VARNELO_SERVER_EXE + " --port 0 --profile fast --data '" +
                           data.string() + "' 2>&1";
   ProgramRun r;
   FILE* p = ::popen(cmd.c_str(), "r");
@@ -365,6 +521,37 @@ TEST(StoreStartTest, ReadOnlyStoreIsRefusedWithStatusOne) {
   const ProgramRun r = run_server(data);
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("read-only"), std::string::npos) << r.output;
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// A data folder the server may not write to is not a damaged store: the message says what is
+// wrong, and the store is there as before.
+TEST(StoreStartTest, ReadOnlyDataFolderIsNotCalledDamaged) {
+  std::string as;  // root writes anywhere: the program then runs as nobody
+  if (::geteuid() == 0) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run the server as another user";
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  const auto base = fresh_dir("readonly-folder");
+  const auto data = base / "data";
+  {
+    Store store;
+    ASSERT_EQ(store.open(data.string()), "");
+    store.create_member("Ana", "FREE", false, false, false, "DE", 0, 3);
+  }
+  if (!as.empty()) {
+    for (const auto& p : {base, data, data / "varnelo-server.db"}) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0) << p;
+  }
+  std::filesystem::permissions(data, std::filesystem::perms(0500));
+  const ProgramRun r = run_server(data, as);
+  std::filesystem::permissions(data, std::filesystem::perms(0700));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output.find("damaged"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("data folder " + data.string() + " is read-only"), std::string::npos) << r.output;
+  Store store;
+  ASSERT_EQ(store.open(data.string()), "");
+  EXPECT_TRUE(store.find_member("Ana", false, false));
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }
