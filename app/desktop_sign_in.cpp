@@ -29,12 +29,12 @@ std::string ServerMessage(const std::string& body) {
 }  // namespace
 
 std::optional<std::string> NormalizeServer(const std::string& text) {
-  std::string s = text;
-  while (!s.empty() && s.back() == '/') s.pop_back();
-  if (s.find("://") == std::string::npos) s = "http://" + s;
+  std::string s = text.find("://") == std::string::npos ? "http://" + text : text;
   const bool http = s.rfind("http://", 0) == 0, https = s.rfind("https://", 0) == 0;
+  if (!http && !https) return std::nullopt;
   const std::size_t host = s.find("://") + 3;
-  if ((!http && !https) || host >= s.size()) return std::nullopt;
+  while (s.size() > host && s.back() == '/') s.pop_back();
+  if (s.size() == host || s[host] == ':' || s[host] == '/') return std::nullopt;
   for (char c : s)
     if (static_cast<unsigned char>(c) <= ' ' || c == '?' || c == '#') return std::nullopt;
   return s;
