@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "app/console_router.hpp"
+#include "app/desktop_sign_in.hpp"
 #include "app/demo_scenes.hpp"
 #include "app/game_transcript.hpp"
 #include "bot/bot_player.hpp"
@@ -28,8 +29,10 @@
 #include "engine/headless.hpp"
 #include "engine/platform/data_folder.hpp"
 #include "engine/singleton.hpp"
+#include "engine/ui/drawables.hpp"
 #include "scenes/network_services.hpp"
 #include "scenes/scenes.hpp"
+#include "localization/resources.hpp"
 #include "profile/desktop_host_screens.hpp"
 #include "session/desktop_host.hpp"
 #include "session/native_call_handler.hpp"
@@ -37,6 +40,8 @@
 #include "session/session_keys.hpp"
 
 #include "engine/sdl/app.hpp"
+#include "session/game_events.hpp"
+#include "varnelo/build_info.hpp"
 
 namespace {
 
@@ -47,6 +52,8 @@ constexpr const char* kUsage =
     "  --session FILE      store the session record in FILE as \"_USER_DATA_\" before the client starts\n"
     "  --user-values JSON  the host's \"userValues\" value (the record handed over by the host)\n"
     "  --data DIR          data folder (prefs, logs); default the XDG one (same as VARNELO_DATA_DIR)\n"
+    "  --server ADDRESS    server to sign in to without a session record (default: the last one)\n"
+    "  --name NAME         sign in there as a new member NAME rather than as a guest\n"
     "  --headless          no window: frames on the steady clock at 60 fps, printing what happens\n"
     "  --seconds N         stop after N seconds (default: run until a hand-over or the window closes)\n"
     "  --screenshot DIR    write a PNG of each scene into DIR (drawn off-screen when headless)\n"
@@ -56,7 +63,8 @@ constexpr const char* kUsage =
     "  --seed S            seed of the bot's answers and answer moments (default 1)\n"
     "  --bot-tools         the bot also spends every tool it holds, one a card\n"
     "  --verbose           every console line on the terminal, not only the transcript\n"
-    "                      (all of them always go to console.txt in the data folder)\n"
+    "                      (all of them go to console.txt, in $XDG_STATE_HOME/varnelo by default)\n"
+    "  --version           show the version and the commit it was built from\n"
     "  --help              show this text\n"
     "While it runs, lines on standard input call the host entry points:\n"
     "  SetUserValues | UpdateUserValues [JSON] | UpdateUserValuesFromPrefs\n"
@@ -64,7 +72,8 @@ constexpr const char* kUsage =
     "status 0, and in a window the desktop serves it in place or says what the host app would open.\n";
 
 struct Options {
-  std::optional<std::string> session_file, user_values, data_dir, screenshot_dir;
+  std::optional<std::string> session_file, user_values, data_dir, screenshot_dir, server;
+  std::string name;
   bool headless = false;
   bool demo = false;
   double seconds = 0;
@@ -95,6 +104,16 @@ bool parse(int argc, char** argv, Options& o) {
       if (!(o.user_values = value(i, "--user-values"))) return false;
     } else if (a == "--data") {
       if (!(o.data_dir = value(i, "--data"))) return false;
+    } else if (a == "--server") {
+      if (!(o.server = value(i, "--server"))) return false;
+    } else if (a == "--name") {
+      auto v = value(i, "--name");
+      if (!v) return false;
+      if (v->empty() || v->size() > 32) {
+        std::fprintf(stderr, "varnelo: --name takes 1 to 32 characters\n");
+        return false;
+      }
+      o.name = *v;
     } else if (a == "--screenshot") {
       if (!(o.screenshot_dir = value(i, "--screenshot"))) return false;
     } else if (a == "--seconds") {
@@ -136,6 +155,9 @@ bool parse(int argc, char** argv, Options& o) {
       o.bot_tools = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--version") {
+      std::printf("varnelo %s (commit %s)\n", varnelo_build::kVersion, varnelo_build::kCommit);
+      std::exit(0);
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -195,6 +217,41 @@ class SceneShots : public engine::Component {
   bool taken_ = false;
 };
 
+// Shows why there is no game once the splash screen is up: no server answered the sign-in.
+class SignInNotice : public engine::Component {
+ public:
+  std::string message;
+
+ protected:
+  void update() override {
+    if (message.empty() || engine().active_scene_name() != Varnelo::Scenes::Splash) return;
+    // A few frames in, so that the scene's dialog has started and listens.
+    auto* hub = Varnelo::Utils::GameEvents::Current();
+    if (!hub || ++frames_ < 10) return;
+    hub->ShowMessageDialog(message);
+    message.clear();
+  }
+
+ private:
+  int frames_ = 0;
+};
+
+// Beside each picture, the texts on it (every shown text, one a line, line breaks as "\n"), so
+// that what a scene says can be read without reading the picture.
+void write_texts(const engine::Engine& engine, const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  for (engine::Node* root : engine.root_nodes()) {
+    std::vector<engine::Text*> texts;
+    root->get_components_in_children(texts);
+    for (const engine::Text* t : texts) {
+      if (!t->is_active_and_enabled() || t->text.empty()) continue;
+      std::string line = t->text;
+      for (auto nl = line.find('\n'); nl != std::string::npos; nl = line.find('\n', nl + 2)) line.replace(nl, 1, "\\n");
+      out << line << '\n';
+    }
+  }
+}
+
 // Reads host calls from standard input until stopped; never blocks the stop for long.
 class StdinReader {
  public:
@@ -245,6 +302,17 @@ std::optional<std::filesystem::path> data_folder(const Options& o) {
   return folder;
 }
 
+// Nothing handed over (no record given, none stored by a host): sign in to a server. The message
+// for the screen when that failed.
+std::string desktop_session(const Options& o) {
+  auto& prefs = Varnelo::Utils::Preferences::Get();
+  if (o.demo || o.session_file || o.user_values || prefs.has_key(Varnelo::Utils::SessionKeys::UserData)) return {};
+  const auto failed = varnelo_app::PrepareDesktopSession(prefs, o.server, o.name, varnelo_app::SignInOverHttp);
+  if (!failed) return {};
+  engine::Console::warning("varnelo: " + *failed);
+  return *failed;
+}
+
 bool prepare_data(const Options& o, const std::filesystem::path& folder) {
   // Everything that finds the data folder by itself (logs, device id) agrees with the prefs.
   ::setenv("VARNELO_DATA_DIR", folder.c_str(), 1);
@@ -270,6 +338,8 @@ bool prepare_data(const Options& o, const std::filesystem::path& folder) {
 void print_line(const std::string& line) { engine::Console::log(line); }
 
 // The scenes, the host and the run-long helpers on one engine; returns the host.
+std::string g_sign_in_failure;
+
 std::shared_ptr<DesktopHost> set_up(engine::Engine& engine, const Options& o) {
   auto host = std::make_shared<DesktopHost>(engine, o.user_values, print_line);
   Varnelo::Utils::NativeCallHandler::SetHost(host);
@@ -277,6 +347,7 @@ std::shared_ptr<DesktopHost> set_up(engine::Engine& engine, const Options& o) {
   shell->add_component<engine::PersistAcrossScenes>();
   shell->add_component<Varnelo::Utils::DesktopHostDriver>()->host = host.get();
   if (o.seconds > 0) shell->add_component<StopAfter>()->seconds = o.seconds;
+  if (!g_sign_in_failure.empty()) shell->add_component<SignInNotice>()->message = g_sign_in_failure;
   if (o.bot && !o.demo) {
     engine::Node* node = engine.create_node("Bot");
     node->add_component<engine::PersistAcrossScenes>();
@@ -348,6 +419,7 @@ std::optional<int> run_sdl(const Options& o, bool offscreen) {
       const std::string path = (std::filesystem::path(dir) / (scene + ".png")).string();
       const std::string error = app.save_screenshot(path);
       print_line(error.empty() ? "screenshot: " + path : "screenshot failed: " + error);
+      write_texts(app.engine(), std::filesystem::path(dir) / (scene + ".texts.txt"));
     };
   }
   StdinReader reader(*host);
@@ -356,15 +428,32 @@ std::optional<int> run_sdl(const Options& o, bool offscreen) {
 
 }  // namespace
 
+// The console's file is state, not data: with the default data folder it goes to the XDG state
+// folder; a chosen data folder keeps it beside the prefs.
+std::filesystem::path console_file(const Options& o, const std::filesystem::path& data) {
+  const char* chosen = std::getenv("VARNELO_DATA_DIR");
+  if (o.data_dir || (chosen && *chosen)) return data / "console.txt";
+  std::filesystem::path state;
+  if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x == '/') {
+    state = std::filesystem::path(x) / "varnelo";
+  } else if (const char* h = std::getenv("HOME"); h && *h) {
+    state = std::filesystem::path(h) / ".local/state/varnelo";
+  }
+  if (state.empty() || !engine::DataFolder::ensure(state)) return data / "console.txt";
+  return state / "console.txt";
+}
+
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return 2;
   const auto data = data_folder(o);
   if (!data) return 1;
-  varnelo_app::ConsoleRouter console(*data / "console.txt", o.verbose);
+  varnelo_app::ConsoleRouter console(console_file(o, *data), o.verbose);
   if (!o.verbose)
     print_line("varnelo: the whole console goes to " + console.file().string() + " (--verbose shows it here)");
   if (!prepare_data(o, *data)) return 1;
+  print_line(std::string("varnelo: resources from ") + Varnelo::Localization::AssetFolder().string());
+  g_sign_in_failure = desktop_session(o);
   const bool window = !o.headless && display_present();
   if (window || o.screenshot_dir) {
     if (auto code = run_sdl(o, !window)) return *code;

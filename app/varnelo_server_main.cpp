@@ -18,6 +18,7 @@
 #include "server/settings.hpp"
 #include "server/store.hpp"
 #include "server/server.hpp"
+#include "varnelo/build_info.hpp"
 
 namespace {
 
@@ -45,6 +46,7 @@ options:
   --tls-cert FILE    certificate chain (PEM); with --tls-key serves HTTPS and WSS only
   --tls-key FILE     private key (PEM)
   --public-base URL  base address put into session records (default http://HOST:PORT)
+  --version          the version and the commit it was built from
   --help             this text
 
 session command (prints a session record as JSON and exits):
@@ -108,6 +110,9 @@ int main(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") {
       std::cout << kHelp;
+      return 0;
+    } else if (a == "--version") {
+      std::cout << "varnelo-server " << varnelo_build::kVersion << " (commit " << varnelo_build::kCommit << ")\n";
       return 0;
     } else if (a == "--port") s.port = number("a port number");
     else if (a == "--host") s.host = value("an address");

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/platform/system_paths.hpp"
 #include "engine/ui/texture.hpp"
 
 namespace Varnelo::Localization {
@@ -16,7 +17,7 @@ namespace Varnelo::Localization {
 class FlagStore {
  public:
   static constexpr std::string_view kDefaultFlagName = "VarneloFlag";
-  static constexpr const char* kSystemFlagFolder = "/usr/share/iso-flags-png-320x240";
+  static constexpr const char* kSystemFlagFolder = engine::system_paths::kFlags.path;
 
   // An empty store with the default flag only.
   FlagStore();

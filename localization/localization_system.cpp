@@ -132,7 +132,12 @@ void LocalizationSystem::start() {
   if (is_duplicate()) return;
   if (!_flagStore) {
     std::string error;
-    _flagStore = FlagStore::FromFolder(FlagStore::kSystemFlagFolder, &error);
+    // Without the flags package the pickers draw the default flag.
+    if (engine::check_system_resource(engine::system_paths::kFlags)) {
+      _flagStore = FlagStore::FromFolder(FlagStore::kSystemFlagFolder, &error);
+    } else {
+      _flagStore = std::make_shared<FlagStore>();
+    }
     if (!error.empty()) MyLogger::LogError(error);
   }
   start_task("LocalizationStartUp", StartUp());

@@ -19,6 +19,7 @@
 #include "engine/task.hpp"
 #include "engine/ui/texture.hpp"
 #include "localization/flag_store.hpp"
+#include "engine/platform/system_paths.hpp"
 #include "localization/language_source.hpp"
 #include "core/records/language_records.hpp"
 #include "core/event.hpp"
@@ -85,7 +86,7 @@ class LocalizationSystem : public engine::SceneSingleton<LocalizationSystem> {
   std::string _countryCodeMapFile;
   // The flag pictures; the system flag folder when left empty.
   std::shared_ptr<FlagStore> _flagStore;
-  std::string _defaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::string _defaultFont = engine::system_paths::kRegularFont.path;
   std::map<Locales, std::string> _localizedFonts;  // kept for later fonts per script; not consulted
 
   // ---- state

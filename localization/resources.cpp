@@ -5,6 +5,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "varnelo/build_info.hpp"
+
 namespace Varnelo::Localization {
 
 namespace {
@@ -14,38 +16,40 @@ namespace fs = std::filesystem;
 // The resources this part needs mark an assets folder as ours, not some other "assets".
 bool IsOurs(const fs::path& folder) {
   std::error_code ec;
-  return fs::is_directory(folder / "localization", ec);
-}
-
-fs::path SearchUp(fs::path from) {
-  std::error_code ec;
-  for (int depth = 0; depth < 8 && !from.empty(); ++depth) {
-    if (IsOurs(from / "assets")) return from / "assets";
-    fs::path parent = from.parent_path();
-    if (parent == from) break;
-    from = std::move(parent);
-  }
-  return {};
+  return !folder.empty() && fs::is_directory(folder / "localization", ec);
 }
 
 }  // namespace
 
+std::filesystem::path FindAssetFolder(std::string_view env, const std::filesystem::path& program,
+                                      std::string_view source_assets, std::string_view build_dir) {
+  // An explicit setting wins even when it is wrong, so that the error names what was asked for.
+  if (!env.empty()) return fs::path(env);
+  if (!program.empty()) {
+    const fs::path installed = (program.parent_path() / varnelo_build::kDataFromBin).lexically_normal();
+    if (IsOurs(installed)) return installed;
+  }
+  if (program.empty() || build_dir.empty() || !IsOurs(fs::path(source_assets))) return {};
+  std::error_code ec;
+  const fs::path build = fs::weakly_canonical(fs::path(build_dir), ec);
+  const fs::path inside = ec ? fs::path() : fs::weakly_canonical(program, ec).lexically_relative(build);
+  if (ec || inside.empty() || *inside.begin() == "..") return {};
+  return fs::path(source_assets);
+}
+
 std::filesystem::path AssetFolder() {
-  if (const char* env = std::getenv("VARNELO_ASSETS_DIR"); env && *env) return fs::path(env);
+  const char* env = std::getenv("VARNELO_ASSETS_DIR");
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    if (auto found = SearchUp(exe.parent_path()); !found.empty()) return found;
-  }
-  fs::path cwd = fs::current_path(ec);
-  if (!ec) return SearchUp(cwd);
-  return {};
+  if (ec) exe.clear();
+  return FindAssetFolder(env ? env : "", exe, varnelo_build::kSourceAssetsDir, varnelo_build::kBuildDir);
 }
 
 bool ReadAsset(std::string_view relative, std::string& out, std::string& error) {
   const fs::path folder = AssetFolder();
   if (folder.empty()) {
-    error = "no assets folder found (set VARNELO_ASSETS_DIR) for " + std::string(relative);
+    error = "no assets folder found (set VARNELO_ASSETS_DIR, or install the game so that ../share/varnelo "
+            "lies beside it) for " + std::string(relative);
     return false;
   }
   const fs::path file = folder / fs::path(relative);

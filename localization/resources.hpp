@@ -1,7 +1,8 @@
 #pragma once
-// The client's built-in resources (assets/): found through VARNELO_ASSETS_DIR, else as the
-// nearest "assets" folder above the running program, else above the working folder, so a
-// build tree inside the checkout and an installed copy beside its assets both work.
+// The client's built-in resources (assets/), found in this order: VARNELO_ASSETS_DIR; the
+// installed data folder beside the program (../share/varnelo); for a program run from its build
+// tree, the source tree's assets whose path the build wrote into it. Nothing is found by walking up the folders, so a build
+// folder anywhere and an installed copy behave the same.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,6 +11,12 @@ namespace Varnelo::Localization {
 
 // Empty when no assets folder can be found.
 std::filesystem::path AssetFolder();
+
+// The same search with its inputs given: `env` is VARNELO_ASSETS_DIR's value (empty when
+// unset), `program` the running program's path; the source assets count only for a program
+// inside `build_dir`.
+std::filesystem::path FindAssetFolder(std::string_view env, const std::filesystem::path& program,
+                                      std::string_view source_assets, std::string_view build_dir);
 
 // The text of assets/<relative>; false with `error` set when it cannot be read.
 bool ReadAsset(std::string_view relative, std::string& out, std::string& error);

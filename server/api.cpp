@@ -9,6 +9,7 @@
 #include "server/json_guard.hpp"
 #include "server/names.hpp"
 #include "server/numbers.hpp"
+#include "server/sign_in.hpp"
 #include "server/translations.hpp"
 
 namespace varnelo::server {
@@ -264,6 +265,7 @@ HttpResponse Api::begin(const HttpRequest& req) {
   if (path == "/" && req.method == "GET") return {200, "text/plain", "varnelo-server\n"};
   const std::string what = path;
   try {
+    if (path == kSignInPath) return sign_in(store_, settings_, req);
     if (strip(path, settings_.media_prefix)) {
       if (req.method != "GET" && req.method != "HEAD") return error_response(405, "Pictures are read with GET.");
       return media(path);

@@ -216,8 +216,11 @@ AudioManagerBase::Clip AudioManager::LoadEffect(const char* themeName) {
 void AudioManager::LoadDefaultClips() {
   engine::AudioDevice& device = sfxPlayer ? sfxPlayer->device() : *engine::AudioDevice::current();
   auto load = [&device](const std::string& path) { return LoadClip(device, path); };
-  auto theme = [&](const char* name) { return load(engine::theme_sound_path(name)); };
-  auto music = [&](const char* file) { return load(std::string(kMusicFolder) + file); };
+  // Without the packages the game plays in silence, told once which package to install.
+  const bool sounds = engine::check_system_resource(engine::system_paths::kSounds);
+  const bool tunes = engine::check_system_resource(engine::system_paths::kMusic);
+  auto theme = [&](const char* name) { return sounds ? load(engine::theme_sound_path(name)) : Clip{}; };
+  auto music = [&](const char* file) { return tunes ? load(std::string(kMusicFolder) + file) : Clip{}; };
   _defaultMusicClip = music("return_to_home.ogg");
   _inGameDefaultClip = music("battle_over_the_junk_city.ogg");
   _gameStartCountdownClip = music("here_comes_a_gigantic_toy.ogg");

@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_source.hpp"
 #include "engine/audio/clip_slot.hpp"
+#include "engine/platform/system_paths.hpp"
 #include "engine/singleton.hpp"
 #include "engine/tween/handle.hpp"
 #include "core/event.hpp"
@@ -105,7 +106,7 @@ class AudioManager : public AudioManagerBase {
 };
 
 // Where the shipped music lives.
-inline constexpr const char* kMusicFolder = "/usr/share/games/tumiki-fighters/sounds/";
+inline constexpr const char* kMusicFolder = engine::system_paths::kMusic.path;
 
 // The audio component on its own persistent node with its four players, the clips loaded;
 // one per run (a second call returns the first).

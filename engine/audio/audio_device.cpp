@@ -1,5 +1,7 @@
 #include "engine/audio/audio_device.hpp"
 
+#include "engine/platform/system_paths.hpp"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -95,7 +97,7 @@ std::vector<std::string> SilentAudioDevice::playing() const {
 }
 
 std::string theme_sound_path(const std::string& name) {
-  return "/usr/share/sounds/freedesktop/stereo/" + name + ".oga";
+  return system_paths::kSounds.path + name + ".oga";
 }
 
 }  // namespace engine

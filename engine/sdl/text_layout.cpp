@@ -242,7 +242,11 @@ TTF_Font* FontSet::font(Face face, int pixel_size) {
   auto& warned = warned_[static_cast<int>(face)];
   if (!f && !warned) {
     warned = true;
-    Console::warning("Font could not be opened: " + path + " (" + TTF_GetError() + ")");
+    // A system font that is not there is named with the package that brings it.
+    bool told = false;
+    for (const SystemResource& r : system_paths::kAll)
+      if (path == r.path) told = !check_system_resource(r);
+    if (!told) Console::warning("Font could not be opened: " + path + " (" + TTF_GetError() + ")");
   }
   if (!f) return nullptr;
   // Sizes that animate would open a font per frame: keep only the most recent ones.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/platform/system_paths.hpp"
 #include "engine/ui/drawables.hpp"
 
 namespace engine::sdl {
@@ -27,10 +28,10 @@ enum class Face { Regular, Bold, Fallback, Icon };
 class FontSet {
  public:
   struct Paths {
-    std::string regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    std::string fallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
-    std::string icon = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+    std::string regular = system_paths::kRegularFont.path;
+    std::string bold = system_paths::kBoldFont.path;
+    std::string fallback = system_paths::kFallbackFont.path;
+    std::string icon = system_paths::kIconFont.path;
   };
   FontSet() : FontSet(Paths{}) {}
   explicit FontSet(Paths paths);
