@@ -77,9 +77,7 @@ void FallbackImageDownloader::UpdateFallbackData(bool onFailure) {
   auto* api = APIHandler::Instance();
   if (!api) return;
   _downloadingTable = true;
-  std::weak_ptr<engine::Component> alive = weak();
-  api->GetFallBackImage([this, alive, onFailure](bool ok, std::optional<CategoryFallBackImagesPOJO> data) {
-    if (alive.expired()) return;
+  api->GetFallBackImage(this, [this, onFailure](bool ok, std::optional<CategoryFallBackImagesPOJO> data) {
     _downloadingTable = false;
     if (onFailure) ++fetchCount;
     if (ok && data) {
@@ -107,11 +105,10 @@ void FallbackImageDownloader::LoadCurrentFallbackImages() {
   // Pictures of an earlier load that arrive late are not mixed into this one.
   const std::uint64_t generation = ++_loadGeneration;
   _pendingPictures = 0;
-  std::weak_ptr<engine::Component> alive = weak();
   for (const auto& url : *list) {
     ++_pendingPictures;
-    api->GetTextureFromUrl(url, [this, alive, generation](engine::TexturePtr picture) {
-      if (alive.expired() || generation != _loadGeneration) return;
+    api->GetTextureFromUrl(this, url, [this, generation](engine::TexturePtr picture) {
+      if (generation != _loadGeneration) return;
       --_pendingPictures;
       if (picture) _categorySO->FallbackImages.push_back(std::move(picture));
     });

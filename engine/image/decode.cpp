@@ -133,7 +133,7 @@ std::optional<Header> bmp_header(std::span<const std::uint8_t> b) {
 std::string over_limits(const Header& header, const Limits& limits) {
   const auto pixels = static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height);
   if (header.width <= limits.max_width && header.height <= limits.max_height && pixels <= limits.max_pixels) return {};
-  return "Picture too large: " + std::to_string(header.width) + " x " + std::to_string(header.height);
+  return "Picture too large (" + std::to_string(header.width) + " x " + std::to_string(header.height) + ")";
 }
 
 }  // namespace
