@@ -143,15 +143,22 @@ struct Transfer {
       std::string_view name = trim(line.substr(0, colon));
       std::string_view value = trim(line.substr(colon + 1));
       if (iequals(name, "Location") && t->redirects() && !t->same_origin(std::string(value))) return 0;
-      // A body declared too large is refused before any of it arrives (a redirect's own body is
-      // never kept).
-      if (iequals(name, "Content-Length") && !t->redirects() && t->declared_too_large(value)) {
+      // A body declared too large is refused before any of it arrives.
+      if (iequals(name, "Content-Length") && t->has_body() && t->declared_too_large(value)) {
         t->too_large = true;
         return 0;
       }
       t->response.headers.emplace_back(std::string(name), std::string(value));
     }
     return size * count;
+  }
+
+  // An answer whose Content-Length is its body's: not a redirect (never kept), not a HEAD or
+  // a 304 (which declare the size of a body they do not carry).
+  bool has_body() const {
+    if (request.method == "HEAD" || redirects()) return false;
+    const auto space = status_line.find(' ');
+    return space == std::string::npos || status_line.compare(space + 1, 3, "304") != 0;
   }
 
   bool declared_too_large(std::string_view value) const {
