@@ -183,7 +183,10 @@ engine::Task GameEndRewardScreen::LoadAvatar(std::string address) {
   // into the frame of a task that was stopped.
   auto got = std::make_shared<std::optional<engine::TexturePtr>>();
   api->GetAvatarFromUrl(this, std::move(address), [got](engine::TexturePtr t) { *got = std::move(t); });
-  co_await engine::until([got] { return got->has_value(); });
+  // A plain pointer in the awaited lambda: g++ 12 destroys the temporaries of a co_await
+  // expression twice, so the awaited expression holds nothing that owns.
+  const auto* slot = got.get();
+  co_await engine::until([slot] { return slot->has_value(); });
   if (**got) ShowAvatar(**got);
 }
 
