@@ -97,8 +97,8 @@ void BattleRoyalHandler::CheckAndFetchMoreImages(bool force) {
   _threshold = std::uniform_int_distribution<int>(3, 4)(_random);
   auto* constants = Constants();
   if (!force && constants && static_cast<int>(constants->GameplayImagesDict.size()) > _threshold) return;
-  auto done = [this, weak = weak()](bool ok, std::optional<std::map<std::int32_t, std::string>> images) {
-    if (weak.expired() || !ok || !images) return;
+  auto done = [this](bool ok, std::optional<std::map<std::int32_t, std::string>> images) {
+    if (!ok || !images) return;
     auto* c = Constants();
     if (!c) return;
     // An empty batch would only ask again at once; the next card without a picture asks.
@@ -116,7 +116,7 @@ void BattleRoyalHandler::CheckAndFetchMoreImages(bool force) {
   if (RequestImages) return RequestImages(done);
   auto* api = Network::APIHandler::Instance();
   if (!api) return;
-  api->GetGameplayImages([done](bool ok, std::optional<Network::GameplayImagesBufferPOJO> batch) {
+  api->GetGameplayImages(this, [done](bool ok, std::optional<Network::GameplayImagesBufferPOJO> batch) {
     if (!ok || !batch) return done(false, std::nullopt);
     std::map<std::int32_t, std::string> images;
     for (auto& [id, text] : batch->images) images[id] = std::move(text);

@@ -1,6 +1,7 @@
 #include "gameplay/webp_text.hpp"
 
 #include "engine/image/decode.hpp"
+#include "network/api/api_client.hpp"
 
 namespace Varnelo {
 
@@ -12,7 +13,8 @@ WebpText DecodeWebpText(std::string_view imageAsBase64String) {
     out.error = "The input is not a valid Base-64 string.";
     return out;
   }
-  auto result = engine::image::decode_webp({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  auto result = engine::image::decode_webp({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                           Network::PictureLimits(Network::PictureKind::Question));
   if (result) {
     out.texture = result.texture;
     return out;

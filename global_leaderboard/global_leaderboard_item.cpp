@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/image/texture_cache.hpp"
 #include "engine/node.hpp"
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
@@ -57,16 +58,13 @@ GlobalLeaderboardItem::Sources& GlobalLeaderboardItem::DefaultSources() {
   static Sources sources{
       [](const std::string& url, std::function<void(engine::TexturePtr)> done) {
         // Rows come and go as the list scrolls: an avatar seen lately is not downloaded again.
-        static std::map<std::string, engine::TexturePtr> recent;
-        constexpr std::size_t kRecent = 256;
-        if (auto it = recent.find(url); it != recent.end()) return done(it->second);
+        // The cache is held to a budget of pixel bytes, not a count: one avatar may be large.
+        static engine::image::TextureCache recent(std::size_t{8} << 20);
+        if (auto hit = recent.find(url)) return done(std::move(hit));
         auto* api = Network::APIHandler::Instance();
         if (!api) return done(nullptr);
-        api->GetTextureFromUrl(url, [url, done = std::move(done)](engine::TexturePtr texture) {
-          if (texture) {
-            if (recent.size() >= kRecent) recent.clear();
-            recent[url] = texture;
-          }
+        api->GetAvatarFromUrl(Network::ReplyOwner::None(), url, [url, done = std::move(done)](engine::TexturePtr texture) {
+          if (texture) recent.put(url, texture);
           done(std::move(texture));
         });
       },
@@ -192,20 +190,19 @@ void GlobalLeaderboardItem::LoadAvatar(std::uint64_t generation) {
   }
   if (IsBlank(_playerItem.image) || !sources.avatar) return;
   const std::uint64_t player = _playerItem.playerId;
-  std::weak_ptr<engine::Component> alive = weak();
-  sources.avatar(_playerItem.image, [this, alive, generation, player](engine::TexturePtr texture) {
+  sources.avatar(_playerItem.image, Network::ReplyOwner(this).Tie([this, generation, player](engine::TexturePtr texture) {
     if (!texture) {
       MyLogger::Log("Unable to load avatar with player id : " + std::to_string(player));
       return;
     }
     // The row may have gone, or moved on to another player, while the picture was on its way.
-    if (alive.expired() || generation != _generation || !playerImg) {
+    if (generation != _generation || !playerImg) {
       MyLogger::Log("This didn't work");
       return;
     }
     playerImg->texture = std::move(texture);
     FadeIn(playerImg, playerImg->color.a);
-  });
+  }));
 }
 
 void GlobalLeaderboardItem::LoadFlag() {

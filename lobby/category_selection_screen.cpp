@@ -90,12 +90,11 @@ void CategorySelectionScreen::OnChangeCategory() {
   auto* api = Network::APIHandler::Instance();
   const auto& chosen = _categorySO->CurrentSelectedRecord();
   if (!api || !chosen) return;
-  std::weak_ptr<engine::Component> alive = weak();
   // The chosen topic goes to the server: a fixed id would leave the player's questions on the
   // old topic (or be refused as an unknown category).
-  api->ChangeCategory(chosen->parentTagItemId, GameStatusSO::Shared().LobbyId.Get(), UniversalConstants::PlayerId(),
-                      [this, alive](bool ok) {
-                        if (!ok || alive.expired()) return;
+  api->ChangeCategory(this, chosen->parentTagItemId, GameStatusSO::Shared().LobbyId.Get(), UniversalConstants::PlayerId(),
+                      [this](bool ok) {
+                        if (!ok) return;
                         if (const auto& picked = _categorySO->CurrentSelectedRecord())
                           _categorySO->currentCategoryAndParentTagItem = *picked;
                         if (_lobbyHandler) _lobbyHandler->ShowLobbyWaitScreen();

@@ -149,7 +149,7 @@ engine::Task FallbackImageDownloader::DownloadPicture(std::string url) {
   });
   auto* api = APIHandler::Instance();
   std::optional<engine::TexturePtr> picture;
-  if (auto client = api ? api->Client() : nullptr) picture = co_await client->GetTexture(std::move(url));
+  if (auto client = api ? api->Client() : nullptr) picture = co_await client->GetTexture(std::move(url), Network::PictureKind::Question);
   --_pendingPictures;
   if (picture && *picture) _categorySO->FallbackImages.push_back(std::move(*picture));
 }

@@ -28,13 +28,12 @@ void LoadImageForRecentJoinedPlayer::LoadPlayerAvatar(const std::string& url) {
   if (url.empty()) return;
   auto* api = APIHandler::Instance();
   if (!api) return;
-  std::weak_ptr<engine::Component> alive = weak();
-  api->GetTextureFromUrl(url, [this, alive, url](engine::TexturePtr arrived) {
+  api->GetAvatarFromUrl(this, url, [this, url](engine::TexturePtr arrived) {
     if (!arrived) {
       MyLogger::Log("Unable to load avatar with player avatar URL: " + url);
       return;
     }
-    if (alive.expired() || !picture) return;
+    if (!picture) return;
     texture = RoundedCopy(arrived, 0.5f);
     picture->color = engine::Color::white();
     picture->texture = texture;
@@ -211,9 +210,7 @@ engine::Task UserAvatar::LoadWhenSignedIn() {
   auto* api = APIHandler::Instance();
   if (url.empty() || !api) co_return ring();
   MyLogger::Log("User avatar - loading new texture , URL : " + url);
-  std::weak_ptr<engine::Component> alive = weak();
-  api->GetTextureFromUrl(url, [this, alive, ring](engine::TexturePtr picture) {
-    if (alive.expired()) return;
+  api->GetAvatarFromUrl(this, url, [this, ring](engine::TexturePtr picture) {
     if (picture && _image) {
       picture = RoundedCopy(picture, 0.5f);
       _image->texture = picture;

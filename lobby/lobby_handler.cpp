@@ -314,10 +314,9 @@ void LobbyHandler::JoinLobby() {
   LoadingIndicatorLogo::Show(LocalizationSystem::GetLocalizedValue("joiningPopup"), Reason::JoiningLobby);
   const std::int32_t tag = chosen->parentTagItemId, sub = chosen->subCatId;
   const std::string lobbyId = lobby->lobbyId;
-  std::weak_ptr<engine::Component> alive = weak();
-  api->JoinLobby(tag, sub, UniversalConstants::PlayerId(), UniversalConstants::PlayerName(), lobbyId, CurrentLanguage(),
-                 [this, alive, tag, sub, lobbyId](bool ok, std::optional<Utils::LobbyDataPOJO> data, bool alreadyJoined) {
-                   if (!ok && !alive.expired()) _joinInFlight = false;
+  api->JoinLobby(this, tag, sub, UniversalConstants::PlayerId(), UniversalConstants::PlayerName(), lobbyId, CurrentLanguage(),
+                 [this, tag, sub, lobbyId](bool ok, std::optional<Utils::LobbyDataPOJO> data, bool alreadyJoined) {
+                   if (!ok) _joinInFlight = false;
                    auto* rest = APIHandler::Instance();
                    if (data && !data->lobbyId.empty() && rest)
                      rest->LoadCountdownImage(tag, sub, [](bool loaded, std::optional<Utils::CountdownImages> images) {
@@ -329,13 +328,13 @@ void LobbyHandler::JoinLobby() {
                    if (!alreadyJoined || !rest) return;
                    LoadingIndicatorLogo::Show("Exiting Lobby! Please rejoin.", Reason::LeavingLobby);
                    rest->ExitLobby(
-                       lobbyId, UniversalConstants::PlayerId(),
-                       [this, alive](bool exited) {
+                       this, lobbyId, UniversalConstants::PlayerId(),
+                       [this](bool exited) {
                          if (exited) {
                            Status().CurrentGameState = GameState::NONE;
                            Status().LobbyId = "";
                            GetActiveLobbies();
-                           if (!alive.expired()) ShowLobbyScreen();
+                           ShowLobbyScreen();
                          }
                          LoadingIndicatorLogo::Hide(Reason::LeavingLobby);
                        },
@@ -352,10 +351,8 @@ void LobbyHandler::FetchCategories(bool fromButton) {
   _isGettingCategories = true;
   _categorySO->Categorys.clear();
   const std::string language = CurrentLanguage();
-  std::weak_ptr<engine::Component> alive = weak();
-  api->GetCategories(language, [this, alive, language, fromButton](bool ok, std::optional<Utils::CategoryPOJO> data,
+  api->GetCategories(this, language, [this, language, fromButton](bool ok, std::optional<Utils::CategoryPOJO> data,
                                                                      int code) {
-    if (alive.expired()) return;
     if (ok && data) {
       _categoryLanguage = language;
       for (const auto& c : data->categories) _categorySO->Categorys.push_back(Category::From(c));
@@ -397,11 +394,10 @@ void LobbyHandler::UpdateRules(std::function<void(bool)> action, bool isOnclickG
   }
   auto* api = APIHandler::Instance();
   if (!api) return LoadingIndicatorLogo::Hide(Reason::OfficialRules);
-  std::weak_ptr<engine::Component> alive = weak();
-  api->GetRules(CurrentLanguage(), isOnclickGameruleBTN,
-                [this, alive, action](bool ok, std::optional<Utils::OfficialRulesPOJO> rules) {
+  api->GetRules(this, CurrentLanguage(), isOnclickGameruleBTN,
+                [this, action](bool ok, std::optional<Utils::OfficialRulesPOJO> rules) {
                   LoadingIndicatorLogo::Hide(Reason::OfficialRules);
-                  if (!ok || !rules || alive.expired()) return;
+                  if (!ok || !rules) return;
                   _isRulesUpdated = true;
                   OfficialRulesData = *rules;
                   OfficialRulesScreen::set_rules(*rules);
@@ -531,9 +527,8 @@ void LobbyHandler::OnClickOfficialRules(bool sound) {
     UniversalConstants::IsRulesActive = true;
     if (_officialRuleScreen) _officialRuleScreen->ShowScreen({}, 0.5f, engine::Ease::Linear);
   } else {
-    std::weak_ptr<engine::Component> alive = weak();
-    UpdateRules([this, alive](bool s) {
-      if (!alive.expired()) OnClickOfficialRules(s);
+    UpdateRules([this](bool s) {
+      OnClickOfficialRules(s);
     }, true);
   }
   if (sound)

@@ -101,16 +101,15 @@ void LobbyWaitScreen::OnClickLeaveGame() {
   LoadingIndicatorLogo::Show(LocalizationSystem::GetLocalizedValue("leavingGame"), LeavingLobby);
   auto* api = Network::APIHandler::Instance();
   if (!api) return LoadingIndicatorLogo::Hide(LeavingLobby);
-  std::weak_ptr<engine::Component> alive = weak();
   api->ExitLobby(
-      GameStatusSO::Shared().LobbyId.Get(), Utils::UniversalConstants::PlayerId(),
-      [this, alive](bool ok) {
+      this, GameStatusSO::Shared().LobbyId.Get(), Utils::UniversalConstants::PlayerId(),
+      [this](bool ok) {
         if (!ok) return;  // the REST layer released the indicator and said why
         auto& status = GameStatusSO::Shared();
         status.CurrentGameState = Utils::GameState::NONE;
         status.LobbyId = "";
         LobbyHandler::GetActiveLobbies();
-        if (!alive.expired() && lobbyHandler) lobbyHandler->ShowLobbyScreen();
+        if (lobbyHandler) lobbyHandler->ShowLobbyScreen();
       },
       LobbyCountdown::AbsoluteTimeRemainingSeconds - 3);
 }

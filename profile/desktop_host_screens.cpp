@@ -209,7 +209,7 @@ void DesktopHostScreens::SaveName() {
     _saving = false;
     if (ok) return Finish(true);
     // The member service's own message, when it has one to show, is in the dialog above.
-    _message->text = "That name was not taken. Try another one.";
+    _message->text = "That name was refused. Try another one.";
     _message->color = UiStyle::Current().danger;
   });
 }

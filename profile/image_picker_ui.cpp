@@ -19,9 +19,8 @@ void BattleRoyalGalleryItem::LoadAvatarTexture(int itemId, const std::string& ad
   url = address;
   auto* api = Network::APIHandler::Instance();
   if (!api || address.empty()) return;
-  auto weak = weak_from_this();
-  (void)api->GetTextureFromUrl(address, [this, weak](engine::TexturePtr picture) {
-    if (weak.expired() || !picture || !imageRaw) return;
+  (void)api->GetAvatarFromUrl(this, address, [this](engine::TexturePtr picture) {
+    if (!picture || !imageRaw) return;
     imageRaw->texture = std::move(picture);
     imageRaw->color = engine::Color::white();
   });

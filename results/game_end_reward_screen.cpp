@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "engine/node.hpp"
 #include "engine/tween/tweens.hpp"
@@ -177,14 +179,15 @@ engine::Task GameEndRewardScreen::Reveal() {
 engine::Task GameEndRewardScreen::LoadAvatar(std::string address) {
   auto* api = Network::APIHandler::Instance();
   if (!api) co_return;
-  bool done = false;
-  engine::TexturePtr picture;
-  api->GetTextureFromUrl(std::move(address), [&done, &picture](engine::TexturePtr t) {
-    picture = std::move(t);
-    done = true;
-  });
-  co_await engine::until([&done] { return done; });
-  if (picture) ShowAvatar(picture);
+  // Shared with the reply: a later game end replaces this task, and the reply must not write
+  // into the frame of a task that was stopped.
+  auto got = std::make_shared<std::optional<engine::TexturePtr>>();
+  api->GetAvatarFromUrl(this, std::move(address), [got](engine::TexturePtr t) { *got = std::move(t); });
+  // A plain pointer in the awaited lambda: g++ 12 destroys the temporaries of a co_await
+  // expression twice, so the awaited expression holds nothing that owns.
+  const auto* slot = got.get();
+  co_await engine::until([slot] { return slot->has_value(); });
+  if (**got) ShowAvatar(**got);
 }
 
 void GameEndRewardScreen::ShowAvatar(const engine::TexturePtr& picture) { ShowPicture(_imgUserAvatar, RoundedCopy(picture, 0.5f)); }

@@ -78,10 +78,9 @@ void LeaderboardItem::Init(std::int32_t rank, std::int32_t score, std::int32_t r
   SetAvatarDefault(uName);
   if (!Trim(profileImage).empty()) {
     if (auto* api = Network::APIHandler::Instance()) {
-      std::weak_ptr<engine::Component> alive = weak();
-      api->GetTextureFromUrl(Trim(profileImage), [this, alive](engine::TexturePtr picture) {
-        // Rows of a list rebuilt meanwhile are gone: their pictures are simply not shown.
-        if (alive.expired() || !picture) return;
+      // Rows of a list rebuilt meanwhile are gone: their pictures are simply not shown.
+      api->GetAvatarFromUrl(this, Trim(profileImage), [this](engine::TexturePtr picture) {
+        if (!picture) return;
         _tempTexture = RoundedCopy(picture, 0.5f);
         if (_rawProfileImage) {
           _rawProfileImage->texture = _tempTexture;

@@ -101,7 +101,7 @@ engine::Task ToolCooldownHandler::FetchTask() {
     MyLogger::Log("ToolCooldownHandler -> No data found");
     co_return;
   }
-  api->GetToolsInfo([this](bool ok, std::optional<CreditAndToolCooldown> record, bool) {
+  api->GetToolsInfo(this, [this](bool ok, std::optional<CreditAndToolCooldown> record, bool) {
     if (!ok || !record) {
       MyLogger::Log("ToolCooldownHandler -> No data found");
       return;
@@ -147,7 +147,7 @@ engine::Task ToolCooldownHandler::RefreshTask() {
     refused();
     co_return;
   }
-  api->RefreshAllTools([this, refused](bool ok, std::optional<CreditAndToolCooldown> record, bool) {
+  api->RefreshAllTools(this, [this, refused](bool ok, std::optional<CreditAndToolCooldown> record, bool) {
     if (ok && record) {
       OnRecord(std::move(*record));
       if (_currentToolCooldownUIHandler) _currentToolCooldownUIHandler->HideRefreshToolPanel();

@@ -43,6 +43,8 @@
 #include <vector>
 
 #include "bench/support/process_stats.hpp"
+#include "server/content.hpp"
+#include "server/seed.hpp"
 #include "server/session_record.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
@@ -357,6 +359,22 @@ int main(int argc, char** argv) {
     varnelo::server::SessionOptions opt;
     opt.name = "SoakClient";
     std::ofstream(dir / "session.json") << make_session_record(store, s, opt).dump(2);
+    // The lobby shows the last ten games; with ten already played, the client's board is full
+    // from its first look, so what grows after the first game is growth, not the board filling
+    // up (which took the first two minutes, the whole of a short run).
+    varnelo::server::Content content;
+    if (auto err = content.load(VARNELO_ISO_CODES_DIR_PATH, VARNELO_FLAGS_DIR_PATH); !err.empty()) {
+      std::fprintf(stderr, "content: %s\n", err.c_str());
+      return 1;
+    }
+    varnelo::server::SeedOptions seed;
+    seed.players = 40;
+    seed.games = 12;
+    seed.months = 1;
+    varnelo::server::seed_store(store, content, seed,
+                                std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
   }
   const json config = {{"profile", "fast"},
                        {"bots", {{"count", 5}}},

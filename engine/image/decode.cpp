@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -37,10 +39,14 @@ DecodeResult from_surface(SDL_Surface* loaded) {
   return {std::move(texture), {}};
 }
 
-DecodeResult decode_with_sdl_image(std::span<const std::uint8_t> bytes) {
+DecodeResult decode_with_sdl_image(std::span<const std::uint8_t> bytes, Format format) {
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return failure("Picture decode failed: too many bytes");
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return failure(std::string("Picture decode failed: ") + SDL_GetError());
-  SDL_Surface* surface = IMG_Load_RW(rw, 1);
+  // The decoder of the format the header was read for, not whichever SDL_image guesses.
+  const char* type = format == Format::Png ? "PNG" : format == Format::Jpeg ? "JPG" : format == Format::Gif ? "GIF" : "BMP";
+  SDL_Surface* surface = IMG_LoadTyped_RW(rw, 1, type);
   if (!surface) return failure(std::string("Picture decode failed: ") + IMG_GetError());
   return from_surface(surface);
 }
@@ -54,7 +60,101 @@ int base64_value(char c) {
   return -1;
 }
 
+std::uint32_t be16(std::span<const std::uint8_t> b, std::size_t at) { return (b[at] << 8u) | b[at + 1]; }
+std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) { return (be16(b, at) << 16u) | be16(b, at + 2); }
+std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | (b[at + 1] << 8u); }
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16u); }
+
+std::optional<Header> sized(Format format, std::uint64_t w, std::uint64_t h) {
+  if (w == 0 || h == 0 || w > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
+      h > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+    return std::nullopt;
+  return Header{format, static_cast<int>(w), static_cast<int>(h)};
+}
+
+// The frame size of the first start-of-frame segment.
+std::optional<Header> jpeg_header(std::span<const std::uint8_t> b) {
+  std::size_t at = 2;
+  while (at + 4 <= b.size()) {
+    if (b[at] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+      at += 2;
+      continue;
+    }
+    const std::size_t length = be16(b, at + 2);
+    if (length < 2) return std::nullopt;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 9 > b.size()) return std::nullopt;
+      return sized(Format::Jpeg, be16(b, at + 7), be16(b, at + 5));
+    }
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // scan or end before any frame
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+
+// The larger of the logical screen and the first image's own size.
+std::optional<Header> gif_header(std::span<const std::uint8_t> b) {
+  if (b.size() < 13) return std::nullopt;
+  std::uint64_t w = le16(b, 6), h = le16(b, 8);
+  std::size_t at = 13;
+  if (b[10] & 0x80) at += 3u * (2u << (b[10] & 7));
+  while (at < b.size()) {
+    if (b[at] == 0x2C) {
+      if (at + 9 > b.size()) return std::nullopt;
+      w = std::max<std::uint64_t>(w, le16(b, at + 5));
+      h = std::max<std::uint64_t>(h, le16(b, at + 7));
+      return sized(Format::Gif, w, h);
+    }
+    if (b[at] != 0x21 || at + 2 > b.size()) return std::nullopt;
+    at += 2;  // introducer and label, then sub-blocks up to an empty one
+    while (at < b.size() && b[at] != 0) at += 1u + b[at];
+    ++at;
+  }
+  return std::nullopt;
+}
+
+std::optional<Header> bmp_header(std::span<const std::uint8_t> b) {
+  if (b.size() < 26) return std::nullopt;
+  if (le32(b, 14) == 12) return sized(Format::Bmp, le16(b, 18), le16(b, 20));
+  const auto height = static_cast<std::int32_t>(le32(b, 22));  // negative: rows top to bottom
+  const auto width = static_cast<std::int32_t>(le32(b, 18));
+  if (width <= 0 || height == std::numeric_limits<std::int32_t>::min()) return std::nullopt;
+  return sized(Format::Bmp, static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height < 0 ? -height : height));
+}
+
+// Empty when the picture fits the limits; the reason otherwise.
+std::string over_limits(const Header& header, const Limits& limits) {
+  const auto pixels = static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height);
+  if (header.width <= limits.max_width && header.height <= limits.max_height && pixels <= limits.max_pixels) return {};
+  return "Picture too large (" + std::to_string(header.width) + " x " + std::to_string(header.height) + ")";
+}
+
 }  // namespace
+
+std::optional<Header> read_header(std::span<const std::uint8_t> b) {
+  switch (sniff(b)) {
+    case Format::Png:
+      if (b.size() < 24 || !starts_with(b, 12, "IHDR")) return std::nullopt;
+      return sized(Format::Png, be32(b, 16), be32(b, 20));
+    case Format::Jpeg: return jpeg_header(b);
+    case Format::WebP: {
+      int w = 0, h = 0;
+      if (!WebPGetInfo(b.data(), b.size(), &w, &h)) return std::nullopt;
+      return sized(Format::WebP, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h));
+    }
+    case Format::Gif: return gif_header(b);
+    case Format::Bmp: return bmp_header(b);
+    case Format::Unknown: break;
+  }
+  return std::nullopt;
+}
 
 Format sniff(std::span<const std::uint8_t> b) {
   if (starts_with(b, 0, "\x89PNG\r\n\x1a\n")) return Format::Png;
@@ -79,12 +179,14 @@ std::string_view webp_status_name(int status) {
   }
 }
 
-DecodeResult decode_webp(std::span<const std::uint8_t> bytes) {
+DecodeResult decode_webp(std::span<const std::uint8_t> bytes, const Limits& limits) {
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return failure("WebP decode failed: library version mismatch");
   auto status = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
   if (status != VP8_STATUS_OK)
     return failure("WebP decode failed: " + std::string(webp_status_name(status)));
+  if (auto refused = over_limits({Format::WebP, config.input.width, config.input.height}, limits); !refused.empty())
+    return failure(refused);
   config.output.colorspace = MODE_RGBA;
   status = WebPDecode(bytes.data(), bytes.size(), &config);
   if (status != VP8_STATUS_OK) {
@@ -101,13 +203,15 @@ DecodeResult decode_webp(std::span<const std::uint8_t> bytes) {
   return {Texture::from_rgba(w, h, std::move(pixels)), {}};
 }
 
-DecodeResult decode(std::span<const std::uint8_t> bytes) {
+DecodeResult decode(std::span<const std::uint8_t> bytes, const Limits& limits) {
   if (bytes.empty()) return failure("Picture decode failed: no data");
-  switch (sniff(bytes)) {
-    case Format::WebP: return decode_webp(bytes);
-    case Format::Unknown: return failure("Picture decode failed: unknown format");
-    default: return decode_with_sdl_image(bytes);
-  }
+  const Format format = sniff(bytes);
+  if (format == Format::Unknown) return failure("Picture decode failed: unknown format");
+  if (format == Format::WebP) return decode_webp(bytes, limits);
+  const auto header = read_header(bytes);
+  if (!header) return failure("Picture decode failed: unreadable header");
+  if (auto refused = over_limits(*header, limits); !refused.empty()) return failure(refused);
+  return decode_with_sdl_image(bytes, format);
 }
 
 bool base64_decode(std::string_view text, std::string& out) {
@@ -130,7 +234,7 @@ bool base64_decode(std::string_view text, std::string& out) {
   return true;
 }
 
-DecodeResult decode_base64(std::string_view text) {
+DecodeResult decode_base64(std::string_view text, const Limits& limits) {
   if (text.starts_with("data:")) {
     const auto comma = text.find(',');
     if (comma == std::string_view::npos) return failure("Picture decode failed: malformed data address");
@@ -138,14 +242,14 @@ DecodeResult decode_base64(std::string_view text) {
   }
   std::string bytes;
   if (!base64_decode(text, bytes)) return failure("Picture decode failed: invalid base64 text");
-  return decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), limits);
 }
 
-DecodeResult load_file(const std::string& path) {
+DecodeResult load_file(const std::string& path, const Limits& limits) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return failure("Picture file not found: " + path);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto result = decode(bytes);
+  auto result = decode(bytes, limits);
   if (!result) result.error += " (" + path + ")";
   return result;
 }

@@ -3,6 +3,7 @@
 // question pictures too. PNG and JPEG go through SDL2_image, WebP through libwebp so that a
 // failure carries the decoder's own status name.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,12 +25,30 @@ enum class Format { Unknown, Png, Jpeg, WebP, Gif, Bmp };
 // Recognises the format from the first bytes.
 Format sniff(std::span<const std::uint8_t> bytes);
 
+// The size a picture declares, read from its header alone (no pixels are decoded).
+struct Header {
+  Format format = Format::Unknown;
+  int width = 0;
+  int height = 0;
+};
+// Empty when the header cannot be read.
+std::optional<Header> read_header(std::span<const std::uint8_t> bytes);
+
+// The largest picture a caller takes. A few bytes can declare a picture of gigabytes, so the
+// header is checked against these before anything is decoded; the default suits any picture
+// the game shows.
+struct Limits {
+  int max_width = 4096;
+  int max_height = 4096;
+  std::uint64_t max_pixels = std::uint64_t{4096} * 4096;
+};
+
 // Any supported format, chosen by its signature.
-DecodeResult decode(std::span<const std::uint8_t> bytes);
-DecodeResult decode_webp(std::span<const std::uint8_t> bytes);
+DecodeResult decode(std::span<const std::uint8_t> bytes, const Limits& limits = {});
+DecodeResult decode_webp(std::span<const std::uint8_t> bytes, const Limits& limits = {});
 // A picture given as base64 text (a "data:...;base64," prefix is allowed).
-DecodeResult decode_base64(std::string_view text);
-DecodeResult load_file(const std::string& path);
+DecodeResult decode_base64(std::string_view text, const Limits& limits = {});
+DecodeResult load_file(const std::string& path, const Limits& limits = {});
 
 // libwebp's VP8StatusCode by name ("OK", "BITSTREAM_ERROR", "NOT_ENOUGH_DATA", ...).
 std::string_view webp_status_name(int status);

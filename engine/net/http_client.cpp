@@ -7,6 +7,7 @@
 #include <cctype>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -109,6 +110,8 @@ struct Transfer {
   std::string origin;
   // The address of a redirect that was refused, which ended the transfer.
   std::string refused_redirect;
+  // The answer passed max_body_bytes, by its Content-Length or as it streamed in.
+  bool too_large = false;
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   char error[CURL_ERROR_SIZE] = {};
@@ -119,8 +122,14 @@ struct Transfer {
   }
 
   static size_t on_body(char* data, size_t size, size_t count, void* self) {
-    static_cast<Transfer*>(self)->response.body.append(data, size * count);
-    return size * count;
+    auto* t = static_cast<Transfer*>(self);
+    const size_t n = size * count;
+    if (n > t->request.max_body_bytes - std::min(t->response.body.size(), t->request.max_body_bytes)) {
+      t->too_large = true;
+      return 0;  // anything short of n stops the transfer
+    }
+    t->response.body.append(data, n);
+    return n;
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* self) {
@@ -134,9 +143,32 @@ struct Transfer {
       std::string_view name = trim(line.substr(0, colon));
       std::string_view value = trim(line.substr(colon + 1));
       if (iequals(name, "Location") && t->redirects() && !t->same_origin(std::string(value))) return 0;
+      // A body declared too large is refused before any of it arrives.
+      if (iequals(name, "Content-Length") && t->has_body() && t->declared_too_large(value)) {
+        t->too_large = true;
+        return 0;
+      }
       t->response.headers.emplace_back(std::string(name), std::string(value));
     }
     return size * count;
+  }
+
+  // An answer whose Content-Length is its body's: not a redirect (never kept), not a HEAD or
+  // a 304 (which declare the size of a body they do not carry).
+  bool has_body() const {
+    if (request.method == "HEAD" || redirects()) return false;
+    const auto space = status_line.find(' ');
+    return space == std::string::npos || status_line.compare(space + 1, 3, "304") != 0;
+  }
+
+  bool declared_too_large(std::string_view value) const {
+    std::uint64_t length = 0;
+    for (char c : value) {
+      if (c < '0' || c > '9') return false;
+      if (length > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return true;
+      length = length * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return length > request.max_body_bytes;
   }
 
   // A 3xx answer other than 304, which libcurl follows when it names a Location.
@@ -264,6 +296,12 @@ void HttpClient::Impl::finish(Transfer& t, CURLcode code) {
     resp.error = "redirect to another server refused: " + t.refused_redirect;
     return;
   }
+  if (t.too_large) {
+    resp.result = HttpResult::DataProcessingError;
+    resp.error = "answer larger than the " + std::to_string(t.request.max_body_bytes) + " bytes allowed";
+    std::string().swap(resp.body);
+    return;
+  }
   if (code != CURLE_OK) {
     resp.result = kind_of(code);
     resp.error = t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
@@ -339,6 +377,7 @@ HttpClient::HttpClient(HttpClientOptions options) : impl_(std::make_unique<Impl>
   global_init();
   impl_->options = std::move(options);
   impl_->multi = curl_multi_init();
+  curl_multi_setopt(impl_->multi, CURLMOPT_MAXCONNECTS, std::max(1L, impl_->options.max_idle_connections));
   impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
 }
 

@@ -5,6 +5,7 @@
 // Redirects are followed only to the scheme, host and port the request was sent to (the
 // request's headers go along); any other ends the request as a ProtocolError, unsent.
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ struct HttpRequest {
   std::string body;
   // Whole seconds for the whole transfer; 0 means none.
   int timeout_seconds = 0;
+  // The most answer bytes taken: a larger answer (declared or streamed) stops the transfer and
+  // ends as a DataProcessingError with an empty body. A server cannot make the client hold more.
+  std::size_t max_body_bytes = kDefaultMaxBodyBytes;
+
+  static constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{16} << 20;
 };
 
 struct HttpResponse {
@@ -61,6 +67,11 @@ struct HttpClientOptions {
   std::string ca_file;
   // Folder of hashed certificates; far cheaper per connection than loading a bundle file.
   std::string ca_path = "/etc/ssl/certs";
+  // Finished connections kept open for reuse, over every server. libcurl's own default grows
+  // with the largest burst of transfers (a board of avatars is dozens at once) and closes
+  // nothing once the burst is over, so a client that fetches a burst after every reconnection
+  // held a few more sockets each time.
+  long max_idle_connections = 8;
 };
 
 class HttpClient {

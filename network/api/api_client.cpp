@@ -83,6 +83,25 @@ engine::HttpHeaders ApiClient::Headers(bool json) const {
   return headers;
 }
 
+engine::image::Limits PictureLimits(PictureKind kind) {
+  switch (kind) {
+    case PictureKind::Avatar: return {1024, 1024, std::uint64_t{1024} * 1024};
+    case PictureKind::Question: return {2048, 2048, std::uint64_t{2048} * 1536};
+    case PictureKind::Topic: break;
+  }
+  return {2048, 2048, std::uint64_t{2048} * 2048};
+}
+
+std::size_t ApiClient::MaxAnswerBytes(AnswerKind kind) {
+  const ApiClientSettings settings = Settings();
+  switch (kind) {
+    case AnswerKind::Translations: return settings.maxTranslationBytes;
+    case AnswerKind::Picture: return settings.maxPictureBytes;
+    case AnswerKind::Json: break;
+  }
+  return settings.maxJsonBytes;
+}
+
 bool ApiClient::IsNullAddress(std::string_view url) {
   if (url.empty()) return true;
   std::string lower(url);
@@ -133,7 +152,7 @@ void ApiClient::LogParseError(Verb verb, const std::string& url, const std::stri
   }
 }
 
-Pending<engine::TexturePtr> ApiClient::GetTexture(std::string url) {
+Pending<engine::TexturePtr> ApiClient::GetTexture(std::string url, PictureKind kind) {
   engine::Console::log("getTexture : " + url);
   Pending<engine::TexturePtr> pending;
   if (IsNullAddress(url)) {
@@ -143,11 +162,12 @@ Pending<engine::TexturePtr> ApiClient::GetTexture(std::string url) {
   engine::HttpRequest request;
   request.url = url;
   request.headers = Headers(false);
+  request.max_body_bytes = MaxAnswerBytes(AnswerKind::Picture);
   // Decoding stays on the main thread: texture ids are handed out there.
-  transport_->request(std::move(request), [pending, url](engine::HttpResponse response) {
+  transport_->request(std::move(request), [pending, url, limits = PictureLimits(kind)](engine::HttpResponse response) {
     try {
       if (url.find(".webp") != std::string::npos) {
-        auto decoded = engine::image::decode_webp(response.bytes());
+        auto decoded = engine::image::decode_webp(response.bytes(), limits);
         if (!decoded) {
           MyLogger::Log("Unable to fetch texture: " + url + " | " + decoded.error + " | " + response.error,
                         ErrorTypes::API_CALL);
@@ -164,7 +184,7 @@ Pending<engine::TexturePtr> ApiClient::GetTexture(std::string url) {
         pending.complete(std::nullopt);
         return;
       }
-      auto decoded = engine::image::decode(response.bytes());
+      auto decoded = engine::image::decode(response.bytes(), limits);
       if (!decoded) {
         MyLogger::Log("Unable to fetch texture: " + url + " | " + decoded.error + " | " + response.error,
                       ErrorTypes::API_CALL);

@@ -8,6 +8,7 @@
 // A request gives a Pending<T>: co_await it inside a task (it yields once per frame until the
 // answer is in), or hand it a callback with then().
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/image/decode.hpp"
 #include "engine/net/http_client.hpp"
 #include "engine/task.hpp"
 #include "engine/ui/texture.hpp"
@@ -82,7 +84,21 @@ class Pending {
 struct ApiClientSettings {
   std::string caFile;                  // a PEM bundle, on top of caPath
   std::string caPath = "/etc/ssl/certs";
+  // The most bytes an answer may have, by what was asked for; a larger one is cut off and the
+  // request fails. A batch of question pictures is a few megabytes of JSON.
+  std::size_t maxJsonBytes = std::size_t{16} << 20;
+  std::size_t maxPictureBytes = std::size_t{8} << 20;
+  std::size_t maxTranslationBytes = std::size_t{2} << 20;
 };
+
+// What a request asks for, which sets how large its answer may be.
+enum class AnswerKind { Json, Translations, Picture };
+
+// What a picture is for, which sets the largest one taken (checked on its header, before it is
+// decoded): topic pictures, icons and fallback pictures; player avatars; question and
+// countdown pictures.
+enum class PictureKind { Topic, Avatar, Question };
+engine::image::Limits PictureLimits(PictureKind kind);
 
 class ApiClient {
  public:
@@ -97,7 +113,7 @@ class ApiClient {
   static ApiClientSettings Settings();
 
   template <class T>
-  Pending<T> Get(std::string url, int timeOut = kDefaultTimeOut);
+  Pending<T> Get(std::string url, int timeOut = kDefaultTimeOut, AnswerKind kind = AnswerKind::Json);
   // The body is the given JSON text.
   template <class T>
   Pending<T> Post(std::string url, std::string postData);
@@ -109,8 +125,9 @@ class ApiClient {
   template <class T>
   Pending<T> Patch(std::string url, std::string postData, int timeOut = kPatchDefaultTimeOut);
 
-  // PNG, JPEG or WebP (by a ".webp" in the address); none for an address naming null.
-  Pending<engine::TexturePtr> GetTexture(std::string url);
+  // PNG, JPEG or WebP (by a ".webp" in the address); none for an address naming null, and for
+  // a picture larger than its kind allows.
+  Pending<engine::TexturePtr> GetTexture(std::string url, PictureKind kind = PictureKind::Topic);
 
   // The headers of every request, read from the identity now.
   engine::HttpHeaders Headers(bool json) const;
@@ -129,6 +146,7 @@ class ApiClient {
   static int LastAnswer();
   // The body written as a JSON string, as PATCH calls are logged.
   static std::string QuotedJson(std::string_view text);
+  static std::size_t MaxAnswerBytes(AnswerKind kind);
 
  private:
   enum class Verb { Get, PostText, PostValue, Patch };
@@ -141,7 +159,8 @@ class ApiClient {
   };
 
   template <class T>
-  Pending<T> Send(Verb verb, std::string method, std::string url, std::string body, int timeOutSeconds);
+  Pending<T> Send(Verb verb, std::string method, std::string url, std::string body, int timeOutSeconds,
+                  AnswerKind kind = AnswerKind::Json);
 
   // Log lines of a finished request (steps 5 and 6), written where the answer is read.
   static void LogOutcome(Verb verb, const std::string& url, const engine::HttpResponse& response);
@@ -155,9 +174,9 @@ class ApiClient {
 // ---- templates
 
 template <class T>
-Pending<T> ApiClient::Get(std::string url, int timeOut) {
+Pending<T> ApiClient::Get(std::string url, int timeOut, AnswerKind kind) {
   MyLogger::Log("CALLING: " + url, ErrorTypes::API_CALL);
-  return Send<T>(Verb::Get, "GET", std::move(url), {}, GetTimeOut(timeOut));
+  return Send<T>(Verb::Get, "GET", std::move(url), {}, GetTimeOut(timeOut), kind);
 }
 
 template <class T>
@@ -187,7 +206,8 @@ Pending<T> ApiClient::Patch(std::string url, std::string postData, int timeOut) 
 }
 
 template <class T>
-Pending<T> ApiClient::Send(Verb verb, std::string method, std::string url, std::string body, int timeOutSeconds) {
+Pending<T> ApiClient::Send(Verb verb, std::string method, std::string url, std::string body, int timeOutSeconds,
+                           AnswerKind kind) {
   Pending<T> pending;
   engine::HttpRequest request;
   request.method = std::move(method);
@@ -195,6 +215,7 @@ Pending<T> ApiClient::Send(Verb verb, std::string method, std::string url, std::
   request.headers = Headers(true);
   request.body = std::move(body);
   request.timeout_seconds = timeOutSeconds;
+  request.max_body_bytes = MaxAnswerBytes(kind);
   // Logging and parsing happen on the worker: the body may be megabytes.
   auto parse = [verb, url](const engine::HttpResponse& response) -> std::any {
     LogOutcome(verb, url, response);

@@ -82,9 +82,10 @@ Pending<APIResponse<T>> NoClient() {
 // Plain calls, never a conditional expression under co_await: g++ 12 destroys the temporaries
 // of such an expression twice.
 template <class T>
-Pending<APIResponse<T>> GetVia(const std::shared_ptr<ApiClient>& client, std::string url) {
+Pending<APIResponse<T>> GetVia(const std::shared_ptr<ApiClient>& client, std::string url,
+                               AnswerKind kind = AnswerKind::Json) {
   if (!client) return NoClient<T>();
-  return client->Get<APIResponse<T>>(std::move(url));
+  return client->Get<APIResponse<T>>(std::move(url), ApiClient::kDefaultTimeOut, kind);
 }
 template <class T>
 Pending<APIResponse<T>> PostVia(const std::shared_ptr<ApiClient>& client, std::string url, std::string body) {
@@ -111,7 +112,7 @@ const Utils::UserIdentifier& EmptyIdentity() {
 
 // ---- lobby
 
-engine::TaskHandle APIHandler::JoinLobby(std::int32_t parentTagItemId, std::int32_t subCategoryId,
+engine::TaskHandle APIHandler::JoinLobby(ReplyOwner owner, std::int32_t parentTagItemId, std::int32_t subCategoryId,
                                          std::uint64_t playerId, std::string uName, std::string lobbyId,
                                          std::string lang,
                                          Callback<bool, std::optional<LobbyDataPOJO>, bool> actionOnResponse) {
@@ -121,7 +122,7 @@ engine::TaskHandle APIHandler::JoinLobby(std::int32_t parentTagItemId, std::int3
                            {"uName", std::move(uName)},
                            {"lobbyId", std::move(lobbyId)},
                            {"lang", std::move(lang)}});
-  return Start("JoinLobby", JoinLobbyTask(std::move(body), std::move(actionOnResponse)));
+  return Start("JoinLobby", JoinLobbyTask(std::move(body), owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::JoinLobbyTask(std::string body, Callback<bool, std::optional<LobbyDataPOJO>, bool> cb) {
@@ -139,9 +140,11 @@ engine::Task APIHandler::JoinLobbyTask(std::string body, Callback<bool, std::opt
   Call(cb, false, std::optional<LobbyDataPOJO>(), false);
 }
 
-engine::TaskHandle APIHandler::LoadCountdownImage(std::int32_t parentTagId, std::int32_t subCategoryId,
+engine::TaskHandle APIHandler::LoadCountdownImage(ReplyOwner owner, std::int32_t parentTagId,
+                                                  std::int32_t subCategoryId,
                                                   Callback<bool, std::optional<CountdownImages>> actionOnResponse) {
-  return Start("LoadCountdownImage", LoadCountdownImageTask(parentTagId, subCategoryId, std::move(actionOnResponse)));
+  return Start("LoadCountdownImage",
+               LoadCountdownImageTask(parentTagId, subCategoryId, owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::LoadCountdownImageTask(std::int32_t parentTagId, std::int32_t subCategoryId,
@@ -166,10 +169,10 @@ engine::Task APIHandler::LoadCountdownImageTask(std::int32_t parentTagId, std::i
   }
 }
 
-engine::TaskHandle APIHandler::ChangeCategory(std::int32_t categoryId, std::string lobbyId, std::uint64_t playerId,
-                                              Callback<bool> actionOnResponse) {
+engine::TaskHandle APIHandler::ChangeCategory(ReplyOwner owner, std::int32_t categoryId, std::string lobbyId,
+                                              std::uint64_t playerId, Callback<bool> actionOnResponse) {
   std::string body = Body({{"lobbyId", std::move(lobbyId)}, {"memeberId", playerId}, {"objectId", categoryId}});
-  return Start("ChangeCategory", ChangeCategoryTask(std::move(body), std::move(actionOnResponse)));
+  return Start("ChangeCategory", ChangeCategoryTask(std::move(body), owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::ChangeCategoryTask(std::string body, Callback<bool> cb) {
@@ -182,10 +185,11 @@ engine::Task APIHandler::ChangeCategoryTask(std::string body, Callback<bool> cb)
   Call(cb, false);
 }
 
-engine::TaskHandle APIHandler::ExitLobby(std::string lobbyId, std::uint64_t playerId, Callback<bool> actionOnResponse,
-                                         int remainingTimeInGame) {
+engine::TaskHandle APIHandler::ExitLobby(ReplyOwner owner, std::string lobbyId, std::uint64_t playerId,
+                                         Callback<bool> actionOnResponse, int remainingTimeInGame) {
   std::string body = Body({{"lobbyId", std::move(lobbyId)}, {"memberId", playerId}});
-  return Start("ExitLobby", ExitLobbyTask(std::move(body), std::move(actionOnResponse), remainingTimeInGame));
+  return Start("ExitLobby",
+               ExitLobbyTask(std::move(body), owner.Tie(std::move(actionOnResponse)), remainingTimeInGame));
 }
 
 engine::Task APIHandler::ExitLobbyTask(std::string body, Callback<bool> cb, int remainingTimeInGame) {
@@ -199,9 +203,9 @@ engine::Task APIHandler::ExitLobbyTask(std::string body, Callback<bool> cb, int 
   Call(cb, false);
 }
 
-engine::TaskHandle APIHandler::GetCategories(std::string currentLanguage,
+engine::TaskHandle APIHandler::GetCategories(ReplyOwner owner, std::string currentLanguage,
                                              Callback<bool, std::optional<CategoryPOJO>, int> actionOnResponse) {
-  return Start("GetCategories", GetCategoriesTask(std::move(currentLanguage), std::move(actionOnResponse)));
+  return Start("GetCategories", GetCategoriesTask(std::move(currentLanguage), owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::GetCategoriesTask(std::string currentLanguage,
@@ -217,9 +221,9 @@ engine::Task APIHandler::GetCategoriesTask(std::string currentLanguage,
   Call(cb, false, std::optional<CategoryPOJO>(), 400);
 }
 
-engine::TaskHandle APIHandler::GetPlayerState(std::string lobbyId,
+engine::TaskHandle APIHandler::GetPlayerState(ReplyOwner owner, std::string lobbyId,
                                               Callback<bool, std::optional<std::string>> actionOnResponse) {
-  return Start("GetPlayerState", GetPlayerStateTask(std::move(lobbyId), std::move(actionOnResponse)));
+  return Start("GetPlayerState", GetPlayerStateTask(std::move(lobbyId), owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::GetPlayerStateTask(std::string lobbyId, Callback<bool, std::optional<std::string>> cb) {
@@ -234,9 +238,9 @@ engine::Task APIHandler::GetPlayerStateTask(std::string lobbyId, Callback<bool, 
 
 // ---- account and rules
 
-engine::TaskHandle APIHandler::UpdateUsername(std::string userName, Callback<bool> actionOnResponse) {
+engine::TaskHandle APIHandler::UpdateUsername(ReplyOwner owner, std::string userName, Callback<bool> actionOnResponse) {
   std::string body = Body({{"userName", std::move(userName)}});
-  return Start("UpdateUsername", UpdateUsernameTask(std::move(body), std::move(actionOnResponse)));
+  return Start("UpdateUsername", UpdateUsernameTask(std::move(body), owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::UpdateUsernameTask(std::string body, Callback<bool> cb) {
@@ -249,9 +253,10 @@ engine::Task APIHandler::UpdateUsernameTask(std::string body, Callback<bool> cb)
   Call(cb, false);
 }
 
-engine::TaskHandle APIHandler::GetRules(std::string currentLanguage, bool isOnclickGameRuleBTN,
+engine::TaskHandle APIHandler::GetRules(ReplyOwner owner, std::string currentLanguage, bool isOnclickGameRuleBTN,
                                         Callback<bool, std::optional<OfficialRulesPOJO>> actinOnResponse) {
-  return Start("GetRules", GetRulesTask(std::move(currentLanguage), isOnclickGameRuleBTN, std::move(actinOnResponse)));
+  return Start("GetRules",
+               GetRulesTask(std::move(currentLanguage), isOnclickGameRuleBTN, owner.Tie(std::move(actinOnResponse))));
 }
 
 engine::Task APIHandler::GetRulesTask(std::string currentLanguage, bool isOnclickGameRuleBTN,
@@ -267,8 +272,9 @@ engine::Task APIHandler::GetRulesTask(std::string currentLanguage, bool isOnclic
   Call(cb, false, std::optional<OfficialRulesPOJO>());
 }
 
-engine::TaskHandle APIHandler::LogoutUser(Callback<bool, std::optional<LogOutUser>> actionOnResponse) {
-  return Start("LogoutUser", LogoutUserTask({}, std::move(actionOnResponse)));
+engine::TaskHandle APIHandler::LogoutUser(ReplyOwner owner,
+                                          Callback<bool, std::optional<LogOutUser>> actionOnResponse) {
+  return Start("LogoutUser", LogoutUserTask({}, owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::LogoutUserTask(std::string, Callback<bool, std::optional<LogOutUser>> cb) {
@@ -287,8 +293,9 @@ engine::Task APIHandler::LogoutUserTask(std::string, Callback<bool, std::optiona
   Call(cb, false, std::optional<LogOutUser>());
 }
 
-engine::TaskHandle APIHandler::DeleteUserAccount(Callback<bool, std::optional<Utils::DeleteUserAccount>> actionOnResponse) {
-  return Start("DeleteUserAccount", DeleteUserAccountTask({}, std::move(actionOnResponse)));
+engine::TaskHandle APIHandler::DeleteUserAccount(
+    ReplyOwner owner, Callback<bool, std::optional<Utils::DeleteUserAccount>> actionOnResponse) {
+  return Start("DeleteUserAccount", DeleteUserAccountTask({}, owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::DeleteUserAccountTask(std::string, Callback<bool, std::optional<Utils::DeleteUserAccount>> cb) {
@@ -307,8 +314,9 @@ engine::Task APIHandler::DeleteUserAccountTask(std::string, Callback<bool, std::
 
 // ---- game data
 
-engine::TaskHandle APIHandler::GetGameplayImages(Callback<bool, std::optional<GameplayImagesBufferPOJO>> actionOnResponse) {
-  return Start("GetGameplayImages", GetGameplayImagesTask(std::move(actionOnResponse)));
+engine::TaskHandle APIHandler::GetGameplayImages(
+    ReplyOwner owner, Callback<bool, std::optional<GameplayImagesBufferPOJO>> actionOnResponse) {
+  return Start("GetGameplayImages", GetGameplayImagesTask(owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::GetGameplayImagesTask(Callback<bool, std::optional<GameplayImagesBufferPOJO>> cb) {
@@ -325,8 +333,9 @@ engine::Task APIHandler::GetGameplayImagesTask(Callback<bool, std::optional<Game
   Call(cb, false, std::optional<GameplayImagesBufferPOJO>());
 }
 
-engine::TaskHandle APIHandler::GetAlltypebalance(Callback<bool, std::optional<AlltypebalancePOJO>> actionOnResponse) {
-  return Start("GetAlltypebalance", GetAlltypebalanceTask(std::move(actionOnResponse)));
+engine::TaskHandle APIHandler::GetAlltypebalance(ReplyOwner owner,
+                                                 Callback<bool, std::optional<AlltypebalancePOJO>> actionOnResponse) {
+  return Start("GetAlltypebalance", GetAlltypebalanceTask(owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::GetAlltypebalanceTask(Callback<bool, std::optional<AlltypebalancePOJO>> cb) {
@@ -338,8 +347,9 @@ engine::Task APIHandler::GetAlltypebalanceTask(Callback<bool, std::optional<Allt
   Call(cb, false, std::optional<AlltypebalancePOJO>());
 }
 
-engine::TaskHandle APIHandler::GetFallBackImage(Callback<bool, std::optional<CategoryFallBackImagesPOJO>> actionResponse) {
-  return Start("GetFallBackImage", GetFallBackImageTask(std::move(actionResponse)));
+engine::TaskHandle APIHandler::GetFallBackImage(
+    ReplyOwner owner, Callback<bool, std::optional<CategoryFallBackImagesPOJO>> actionResponse) {
+  return Start("GetFallBackImage", GetFallBackImageTask(owner.Tie(std::move(actionResponse))));
 }
 
 engine::Task APIHandler::GetFallBackImageTask(Callback<bool, std::optional<CategoryFallBackImagesPOJO>> cb) {
@@ -354,11 +364,12 @@ engine::Task APIHandler::GetFallBackImageTask(Callback<bool, std::optional<Categ
   Call(cb, false, std::optional<CategoryFallBackImagesPOJO>());
 }
 
-engine::TaskHandle APIHandler::PushMonitoringData(std::vector<std::string> data, Callback<bool> actionOnResponse) {
+engine::TaskHandle APIHandler::PushMonitoringData(ReplyOwner owner, std::vector<std::string> data,
+                                                  Callback<bool> actionOnResponse) {
   JsonValue records = JsonValue::array();
   for (auto& text : data) records.push_back(std::move(text));
   std::string body = Body({{"data", std::move(records)}});
-  return Start("PushMonitoringData", PushMonitoringDataTask(std::move(body), std::move(actionOnResponse)));
+  return Start("PushMonitoringData", PushMonitoringDataTask(std::move(body), owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::PushMonitoringDataTask(std::string body, Callback<bool> cb) {
@@ -372,22 +383,25 @@ engine::Task APIHandler::PushMonitoringDataTask(std::string body, Callback<bool>
   Call(cb, answer->success);
 }
 
-engine::TaskHandle APIHandler::GetLanguageData(std::string langCode,
+engine::TaskHandle APIHandler::GetLanguageData(ReplyOwner owner, std::string langCode,
                                                Callback<bool, std::optional<LanguageTable>> actionResponse) {
-  return Start("GetLanguageData", GetLanguageDataTask(std::move(langCode), std::move(actionResponse)));
+  return Start("GetLanguageData", GetLanguageDataTask(std::move(langCode), owner.Tie(std::move(actionResponse))));
 }
 
 engine::Task APIHandler::GetLanguageDataTask(std::string langCode, Callback<bool, std::optional<LanguageTable>> cb) {
   co_await EnsureInit();
-  auto answer = co_await VARNELO_GET(LanguageTable, Base(VARNELO_ID().affiliateReader) +
-                                                        std::string(RestPaths::LanguageDataPrefix) + langCode +
-                                                        std::string(RestPaths::LanguageDataSuffix));
+  auto answer =
+      co_await GetVia<LanguageTable>(_apiClient,
+                                     Base(VARNELO_ID().affiliateReader) + std::string(RestPaths::LanguageDataPrefix) +
+                                         langCode + std::string(RestPaths::LanguageDataSuffix),
+                                     AnswerKind::Translations);
   if (answer && answer->success) co_return Call(cb, true, std::optional(std::move(answer->data)));
   Call(cb, false, std::optional<LanguageTable>());
 }
 
-engine::TaskHandle APIHandler::GetLanguageList(Callback<bool, std::optional<JsonValue>> actionResponse) {
-  return Start("GetLanguageList", GetLanguageListTask(std::move(actionResponse)));
+engine::TaskHandle APIHandler::GetLanguageList(ReplyOwner owner,
+                                               Callback<bool, std::optional<JsonValue>> actionResponse) {
+  return Start("GetLanguageList", GetLanguageListTask(owner.Tie(std::move(actionResponse))));
 }
 
 engine::Task APIHandler::GetLanguageListTask(Callback<bool, std::optional<JsonValue>> cb) {
@@ -397,13 +411,15 @@ engine::Task APIHandler::GetLanguageListTask(Callback<bool, std::optional<JsonVa
   Call(cb, false, std::optional<JsonValue>());
 }
 
-engine::TaskHandle APIHandler::GetToolsInfo(Callback<bool, std::optional<CreditAndToolCooldown>, bool> actionOnResponse) {
-  return Start("GetToolsInfo", ToolsTask(false, {}, std::move(actionOnResponse)));
+engine::TaskHandle APIHandler::GetToolsInfo(
+    ReplyOwner owner, Callback<bool, std::optional<CreditAndToolCooldown>, bool> actionOnResponse) {
+  return Start("GetToolsInfo", ToolsTask(false, {}, owner.Tie(std::move(actionOnResponse))));
 }
 
-engine::TaskHandle APIHandler::RefreshAllTools(Callback<bool, std::optional<CreditAndToolCooldown>, bool> actionOnResponse) {
+engine::TaskHandle APIHandler::RefreshAllTools(
+    ReplyOwner owner, Callback<bool, std::optional<CreditAndToolCooldown>, bool> actionOnResponse) {
   std::string body = Body({{"refreshTool", "all"}});
-  return Start("RefreshAllTools", ToolsTask(true, std::move(body), std::move(actionOnResponse)));
+  return Start("RefreshAllTools", ToolsTask(true, std::move(body), owner.Tie(std::move(actionOnResponse))));
 }
 
 engine::Task APIHandler::ToolsTask(bool refresh, std::string body,
@@ -424,10 +440,10 @@ engine::Task APIHandler::ToolsTask(bool refresh, std::string body,
 
 // ---- pictures
 
-engine::Task APIHandler::TextureTask(std::string url, std::function<void(engine::TexturePtr)> done) {
+engine::Task APIHandler::TextureTask(std::string url, std::function<void(engine::TexturePtr)> done, PictureKind kind) {
   co_await EnsureInit();
   std::optional<engine::TexturePtr> picture;
-  if (_apiClient) picture = co_await _apiClient->GetTexture(std::move(url));
+  if (_apiClient) picture = co_await _apiClient->GetTexture(std::move(url), kind);
   done(picture ? *picture : nullptr);
 }
 
@@ -462,9 +478,10 @@ bool APIHandler::TryGetClubIcons(std::int32_t id, engine::TexturePtr* picture) c
   return known;
 }
 
-engine::TaskHandle APIHandler::GetTextureFromUrl(std::string url, Callback<engine::TexturePtr> textureCallback) {
+engine::TaskHandle APIHandler::GetTextureFromUrl(ReplyOwner owner, std::string url,
+                                                 Callback<engine::TexturePtr> textureCallback, PictureKind kind) {
   if (!textureCallback) return {};
-  return Start("GetTextureFromUrl", TextureTask(std::move(url), std::move(textureCallback)));
+  return Start("GetTextureFromUrl", TextureTask(std::move(url), owner.Tie(std::move(textureCallback)), kind));
 }
 
 #undef VARNELO_ID

@@ -94,6 +94,20 @@ void FakeHttp::serve(int fd) {
     requests_.push_back(req);
   }
   FakeReply reply = handler_(req);
+  if (!reply.stream.empty()) {
+    const std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: " + reply.contentType +
+                             "\r\nConnection: close\r\n\r\n";
+    std::size_t sent = 0;
+    bool ok = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+    while (ok && !stop_ && sent < reply.streamBytes) {
+      const ssize_t n = ::send(fd, reply.stream.data(), reply.stream.size(), MSG_NOSIGNAL);
+      ok = n > 0;
+      if (ok) sent += static_cast<std::size_t>(n);
+      if (reply.streamed) reply.streamed->store(sent);
+    }
+    ::close(fd);
+    return;
+  }
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: " + reply.contentType +
                     "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
                     reply.body;

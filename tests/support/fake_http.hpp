@@ -2,6 +2,8 @@
 // A one-thread loopback HTTP server whose answers a test chooses: the shapes the reference
 // server never sends (an envelope without display, a body that is not JSON, a slow answer).
 #include <atomic>
+#include <cstddef>
+#include <memory>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -20,6 +22,12 @@ struct FakeReply {
   int status = 200;
   std::string body;
   std::string contentType = "application/json";
+  // When set, the body is this text over and over, with no length declared, until the client
+  // hangs up or streamBytes went out: a server that never ends its answer.
+  std::string stream;
+  std::size_t streamBytes = std::size_t{1} << 30;
+  // How many bytes of the stream went out before the client hung up (written by the server).
+  std::shared_ptr<std::atomic<std::size_t>> streamed;
 };
 
 class FakeHttp {

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/fake_http.hpp"
 #include "support/net_support.hpp"
 #include "support/test_server.hpp"
 
@@ -236,6 +242,86 @@ TEST(HttpClientLifetime, CallbacksNeverRunAfterTheClientIsGone) {
   }
   for (int i = 0; i < 30; ++i) h.step();
   EXPECT_FALSE(called);
+}
+
+}  // namespace
+
+namespace {
+
+// Established connections of this process to a loopback port (the client's side only).
+int connections_to(int port) {
+  std::ifstream in("/proc/self/net/tcp");
+  std::string line;
+  std::getline(in, line);
+  int n = 0;
+  char wanted[16];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (state == "01" && remote.size() > 5 && remote.substr(remote.size() - 5) == wanted) ++n;
+  }
+  return n;
+}
+
+TEST(HttpClientBodies, AnAnswerPastItsCapStopsTheTransferAndFails) {
+  engine::Headless h;
+  auto streamed = std::make_shared<std::atomic<std::size_t>>(0);
+  test_support::FakeHttp fake([&](const test_support::FakeRequest& r) {
+    test_support::FakeReply reply;
+    if (r.target == "/endless") {
+      reply.stream = std::string(64 << 10, 'x');
+      reply.streamBytes = std::size_t{256} << 20;
+      reply.streamed = streamed;
+    } else if (r.target == "/declared") {
+      reply.body = std::string(200 << 10, 'y');  // its Content-Length alone is too much
+    } else {
+      reply.body = std::string(100 << 10, 'z');
+    }
+    return reply;
+  });
+  HttpClient client;
+  struct Case {
+    const char* path;
+    HttpResult result;
+  };
+  for (const Case& c : {Case{"endless", HttpResult::DataProcessingError}, Case{"declared", HttpResult::DataProcessingError},
+                        Case{"fits", HttpResult::Success}}) {
+    SCOPED_TRACE(c.path);
+    HttpRequest req = make("GET", fake.base() + c.path);
+    req.max_body_bytes = 128 << 10;
+    std::optional<HttpResponse> got;
+    client.request(req, [&](HttpResponse r) { got = std::move(r); });
+    ASSERT_TRUE(step_until(h, [&] { return got.has_value(); }, 30));
+    EXPECT_EQ(got->result, c.result) << got->error;
+    if (c.result == HttpResult::Success) {
+      EXPECT_EQ(got->body.size(), std::size_t{100} << 10);
+    } else {
+      EXPECT_TRUE(got->body.empty()) << "a cut answer is not handed on";
+      EXPECT_NE(got->error.find("larger than"), std::string::npos) << got->error;
+    }
+  }
+  // The client hung up soon after the cap, not at the server's own limit.
+  EXPECT_LT(streamed->load(), std::size_t{64} << 20);
+}
+
+TEST(HttpClientConnections, BurstsOfRequestsKeepFewIdleConnections) {
+  engine::Headless h;
+  test_support::TestServer server;
+  HttpClient client;
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/bytes/100";
+  int most = 0;
+  for (int round = 0; round < 6; ++round) {
+    int done = 0;
+    for (int i = 0; i < 16; ++i) client.request(make("GET", url), [&](HttpResponse r) {
+      EXPECT_TRUE(r.ok()) << r.error;
+      ++done;
+    });
+    ASSERT_TRUE(step_until(h, [&] { return done == 16; }));
+    most = std::max(most, connections_to(server.port()));
+  }
+  EXPECT_LE(most, 8);
 }
 
 }  // namespace

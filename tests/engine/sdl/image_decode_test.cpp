@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "engine/image/decode.hpp"
+#include "engine/image/texture_cache.hpp"
 
 namespace engine::image {
 namespace {
@@ -152,6 +153,106 @@ TEST(ImageDecode, Base64TextWithOrWithoutADataPrefix) {
   std::string out;
   ASSERT_TRUE(base64_decode("aGk", out));  // padding left off
   EXPECT_EQ(out, "hi");
+}
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t n) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= data[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+// The sample pictures with a size of our choosing written into their headers: a few bytes that
+// declare a picture of gigabytes, as a hostile server would send.
+Bytes png_declaring(std::uint32_t w, std::uint32_t h) {
+  Bytes b = png_bytes();
+  for (int i = 0; i < 4; ++i) {
+    b[16 + i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
+    b[20 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
+  }
+  const std::uint32_t crc = crc32(b.data() + 12, 17);  // type and data of IHDR
+  for (int i = 0; i < 4; ++i) b[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return b;
+}
+
+Bytes webp_declaring(std::uint32_t w, std::uint32_t h) {
+  Bytes b = webp_bytes();  // lossless: "VP8L", then 0x2f and 14 bits each of width - 1, height - 1
+  EXPECT_EQ(b[20], 0x2f);
+  std::uint32_t bits = b[21] | (b[22] << 8) | (b[23] << 16) | (static_cast<std::uint32_t>(b[24]) << 24);
+  bits = (bits & ~0x0FFFFFFFu) | ((w - 1) & 0x3FFF) | (((h - 1) & 0x3FFF) << 14);
+  for (int i = 0; i < 4; ++i) b[21 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  return b;
+}
+
+TEST(ImageDecode, HeadersAreReadBeforeAnyPixel) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    Format format;
+    int w, h;
+  };
+  for (const auto& c : {Case{"png", png_bytes(), Format::Png, 4, 2}, Case{"webp", webp_bytes(), Format::WebP, 4, 2},
+                        Case{"jpeg", jpeg_bytes(), Format::Jpeg, 64, 64},
+                        Case{"png bomb", png_declaring(10000, 10000), Format::Png, 10000, 10000},
+                        Case{"webp bomb", webp_declaring(16383, 16383), Format::WebP, 16383, 16383}}) {
+    SCOPED_TRACE(c.name);
+    auto header = read_header(c.bytes);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->format, c.format);
+    EXPECT_EQ(header->width, c.w);
+    EXPECT_EQ(header->height, c.h);
+  }
+  EXPECT_FALSE(read_header(Bytes{'G', 'I', 'F', '8', '9', 'a'}));
+  const Bytes png = png_bytes();
+  EXPECT_FALSE(read_header(Bytes(png.begin(), png.begin() + 20)));
+}
+
+TEST(ImageDecode, PicturesPastTheLimitsAreRefusedUndecoded) {
+  const Limits small{100, 50, 3000};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    Limits limits;
+    bool decoded;
+  };
+  for (const auto& c : {Case{"png bomb", png_declaring(10000, 10000), {}, false},
+                        Case{"webp bomb", webp_declaring(16383, 16383), {}, false},
+                        Case{"too wide", png_declaring(101, 1), small, false},
+                        Case{"too high", png_declaring(1, 51), small, false},
+                        Case{"too many pixels", png_declaring(100, 31), small, false},
+                        Case{"jpeg too many pixels", jpeg_bytes(), Limits{64, 64, 64 * 63}, false},
+                        Case{"webp at the limits", webp_bytes(), Limits{4, 2, 8}, true},
+                        Case{"png at the limits", png_bytes(), Limits{4, 2, 8}, true}}) {
+    SCOPED_TRACE(c.name);
+    auto r = decode(c.bytes, c.limits);
+    EXPECT_EQ(r.ok(), c.decoded) << r.error;
+    if (!c.decoded) {
+      EXPECT_NE(r.error.find("too large"), std::string::npos) << r.error;
+    }
+  }
+  EXPECT_NE(decode_base64(base64(webp_declaring(16383, 16383))).error.find("too large"), std::string::npos);
+}
+
+TEST(TextureCache, HeldToItsByteBudgetLeastRecentlyUsedFirstOut) {
+  auto picture = [](int w) { return Texture::from_rgba(w, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * 4)); };
+  TextureCache cache(100);  // bytes of pixels: a picture of width w takes 4 w
+  cache.put("a", picture(10));
+  cache.put("b", picture(10));
+  cache.put("c", picture(4));
+  EXPECT_EQ(cache.bytes(), 96u);
+  EXPECT_TRUE(cache.find("a"));  // a is now the most recent: b goes first
+  cache.put("d", picture(5));
+  EXPECT_FALSE(cache.find("b"));
+  EXPECT_TRUE(cache.find("a") && cache.find("c") && cache.find("d"));
+  EXPECT_EQ(cache.bytes(), 76u);
+  cache.put("a", picture(2));  // replacing frees the old picture's bytes
+  EXPECT_EQ(cache.bytes(), 44u);
+  cache.put("huge", picture(26));  // larger than the whole budget: not kept, nothing else lost
+  EXPECT_FALSE(cache.find("huge"));
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_LE(cache.bytes(), cache.budget());
 }
 
 TEST(ImageDecode, FilesLoadAndMissingOnesSaySo) {

@@ -149,6 +149,47 @@ TEST_F(RestClientTest, PicturesDecodeByTheirAddress) {
   EXPECT_EQ(fake.requests().size(), 4u) << "an address naming null is never asked for";
 }
 
+// A server that never ends its answer, or declares a picture of gigabytes in a few bytes, gets
+// a failed request: the JSON, translation and picture caps and the picture limits by kind.
+TEST_F(RestClientTest, OversizedAnswersAndPicturesFailAsAnyFailedRequest) {
+  const ApiClientSettings saved = ApiClient::Settings();
+  ApiClientSettings small = saved;
+  small.maxJsonBytes = 256 << 10;
+  small.maxTranslationBytes = 64 << 10;
+  small.maxPictureBytes = 64 << 10;
+  ApiClient::Configure(small);
+  // A 3 x 2 PNG whose header is rewritten to say 2000 x 2000 (and its CRC left alone: the
+  // header is refused before the decoder would look).
+  auto picture = engine::Texture::from_rgba(3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 200));
+  const std::string png = (session.folder() / "p.png").string();
+  ASSERT_EQ(engine::image::save_png(*picture, png), "");
+  const std::string bytes = FileBytes(png);
+  std::string big = bytes;
+  big[18] = big[22] = static_cast<char>(0x07);  // 0x7d0 = 2000
+  big[19] = big[23] = static_cast<char>(0xd0);
+  const std::string table = R"({"success":true,"data":{"k":")" + std::string(100 << 10, 'v') + R"("}})";
+  FakeHttp fake([&](const FakeRequest& r) {
+    FakeReply reply;
+    if (r.target == "/endless") reply.stream = R"({"success":true,"data":")" + std::string(8 << 10, 'x');
+    else if (r.target == "/table") reply.body = table;
+    else if (r.target == "/small.png") reply = FakeReply{200, bytes, "image/png"};
+    else if (r.target == "/big.png") reply = FakeReply{200, big, "image/png"};
+    else if (r.target == "/endless.png") reply.stream = bytes;
+    return reply;
+  });
+  auto client = ClientFor(IdentityFor(fake.base()));
+  EXPECT_FALSE(Await(client->Get<APIResponse<JsonValue>>(fake.base() + "endless")));
+  EXPECT_FALSE(Await(client->Get<APIResponse<JsonValue>>(fake.base() + "table", 30, AnswerKind::Translations)));
+  EXPECT_TRUE(Await(client->Get<APIResponse<JsonValue>>(fake.base() + "table"))) << "a JSON answer may be larger";
+  EXPECT_FALSE(Await(client->GetTexture(fake.base() + "endless.png")));
+  EXPECT_FALSE(Await(client->GetTexture(fake.base() + "big.png", PictureKind::Avatar)));
+  EXPECT_FALSE(Await(client->GetTexture(fake.base() + "big.png", PictureKind::Question)));
+  auto topic = Await(client->GetTexture(fake.base() + "small.png", PictureKind::Avatar));
+  ASSERT_TRUE(topic);
+  EXPECT_EQ((*topic)->width, 3);
+  ApiClient::Configure(saved);
+}
+
 TEST_F(RestClientTest, TheServersPicturesDecode) {
   if (!test_support::ServerProcess::available()) GTEST_SKIP() << "no server in this build";
   test_support::ServerProcess server;

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "core/json/my_serializer.hpp"
 #include "support/fake_http.hpp"
 #include "network/api/rest_fixture.hpp"
@@ -320,6 +324,44 @@ TEST_F(RestHandlerTest, OperationsWaitForTheIdentity) {
   ASSERT_TRUE(Pump([&] { return !got.empty(); }));
   EXPECT_EQ(got, "1,+t");
   EXPECT_EQ(fake.requests()[0].target, "/game-rule?lang=de");
+}
+
+}  // namespace
+}  // namespace test_support
+
+namespace test_support {
+namespace {
+
+// A reply belongs to the component that asked: once that component is destroyed, the reply is
+// dropped uncalled (the lobby scene gone while a slow tools request runs), while what the
+// operation shows on a failure is still shown.
+TEST_F(RestHandlerTest, RepliesWhoseOwnerIsGoneAreDropped) {
+  FakeHttp fake([](const FakeRequest& r) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // answered after the owner went
+    if (r.target.find("exit") != std::string::npos)
+      return FakeReply{400, R"({"success":false,"message":"cannot leave","display":true})"};
+    return FakeReply{200, R"({"success":true,"message":"","data":null,"display":false})"};
+  });
+  SignIn(IdentityFor(fake.base()));
+  auto* kept = h.engine().create_node("Kept")->add_component<engine::Component>();
+  auto* gone = h.engine().create_node("Gone")->add_component<engine::Component>();
+  std::vector<std::string> calls;
+  std::vector<engine::TaskHandle> running;
+  running.push_back(api->GetToolsInfo(gone, [&](bool, auto, bool) { calls.push_back("tools gone"); }));
+  running.push_back(api->GetToolsInfo(kept, [&](bool, auto, bool) { calls.push_back("tools kept"); }));
+  running.push_back(api->ExitLobby(
+      gone, "L", 9, [&](bool) { calls.push_back("exit gone"); }, 10));
+  running.push_back(api->GetTextureFromUrl(gone, fake.base() + "p.png",
+                                           [&](engine::TexturePtr) { calls.push_back("picture gone"); }));
+  running.push_back(api->ChangeCategory(kept, 1, "L", 9, [&](bool ok) { calls.push_back("change kept " + Args(ok)); }));
+  gone->node().destroy();
+  ASSERT_TRUE(Pump([&] {
+    return std::none_of(running.begin(), running.end(), [](const engine::TaskHandle& t) { return t.running(); });
+  }));
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ(calls, (std::vector<std::string>{"change kept 1", "tools kept"}));
+  EXPECT_EQ(fake.requests().size(), 5u);
+  EXPECT_EQ(dialogs, (std::vector<std::string>{"cannot leave"})) << "the failure is shown whoever asked";
 }
 
 }  // namespace
