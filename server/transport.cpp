@@ -213,6 +213,25 @@ struct Transport::Impl {
   const Clock* clock;
   TransportHooks hooks;
 
+  // Declared before the loops, so they outlive them: the connections' frames, destroyed with
+  // their loops, still count themselves out, leave the waiting list and the registry.
+  // Open connections, and those of them that are not signed-in sockets; their caps (bind()).
+  std::atomic<int> open_conns{0}, unsigned_conns{0};
+  int conn_cap = 0, unsigned_cap = 0;
+  std::string limits;
+  QuietLog accept_log, cap_log;  // on the acceptor's loop
+  // Connections waiting for a request header, oldest first (ids only grow): when the unsigned
+  // places are full, the one that has waited longest makes way for a new connection, so idle
+  // connections cannot keep out the requests of others.
+  std::mutex waiting_mu;
+  std::map<std::uint64_t, std::function<void()>> waiting;
+  std::uint64_t next_waiting = 0;
+
+  mutable std::mutex registry_mu;
+  std::map<std::uint64_t, std::set<std::shared_ptr<Outlet>>> registry;
+  std::atomic<std::size_t> sockets{0};
+  std::uint64_t attached = 0;  // under registry_mu
+
   // Each network thread runs a loop of its own, and a socket lives on one of them for its
   // whole life: a message for thousands of sockets is handed to each loop once, not posted
   // to every socket across threads. The first loop goes first when the server is destroyed:
@@ -229,24 +248,8 @@ struct Transport::Impl {
   std::atomic<bool> running{false};
   int bound_port = 0;
 
-  mutable std::mutex registry_mu;
-  std::map<std::uint64_t, std::set<std::shared_ptr<Outlet>>> registry;
-  std::atomic<std::size_t> sockets{0};
-  std::uint64_t attached = 0;  // under registry_mu
   std::int64_t last_tick_error_ms = 0;  // on the timer strand
   int quiet_tick_errors = 0;
-
-  // Open connections, and those of them that are not signed-in sockets; their caps (bind()).
-  std::atomic<int> open_conns{0}, unsigned_conns{0};
-  int conn_cap = 0, unsigned_cap = 0;
-  std::string limits;
-  QuietLog accept_log, cap_log;  // on the acceptor's loop
-  // Connections waiting for a request header, oldest first (ids only grow): when the unsigned
-  // places are full, the one that has waited longest makes way for a new connection, so idle
-  // connections cannot keep out the requests of others.
-  std::mutex waiting_mu;
-  std::map<std::uint64_t, std::function<void()>> waiting;
-  std::uint64_t next_waiting = 0;
 
   bool drop_longest_waiting() {
     std::function<void()> drop;
