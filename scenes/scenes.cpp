@@ -40,7 +40,8 @@ namespace {
 void AddCommon(Engine& engine) {
   AddRunLong<Utils::GameEvents>(engine, "GameEvents");
   AddRunLong<Utils::UniversalConstants>(engine, "UniversalConstants");
-  AddRunLong<Utils::ServerTimeKeeper>(engine, "ServerTimeKeeper");
+  if (auto* clock = AddRunLong<Utils::ServerTimeKeeper>(engine, "ServerTimeKeeper"); !clock->is_duplicate())
+    clock->Correction = Utils::ServerTimeKeeper::CorrectionSetting();
   if (!Utils::LoadingIndicatorLogo::Instance()) Utils::AddLoadingIndicatorLogo(engine);
   // One audio component for the run; the player's sound switch from the last run applies.
   if (!Utils::AudioManagerBase::Instance()) {
