@@ -156,6 +156,7 @@ ServerTimeKeeper::Figures ServerTimeKeeper::GetFigures() {
     f.roundTripSpreadMs = (worst - *rtt) * 1000;
     if (Correction) f.correctionMs = f.roundTripMs / 2;
   }
+  f.lastCardLateMs = _lastCardLateMs;
   f.serverTimes = static_cast<int>(_serverTimes.size());
   if (IsInitialized) {
     const auto shown = duration_cast<std::chrono::microseconds>(GetUtc() - std::chrono::system_clock::now());

@@ -87,8 +87,10 @@ class ServerTimeKeeper : public engine::SceneSingleton<ServerTimeKeeper> {
     double offsetMs = 0;        // the server clock shown minus the device clock
     double offsetSpreadMs = 0;  // best minus worst of the recent samples
     double correctionMs = 0;    // added for the link (half the round trip; 0 when off)
+    std::optional<double> lastCardLateMs;  // how late the last card appeared on this clock
   };
   Figures GetFigures();
+  void NoteCardLateness(double ms) { _lastCardLateMs = ms; }
 
   // Server-corrected UTC now for code off the main thread (the logger's records): the device
   // clock plus the offset measured at the last update of any keeper.
@@ -118,6 +120,7 @@ class ServerTimeKeeper : public engine::SceneSingleton<ServerTimeKeeper> {
   std::int64_t _baseMs = 0;
   double _from = 0, _target = 0, _slewStart = 0;
   std::vector<Sample> _roundTrips, _serverTimes;
+  std::optional<double> _lastCardLateMs;
 
   static inline double s_arrivalAge = 0;
   static inline std::atomic<std::int64_t> s_offsetMs{0};

@@ -7,6 +7,7 @@
 #include "engine/engine.hpp"
 #include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
+#include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
 #include "core/ui/loading_indicator.hpp"
 
@@ -87,6 +88,14 @@ void SocketWrapper::EnsureClient() {
   handlers.on_close = [weak](int code, const std::string& reason) {
     if (auto s = weak.lock()) OnClose(s, code, reason);
   };
+  handlers.on_round_trip = [weak](std::chrono::microseconds rtt) {
+    engine::Dispatcher::RunOnMainThread([weak, rtt] {
+      auto s = weak.lock();
+      if (!s || !s->owner) return;
+      if (auto* keeper = Utils::ServerTimeKeeper::Instance())
+        keeper->AddRoundTrip(std::chrono::duration<double>(rtt).count());
+    });
+  };
   _wsClient = std::make_unique<WsClient>(std::move(url), std::move(handlers), TransportOptions());
 }
 
@@ -125,6 +134,29 @@ engine::Task SocketWrapper::ConnectionTask() {
 void SocketWrapper::update() {
   if (is_duplicate()) return;
   if (Now() - _timeAtLastExchange >= _timeBetweenPings) SendPing();
+  if (Now() - _timeAtLastRoundTrip >= kTimeBetweenRoundTrips) MeasureRoundTrip();
+}
+
+void SocketWrapper::MeasureRoundTrip() {
+  if (!_wsClient || !_wsClient->IsAlive()) return;
+  _timeAtLastRoundTrip = Now();
+  // A payload of its own, so its pong is told apart from the silence rule's.
+  _wsClient->Ping("rtt", [](bool) {});
+}
+
+std::string SocketWrapper::StateName() const {
+  if (!_wsClient) return "closed";
+  switch (_wsClient->WS().state()) {
+    case engine::WebSocketClient::State::Open:
+      return "open";
+    case engine::WebSocketClient::State::Connecting:
+      return "connecting";
+    case engine::WebSocketClient::State::Closing:
+      return "closing";
+    case engine::WebSocketClient::State::Closed:
+      break;
+  }
+  return _shared->attempting.load() ? "connecting" : "closed";
 }
 
 void SocketWrapper::SendPing() {
@@ -153,6 +185,7 @@ engine::Task SocketWrapper::ConnectLater(double delay, bool reconnecting) {
 void SocketWrapper::AttemptReconnection() {
   // Index 0 is not kept among the reasons: the panel stays until a release finds none left.
   LoadingIndicatorLogo::Show(ReconnectingMessage, LoadingReason::Reconnecting);
+  ++_reconnections;
   Connect();
 }
 
@@ -198,6 +231,7 @@ void SocketWrapper::OnOpen(const std::shared_ptr<Shared>& shared) {
 }
 
 void SocketWrapper::OnMessage(const std::shared_ptr<Shared>& shared, const std::string& text) {
+  const auto arrived = std::chrono::steady_clock::now();
   try {
     MyLogger::Log("Message Received from " + shared->url + ", Data : " + text, ErrorTypes::SOCKET_EVENT);
     IncomingMessage in = DecodeIncoming(text);
@@ -214,9 +248,15 @@ void SocketWrapper::OnMessage(const std::shared_ptr<Shared>& shared, const std::
         return;
     }
     std::weak_ptr<Shared> weak = shared;
-    auto raise = [weak, kind = in.kind, data = std::move(in.data)] {
+    auto raise = [weak, arrived, kind = in.kind, data = std::move(in.data)] {
       auto s = weak.lock();
       if (!s || !s->owner) return;
+      // A server time it carries is dated when it came, not when this frame got to it: the
+      // real time since it came, less the part of this frame already gone.
+      const auto& engine = s->owner->engine();
+      const double sinceFrameStart = engine.clock().now() - engine.frame_clock_time();
+      Utils::ServerTimeKeeper::ArrivalScope arrival(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived).count() - sinceFrameStart);
       if (auto* hub = GameEvents::Current()) hub->SocketEventReceived(kind, data);
     };
     if (IsLateFrameEvent(in.kind)) {

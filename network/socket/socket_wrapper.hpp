@@ -38,6 +38,9 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
   static engine::WebSocketOptions& TransportOptions();
 
   static constexpr double kTimeBetweenPings = 15;
+  // While open, a small ping this often measures the round trip for the server clock; it is
+  // not an exchange, so the silence rule above still finds a dead link.
+  static constexpr double kTimeBetweenRoundTrips = 2;
   static constexpr double kReconnectDelay = 1;
 
   // Starts a connection attempt unless one is under way.
@@ -51,6 +54,10 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
   bool IsConnected() const { return _wsClient && _wsClient->IsAlive(); }
   bool IsAttemptingConnection() const { return _shared->attempting.load(); }
   WsClient* Client() { return _wsClient.get(); }
+  // For the connection overlay: "open", "connecting", "closing" or "closed", and the
+  // reconnections after abnormal closes since the start.
+  std::string StateName() const;
+  int Reconnections() const { return _reconnections; }
 
   float _timeBetweenPings = static_cast<float>(kTimeBetweenPings);
 
@@ -75,6 +82,7 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
   engine::Task ConnectionTask();
   engine::Task ConnectLater(double delay, bool reconnecting);
   void SendPing();
+  void MeasureRoundTrip();
   void AttemptReconnection();
   // A client for the address of the current identity, made anew when the address changed.
   void EnsureClient();
@@ -91,6 +99,8 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
   engine::TaskHandle _connectionTaskHandle;
   engine::TaskHandle _connectLaterHandle;
   double _timeAtLastExchange = std::numeric_limits<double>::lowest();
+  double _timeAtLastRoundTrip = std::numeric_limits<double>::lowest();
+  int _reconnections = 0;
 };
 
 }  // namespace Varnelo::Network
