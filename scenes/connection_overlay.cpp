@@ -1,6 +1,7 @@
 #include "scenes/connection_overlay.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/engine.hpp"
@@ -63,12 +64,15 @@ std::array<std::string, ConnectionOverlay::kLines> ConnectionOverlay::Lines() co
   lines[1] = clock.roundTrips > 0
                  ? Format("Round trip %.1f ms   spread %.1f ms", clock.roundTripMs, clock.roundTripSpreadMs)
                  : std::string("Round trip: not measured yet");
-  lines[2] = Format("Clock offset %+.1f ms   spread %.1f ms", clock.offsetMs, clock.offsetSpreadMs) +
-             (correction ? Format("   link +%.1f ms", clock.correctionMs) : std::string("   correction off"));
+  // A staged or far-off clock is told in seconds, so the line still fits.
+  lines[2] = std::abs(clock.offsetMs) < 10'000
+                 ? Format("Clock offset %+.1f ms   spread %.1f ms", clock.offsetMs, clock.offsetSpreadMs)
+                 : Format("Clock offset %+.0f s   spread %.1f ms", clock.offsetMs / 1000, clock.offsetSpreadMs);
+  lines[3] = correction ? Format("Link correction %+.1f ms", clock.correctionMs) : std::string("Link correction off");
   const auto* socket = Network::SocketWrapper::Instance();
-  lines[3] = "Socket " + (socket ? socket->StateName() : std::string("none")) + "   reconnections " +
+  lines[4] = "Socket " + (socket ? socket->StateName() : std::string("none")) + "   reconnections " +
              std::to_string(socket ? socket->Reconnections() : 0);
-  lines[4] = clock.lastCardLateMs ? Format("Last card %.1f ms late", *clock.lastCardLateMs)
+  lines[5] = clock.lastCardLateMs ? Format("Last card %.1f ms late", *clock.lastCardLateMs)
                                   : std::string("Last card: none yet");
   return lines;
 }

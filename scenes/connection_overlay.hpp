@@ -19,7 +19,7 @@ namespace Varnelo::Scenes {
 class ConnectionOverlay : public engine::SceneSingleton<ConnectionOverlay> {
  public:
   static constexpr int kSortOrder = 1100;  // above the loading indicator
-  static constexpr std::size_t kLines = 5;
+  static constexpr std::size_t kLines = 6;
 
   struct FrameFigures {
     double fps = 0;

@@ -72,6 +72,12 @@ std::optional<double> ServerTimeKeeper::RoundTripEstimate() const {
 }
 
 std::optional<double> ServerTimeKeeper::TargetOffset() const {
+  if (Correction && !_exchanges.empty()) {
+    const Sample* best = &_exchanges.front();
+    for (const auto& s : _exchanges)
+      if (s.rtt < best->rtt) best = &s;
+    return best->value + best->rtt / 2;
+  }
   if (_serverTimes.empty()) return std::nullopt;
   if (!Correction) return _serverTimes.back().value;
   const auto now = RoundTripEstimate();
@@ -115,6 +121,7 @@ void ServerTimeKeeper::UpdateServerTime(std::int64_t serverTimeMs) {
     // Rebased on each time taken when uncorrected, so it stays the exact sum it always was.
     _baseMs = serverTimeMs;
     _serverTimes.clear();
+    _exchanges.clear();
   }
   const auto rtt = RoundTripEstimate();
   _serverTimes.push_back(
@@ -139,6 +146,22 @@ void ServerTimeKeeper::AddRoundTrip(double seconds) {
   PublishOffset();
 }
 
+void ServerTimeKeeper::AddExchange(std::int64_t serverTimeMs, double roundTrip) {
+  if (!Correction || !std::isfinite(roundTrip) || roundTrip < 0 || roundTrip > 30) return;
+  if (!FromServerMs(serverTimeMs, "Server time")) return;
+  const double arrived = RealtimeNow() - s_arrivalAge;
+  const bool first = !IsInitialized;
+  if (first) {
+    _baseMs = serverTimeMs;
+    _serverTimes.clear();
+  }
+  _exchanges.push_back(Sample{arrived, static_cast<double>(serverTimeMs - _baseMs) / 1000 - arrived, roundTrip});
+  Age(_exchanges, kExchanges, kRoundTripWindow);
+  IsInitialized = true;
+  Retarget(first);
+  PublishOffset();
+}
+
 ServerTimeKeeper::UtcTime ServerTimeKeeper::GetUtc() {
   if (!IsInitialized) return std::chrono::system_clock::now();
   const double now = RealtimeNow();
@@ -158,13 +181,18 @@ ServerTimeKeeper::Figures ServerTimeKeeper::GetFigures() {
   }
   f.lastCardLateMs = _lastCardLateMs;
   f.serverTimes = static_cast<int>(_serverTimes.size());
+  f.exchanges = static_cast<int>(_exchanges.size());
   if (IsInitialized) {
     const auto shown = duration_cast<std::chrono::microseconds>(GetUtc() - std::chrono::system_clock::now());
     f.offsetMs = static_cast<double>(shown.count()) / 1000;
-    double lo = _serverTimes.front().value, hi = lo;
-    for (const auto& s : _serverTimes) {
-      lo = std::min(lo, s.value);
-      hi = std::max(hi, s.value);
+    // Over the samples that set the clock: the exchanges when there are any.
+    const bool exchanges = Correction && !_exchanges.empty();
+    const auto& samples = exchanges ? _exchanges : _serverTimes;
+    double lo = 0, hi = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const double v = samples[i].value + (exchanges ? samples[i].rtt / 2 : 0);
+      lo = i == 0 ? v : std::min(lo, v);
+      hi = i == 0 ? v : std::max(hi, v);
     }
     f.offsetSpreadMs = (hi - lo) * 1000;
   }

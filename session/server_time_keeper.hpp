@@ -64,6 +64,12 @@ class ServerTimeKeeper : public engine::SceneSingleton<ServerTimeKeeper> {
 
   // A measured round trip to the server in seconds (a socket ping and its pong).
   void AddRoundTrip(double seconds);
+  // A clock exchange: the server's time in its answer to a request that took roundTrip seconds
+  // there and back. Of the recent ones the fastest sets the clock (the others waited somewhere
+  // on the way); while there are any they win over the times pushed. Ignored with the
+  // correction off.
+  void AddExchange(std::int64_t serverTimeMs, double roundTrip);
+  static constexpr std::size_t kExchanges = 8;
 
   // Set by the socket while it hands a message over: the message arrived this many real
   // seconds before the frame handles it, so a time it carries is dated at its arrival.
@@ -84,6 +90,7 @@ class ServerTimeKeeper : public engine::SceneSingleton<ServerTimeKeeper> {
     double roundTripMs = 0;        // the estimate: the fastest recent one
     double roundTripSpreadMs = 0;  // slowest minus fastest of the recent ones
     int serverTimes = 0;
+    int exchanges = 0;
     double offsetMs = 0;        // the server clock shown minus the device clock
     double offsetSpreadMs = 0;  // best minus worst of the recent samples
     double correctionMs = 0;    // added for the link (half the round trip; 0 when off)
@@ -119,7 +126,7 @@ class ServerTimeKeeper : public engine::SceneSingleton<ServerTimeKeeper> {
 
   std::int64_t _baseMs = 0;
   double _from = 0, _target = 0, _slewStart = 0;
-  std::vector<Sample> _roundTrips, _serverTimes;
+  std::vector<Sample> _roundTrips, _serverTimes, _exchanges;
   std::optional<double> _lastCardLateMs;
 
   static inline double s_arrivalAge = 0;

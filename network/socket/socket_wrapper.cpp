@@ -1,6 +1,9 @@
 #include "network/socket/socket_wrapper.hpp"
 
+#include <cstdio>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/console.hpp"
 #include "engine/dispatcher.hpp"
@@ -142,6 +145,47 @@ void SocketWrapper::MeasureRoundTrip() {
   _timeAtLastRoundTrip = Now();
   // A payload of its own, so its pong is told apart from the silence rule's.
   _wsClient->Ping("rtt", [](bool) {});
+  // And the clock exchange: our send time, echoed with the server's time, times the link and
+  // the server clock together.
+  if (_shared->exchangesAsked.load() == 0 || _shared->exchangeAnswered.load()) {
+    ++_shared->exchangesAsked;
+    const auto sent = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  R"({"data":{"playerId":%llu,"clientTime":%lld},"metaData":null,"eventName":"SERVER_TIME","code":200})",
+                  static_cast<unsigned long long>(UniversalConstants::PlayerId()), static_cast<long long>(sent));
+    _wsClient->Send(text);
+  }
+}
+
+bool SocketWrapper::TakeExchange(const std::shared_ptr<Shared>& shared, const std::string& text,
+                                 std::chrono::steady_clock::time_point arrived) {
+  if (text.find(R"("eventName":"SERVER_TIME")") == std::string::npos) return false;
+  const auto env = nlohmann::json::parse(text, nullptr, false);
+  if (!env.is_object() || env.value("eventName", std::string()) != "SERVER_TIME") return false;
+  const auto& data = env.contains("data") ? env["data"] : nlohmann::json();
+  const auto field = [&](const char* key) -> std::optional<std::int64_t> {
+    if (!data.is_object() || !data.contains(key) || !data[key].is_number_integer()) return std::nullopt;
+    return data[key].get<std::int64_t>();
+  };
+  const auto sent = field("clientTime"), server = field("currentServertime");
+  if (!sent || !server) return true;  // ours, but unusable: dropped
+  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(arrived.time_since_epoch()).count();
+  const double roundTrip = static_cast<double>(now - *sent) / 1e6;
+  shared->exchangeAnswered = true;
+  std::weak_ptr<Shared> weak = shared;
+  engine::Dispatcher::RunOnMainThread([weak, arrived, roundTrip, serverMs = *server] {
+    auto s = weak.lock();
+    if (!s || !s->owner) return;
+    const auto& engine = s->owner->engine();
+    const double sinceFrameStart = engine.clock().now() - engine.frame_clock_time();
+    Utils::ServerTimeKeeper::ArrivalScope arrival(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived).count() - sinceFrameStart);
+    if (auto* keeper = Utils::ServerTimeKeeper::Instance()) keeper->AddExchange(serverMs, roundTrip);
+  });
+  return true;
 }
 
 std::string SocketWrapper::StateName() const {
@@ -213,6 +257,8 @@ void SocketWrapper::Disconnect() {
 
 void SocketWrapper::OnOpen(const std::shared_ptr<Shared>& shared) {
   shared->attempting = false;
+  shared->exchangesAsked = 0;
+  shared->exchangeAnswered = false;
   engine::Console::log("Connected to " + shared->url);
   {
     std::weak_ptr<Shared> weak = shared;
@@ -233,6 +279,7 @@ void SocketWrapper::OnOpen(const std::shared_ptr<Shared>& shared) {
 void SocketWrapper::OnMessage(const std::shared_ptr<Shared>& shared, const std::string& text) {
   const auto arrived = std::chrono::steady_clock::now();
   try {
+    if (TakeExchange(shared, text, arrived)) return;
     MyLogger::Log("Message Received from " + shared->url + ", Data : " + text, ErrorTypes::SOCKET_EVENT);
     IncomingMessage in = DecodeIncoming(text);
     switch (in.status) {

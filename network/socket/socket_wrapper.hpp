@@ -8,6 +8,7 @@
 // attach or detach the sender and queue work through the Dispatcher. Everything else (sending,
 // the ping check, Connect and the connection task) runs on the main thread.
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,10 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
     std::string url;
     std::mutex senderLock;
     Utils::Subscription sender;
+    // The clock exchange on this connection: asked once, and then again only while answered,
+    // so a server that does not know it hears of it once.
+    std::atomic<int> exchangesAsked{0};
+    std::atomic<bool> exchangeAnswered{false};
   };
 
   engine::Task ConnectionTask();
@@ -91,6 +96,10 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
   // Handlers, on the transport's thread.
   static void OnOpen(const std::shared_ptr<Shared>& shared);
   static void OnMessage(const std::shared_ptr<Shared>& shared, const std::string& text);
+  // The server's answer to a clock exchange, taken on the transport's thread as it arrives;
+  // false when the message is another.
+  static bool TakeExchange(const std::shared_ptr<Shared>& shared, const std::string& text,
+                           std::chrono::steady_clock::time_point arrived);
   static void OnError(const std::shared_ptr<Shared>& shared, const std::string& error);
   static void OnClose(const std::shared_ptr<Shared>& shared, int code, const std::string& reason);
 

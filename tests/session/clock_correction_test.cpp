@@ -44,6 +44,13 @@ struct Sim {
     ServerTimeKeeper::ArrivalScope arrival(queuedMs / 1000);
     stk->UpdateServerTime(sent);
   }
+  // A clock exchange: the request takes up, the server stamps it, the answer takes down.
+  void Exchange(double upMs, double downMs) {
+    h.advance(upMs / 1000);
+    const std::int64_t stamped = ServerMs();
+    h.advance(downMs / 1000);
+    stk->AddExchange(stamped, (upMs + downMs) / 1000);
+  }
   double SettledErrorMs() {
     h.advance(2.0);
     return ErrorMs();
@@ -83,6 +90,28 @@ TEST(ClockOverALink, OffsetsFromRoundTrips) {
     if (!c.pingsFirst) pings();
     EXPECT_NEAR(sim.SettledErrorMs(), c.errorMs, 1.5);
   }
+}
+
+TEST_F(Link, TheFastestExchangeSetsTheClockOverThePushedTimes) {
+  Ping(20, 20);
+  Message(20);
+  EXPECT_NEAR(SettledErrorMs(), 0, 1.5);
+  // Each exchange is off by half its own unevenness; the fastest one (25 up, 15 down) is taken.
+  for (auto [up, down] : {std::pair{60.0, 60.0}, {25.0, 15.0}, {40.0, 90.0}, {20.0, 22.0}}) Exchange(up, down);
+  Message(200);
+  EXPECT_NEAR(SettledErrorMs(), 5, 1.5);
+  EXPECT_EQ(stk->GetFigures().exchanges, 4);
+  // The slowest answers age out first: of the last eight, the fastest wins.
+  for (int i = 0; i < 8; ++i) Exchange(30, 34);
+  EXPECT_NEAR(SettledErrorMs(), -2, 1.5);
+}
+
+TEST_F(Link, WithTheCorrectionOffExchangesAreIgnored) {
+  stk->Correction = false;
+  Message(40);
+  Exchange(40, 40);
+  EXPECT_NEAR(SettledErrorMs(), -40, 1.5);
+  EXPECT_EQ(stk->GetFigures().exchanges, 0);
 }
 
 TEST_F(Link, TimeQueuedBeforeTheFrameIsNotTakenForTheLink) {
