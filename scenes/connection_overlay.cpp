@@ -136,8 +136,8 @@ ConnectionOverlay* AddConnectionOverlay(engine::Engine& engine) {
   panel->set_size_delta({kWidth, height});
   Utils::AddFill(panel, s.toast_background, s.toast_height / 4, /*raycast=*/false);
   for (std::size_t i = 0; i < ConnectionOverlay::kLines; ++i) {
-    engine::Text* t = Utils::BuildLabel(panel, "Line" + std::to_string(i), "", s.small_size,
-                                        i == 0 ? s.text : s.muted_text);
+    engine::Text* t =
+        Utils::BuildLabel(panel, "Line" + std::to_string(i), "", s.small_size, i == 0 ? s.text : s.muted_text);
     t->align = engine::HAlign::Left;
     t->wrap = false;
     t->raycast = false;

@@ -124,9 +124,9 @@ void ServerTimeKeeper::UpdateServerTime(std::int64_t serverTimeMs) {
     _exchanges.clear();
   }
   const auto rtt = RoundTripEstimate();
-  _serverTimes.push_back(
-      Sample{arrived, static_cast<double>(serverTimeMs - _baseMs) / 1000 - (Correction ? arrived : frame),
-             Correction && rtt ? *rtt : -1});
+  _serverTimes.push_back(Sample{arrived,
+                                static_cast<double>(serverTimeMs - _baseMs) / 1000 - (Correction ? arrived : frame),
+                                Correction && rtt ? *rtt : -1});
   Age(_serverTimes, kServerTimes, kServerTimeWindow);
   IsInitialized = true;
   Retarget(first);

@@ -91,9 +91,9 @@ class ServerTimeKeeper : public engine::SceneSingleton<ServerTimeKeeper> {
     double roundTripSpreadMs = 0;  // slowest minus fastest of the recent ones
     int serverTimes = 0;
     int exchanges = 0;
-    double offsetMs = 0;        // the server clock shown minus the device clock
-    double offsetSpreadMs = 0;  // best minus worst of the recent samples
-    double correctionMs = 0;    // added for the link (half the round trip; 0 when off)
+    double offsetMs = 0;                   // the server clock shown minus the device clock
+    double offsetSpreadMs = 0;             // best minus worst of the recent samples
+    double correctionMs = 0;               // added for the link (half the round trip; 0 when off)
     std::optional<double> lastCardLateMs;  // how late the last card appeared on this clock
   };
   Figures GetFigures();
@@ -109,9 +109,9 @@ class ServerTimeKeeper : public engine::SceneSingleton<ServerTimeKeeper> {
 
  private:
   struct Sample {
-    double at;      // real time of the sample
-    double value;   // a round trip, or the server time minus `at` (seconds past _baseMs)
-    double rtt;     // for a server time: the round trip estimate when it arrived, < 0 when none
+    double at;     // real time of the sample
+    double value;  // a round trip, or the server time minus `at` (seconds past _baseMs)
+    double rtt;    // for a server time: the round trip estimate when it arrived, < 0 when none
   };
 
   double RealtimeNow() const;

@@ -60,9 +60,9 @@ Result Play(bool correction, int clients, int serverPort, const std::string& dat
   for (int i = 0; i < clients; ++i) {
     const int link = i % 3;
     const std::string name = "spread" + std::to_string(round) + "_" + std::to_string(i);
-    const std::string record = test_support::command_output({VARNELO_SERVER_BIN, "session", "--name", name, "--port",
-                                                             std::to_string(serverPort), "--data", data, "--config",
-                                                             config});
+    const std::string record =
+        test_support::command_output({VARNELO_SERVER_BIN, "session", "--name", name, "--port",
+                                      std::to_string(serverPort), "--data", data, "--config", config});
     running.push_back(std::make_unique<test_support::ClientProcess>(
         Via(record, serverPort, relays[static_cast<std::size_t>(link)]->port()),
         std::vector<std::string>{"--bot", "random", "--seed", std::to_string(i + 1), "--verbose"}));
@@ -126,8 +126,8 @@ void Report(const char* name, const Result& r) {
   std::printf("correction %s: %d clients in the game (%d failed), %d cards\n", name, r.clients, r.failed, r.cards);
   std::printf("  spread of a card across all clients: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
               Percentile(r.spread, 0.5), Percentile(r.spread, 0.99), Percentile(r.spread, 1.0));
-  std::printf("  a client from the card's median: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
-              Percentile(r.distance, 0.5), Percentile(r.distance, 0.99), Percentile(r.distance, 1.0));
+  std::printf("  a client from the card's median: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n", Percentile(r.distance, 0.5),
+              Percentile(r.distance, 0.99), Percentile(r.distance, 1.0));
   std::printf("  mean from the median by link: 10 ms %+.1f, 50 ms %+.1f, 150 ms %+.1f\n", r.linkMeanMs[0],
               r.linkMeanMs[1], r.linkMeanMs[2]);
   if (!r.links.empty()) std::printf("  one client's figures: %s\n", r.links.back().c_str());
@@ -147,8 +147,9 @@ int main(int argc, char** argv) {
   // link, whose clients would then see every card late whatever their clock said).
   test_support::TempFolder folder{"varnelo-spread-bench"};
   const std::string config = (folder.path() / "settings.json").string();
-  std::ofstream(config) << R"({"profile": "fast", "timings": {"lobbyCountdownMs": )" << 25'000 + clients * 300
-                        << R"(, "lobbyGapMs": 5000, "firstQuestionDelayMs": 3000, "questionLeadMs": 1000, "questionsPerGame": 8, "lives": 9}})";
+  std::ofstream(config)
+      << R"({"profile": "fast", "timings": {"lobbyCountdownMs": )" << 25'000 + clients * 300
+      << R"(, "lobbyGapMs": 5000, "firstQuestionDelayMs": 3000, "questionLeadMs": 1000, "questionsPerGame": 8, "lives": 9}})";
   const std::string data = (folder.path() / "server").string();
   varnelo::server::testing::ServerProcess server;
   const int port = server.start({VARNELO_SERVER_BIN, "--port", "0", "--data", data, "--config", config});

@@ -149,13 +149,14 @@ void SocketWrapper::MeasureRoundTrip() {
   // the server clock together.
   if (_shared->exchangesAsked.load() == 0 || _shared->exchangeAnswered.load()) {
     ++_shared->exchangesAsked;
-    const auto sent = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+    const auto sent =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     char text[200];
-    std::snprintf(text, sizeof text,
-                  R"({"data":{"playerId":%llu,"clientTime":%lld},"metaData":null,"eventName":"SERVER_TIME","code":200})",
-                  static_cast<unsigned long long>(UniversalConstants::PlayerId()), static_cast<long long>(sent));
+    std::snprintf(
+        text, sizeof text,
+        R"({"data":{"playerId":%llu,"clientTime":%lld},"metaData":null,"eventName":"SERVER_TIME","code":200})",
+        static_cast<unsigned long long>(UniversalConstants::PlayerId()), static_cast<long long>(sent));
     _wsClient->Send(text);
   }
 }
@@ -191,14 +192,10 @@ bool SocketWrapper::TakeExchange(const std::shared_ptr<Shared>& shared, const st
 std::string SocketWrapper::StateName() const {
   if (!_wsClient) return "closed";
   switch (_wsClient->WS().state()) {
-    case engine::WebSocketClient::State::Open:
-      return "open";
-    case engine::WebSocketClient::State::Connecting:
-      return "connecting";
-    case engine::WebSocketClient::State::Closing:
-      return "closing";
-    case engine::WebSocketClient::State::Closed:
-      break;
+    case engine::WebSocketClient::State::Open: return "open";
+    case engine::WebSocketClient::State::Connecting: return "connecting";
+    case engine::WebSocketClient::State::Closing: return "closing";
+    case engine::WebSocketClient::State::Closed: break;
   }
   return _shared->attempting.load() ? "connecting" : "closed";
 }

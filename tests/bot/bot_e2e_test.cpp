@@ -112,7 +112,8 @@ class BotEndToEndTest : public ::testing::Test {
   }
   // Every card shown once, with its display time and the time of the frame that showed it.
   static void ExpectCardLines(const ClientProcess& client) {
-    static const std::regex pattern(R"(^card: question=(\d+) display=([\d.]+) shown=([\d.]+) late_ms=(-?[\d.]+) machine=([\d.]+)$)");
+    static const std::regex pattern(
+        R"(^card: question=(\d+) display=([\d.]+) shown=([\d.]+) late_ms=(-?[\d.]+) machine=([\d.]+)$)");
     const auto cards = client.lines("card: ");
     EXPECT_FALSE(cards.empty());
     for (const auto& line : cards) {

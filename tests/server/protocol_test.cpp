@@ -164,8 +164,9 @@ TEST_F(ProtocolTest, ServerTimeEchoesTheClientTime) {
   json rec = session("Tove");
   WsClient ws;
   ASSERT_TRUE(ws.connect(port_, "/socket", rec["token"]));
-  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto before =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   ws.send(env("SERVER_TIME", {{"playerId", rec["member-id"]}, {"clientTime", 1234567890123}}));
   auto reply = ws.wait_for("SERVER_TIME", 2s);
   ASSERT_TRUE(reply);

@@ -30,7 +30,8 @@ struct Sim {
   std::int64_t ServerMs() { return kServerT0 + std::llround(Now() * 1000); }
   double ShownMs() {
     return static_cast<double>(
-        std::chrono::duration_cast<std::chrono::microseconds>(stk->GetUtc().time_since_epoch()).count()) / 1000;
+               std::chrono::duration_cast<std::chrono::microseconds>(stk->GetUtc().time_since_epoch()).count()) /
+           1000;
   }
   double ErrorMs() { return ShownMs() - static_cast<double>(ServerMs()); }
 
@@ -62,7 +63,7 @@ struct Link : ::testing::Test, Sim {};
 struct Case {
   const char* name;
   std::vector<std::pair<double, double>> pings;  // up, down
-  std::vector<double> messages;                   // down
+  std::vector<double> messages;                  // down
   double errorMs;
   bool pingsFirst = true;
 };

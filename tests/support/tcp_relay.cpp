@@ -108,7 +108,8 @@ void TcpRelay::pump(Link& link, unsigned seed) {
     const auto base = std::chrono::microseconds(delay_[dir * 2].load());
     const auto jitter = delay_[dir * 2 + 1].load();
     auto wait = base;
-    if (jitter > 0) wait += std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(-jitter, jitter)(random));
+    if (jitter > 0)
+      wait += std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(-jitter, jitter)(random));
     auto due = Clock::now() + std::max(wait, std::chrono::microseconds(0));
     if (!queued[dir].empty()) due = std::max(due, queued[dir].back().due);
     return due;
@@ -118,9 +119,11 @@ void TcpRelay::pump(Link& link, unsigned seed) {
     // Wait for bytes, or for the next chunk that falls due.
     auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(20));
     for (const auto& q : queued)
-      if (!q.empty()) wait = std::clamp(std::chrono::nanoseconds(q.front().due - Clock::now()), std::chrono::nanoseconds(0), wait);
+      if (!q.empty())
+        wait = std::clamp(std::chrono::nanoseconds(q.front().due - Clock::now()), std::chrono::nanoseconds(0), wait);
     if (ended && queued[0].empty() && queued[1].empty()) break;
-    const timespec ts{static_cast<time_t>(wait.count() / 1'000'000'000), static_cast<long>(wait.count() % 1'000'000'000)};
+    const timespec ts{static_cast<time_t>(wait.count() / 1'000'000'000),
+                      static_cast<long>(wait.count() % 1'000'000'000)};
     pollfd fds[2] = {{link.client, static_cast<short>(ended ? 0 : POLLIN), 0},
                      {link.server, static_cast<short>(ended ? 0 : POLLIN), 0}};
     const int ready = ::ppoll(fds, 2, &ts, nullptr);
