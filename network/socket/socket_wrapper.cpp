@@ -165,7 +165,7 @@ bool SocketWrapper::TakeExchange(const std::shared_ptr<Shared>& shared, const st
                                  std::chrono::steady_clock::time_point arrived) {
   if (text.find(R"("eventName":"SERVER_TIME")") == std::string::npos) return false;
   const auto env = nlohmann::json::parse(text, nullptr, false);
-  if (!env.is_object() || env.value("eventName", std::string()) != "SERVER_TIME") return false;
+  if (!env.is_object() || !env.contains("eventName") || env["eventName"] != "SERVER_TIME") return false;
   const auto& data = env.contains("data") ? env["data"] : nlohmann::json();
   const auto field = [&](const char* key) -> std::optional<std::int64_t> {
     if (!data.is_object() || !data.contains(key) || !data[key].is_number_integer()) return std::nullopt;

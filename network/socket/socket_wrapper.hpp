@@ -41,7 +41,7 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
   static constexpr double kTimeBetweenPings = 15;
   // While open, a small ping this often measures the round trip for the server clock; it is
   // not an exchange, so the silence rule above still finds a dead link.
-  static constexpr double kTimeBetweenRoundTrips = 2;
+  static constexpr double kTimeBetweenRoundTrips = 1;
   static constexpr double kReconnectDelay = 1;
 
   // Starts a connection attempt unless one is under way.

@@ -124,8 +124,9 @@ void TcpRelay::pump(Link& link, unsigned seed) {
     if (ended && queued[0].empty() && queued[1].empty()) break;
     const timespec ts{static_cast<time_t>(wait.count() / 1'000'000'000),
                       static_cast<long>(wait.count() % 1'000'000'000)};
-    pollfd fds[2] = {{link.client, static_cast<short>(ended ? 0 : POLLIN), 0},
-                     {link.server, static_cast<short>(ended ? 0 : POLLIN), 0}};
+    // Once ended, the sockets are left out (a negative descriptor), or their hang-up would wake
+    // the wait at once, again and again.
+    pollfd fds[2] = {{ended ? -1 : link.client, POLLIN, 0}, {ended ? -1 : link.server, POLLIN, 0}};
     const int ready = ::ppoll(fds, 2, &ts, nullptr);
     // A frozen link keeps its sockets but moves nothing, so the kernel buffers hold the bytes.
     if (link.frozen) {
