@@ -69,7 +69,7 @@ class ServerTimeKeeper : public engine::SceneSingleton<ServerTimeKeeper> {
   // on the way); while there are any they win over the times pushed. Ignored with the
   // correction off.
   void AddExchange(std::int64_t serverTimeMs, double roundTrip);
-  static constexpr std::size_t kExchanges = 8;
+  static constexpr std::size_t kExchanges = 16;
 
   // Set by the socket while it hands a message over: the message arrived this many real
   // seconds before the frame handles it, so a time it carries is dated at its arrival.

@@ -102,8 +102,8 @@ TEST_F(Link, TheFastestExchangeSetsTheClockOverThePushedTimes) {
   Message(200);
   EXPECT_NEAR(SettledErrorMs(), 5, 1.5);
   EXPECT_EQ(stk->GetFigures().exchanges, 4);
-  // The slowest answers age out first: of the last eight, the fastest wins.
-  for (int i = 0; i < 8; ++i) Exchange(30, 34);
+  // Old answers age out: of the last ones kept, the fastest wins.
+  for (std::size_t i = 0; i < ServerTimeKeeper::kExchanges; ++i) Exchange(30, 34);
   EXPECT_NEAR(SettledErrorMs(), -2, 1.5);
 }
 
