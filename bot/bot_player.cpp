@@ -17,6 +17,7 @@
 #include "lobby/lobby_countdown.hpp"
 #include "lobby/lobby_handler.hpp"
 #include "network/socket/socket_wrapper.hpp"
+#include "scenes/connection_overlay.hpp"
 #include "session/game_events.hpp"
 #include "session/game_status_so.hpp"
 #include "session/server_time_keeper.hpp"
@@ -385,6 +386,8 @@ void BotPlayer::FinishGame(double now) {
         " players=" + std::to_string(r.playerCount) + " score=" + Number(r.score) +
         " rounds=" + std::to_string(r.roundsCompleted) + " prize=" + Number(r.prize) +
         " lost=" + std::to_string(_lost));
+    // The connection overlay's figures, so a run without a window shows how the link did.
+    if (auto* overlay = Scenes::ConnectionOverlay::Instance()) Say("link " + overlay->Summary());
     _lost = 0;
     _gameEnded = true;
     ++_games;

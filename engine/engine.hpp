@@ -67,6 +67,8 @@ class Engine {
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   const Clock& clock() const { return *clock_; }
+  // The clock's reading when this frame began (what realtime_since_startup was taken from).
+  double frame_clock_time() const { return last_time_; }
   TaskScheduler& tasks() { return tasks_; }
   TweenManager& tweens() { return *tweens_; }
   Input& input() { return input_; }

@@ -70,6 +70,7 @@ enum class Key : std::int32_t {
   Unknown = 0, Escape, Return, Backspace, Delete, Tab, Left, Right, Up, Down, Home, End, Space,
   // Letters that games bind (the game's WASD).
   A, D, S, W,
+  F3,  // the connection overlay
 };
 
 struct RawInput {

@@ -336,10 +336,13 @@ void BattleRoyalHandler::LogCardShown(const Network::QuestionEvent& question) co
   const auto ms = [](UtcTime t) { return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count(); };
   const double display = ms(UnixTimeStampToDateTime(question.nextQuesTime));
   const double shown = ms(ServerNow());
-  char line[160];
-  std::snprintf(line, sizeof line, "card: question=%d display=%.3f shown=%.3f late_ms=%.3f", question.question1.id,
-                display, shown, shown - display);
+  // The device's own clock too: clients on one machine compare when their frames showed a card.
+  const double machine = ms(std::chrono::system_clock::now());
+  char line[200];
+  std::snprintf(line, sizeof line, "card: question=%d display=%.3f shown=%.3f late_ms=%.3f machine=%.3f",
+                question.question1.id, display, shown, shown - display, machine);
   MyLogger::Log(line);
+  if (auto* keeper = Utils::ServerTimeKeeper::Instance()) keeper->NoteCardLateness(shown - display);
 }
 
 void BattleRoyalHandler::Current_OnQuestionSwiped(SwipeActions action) {

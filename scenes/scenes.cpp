@@ -10,6 +10,7 @@
 #include "engine/widgets/text_input.hpp"
 #include "localization/resources.hpp"
 #include "localization/text_binding.hpp"
+#include "scenes/connection_overlay.hpp"
 #include "scenes/game_scene.hpp"
 #include "scenes/lobby_scene.hpp"
 #include "scenes/run_long.hpp"
@@ -40,8 +41,10 @@ namespace {
 void AddCommon(Engine& engine) {
   AddRunLong<Utils::GameEvents>(engine, "GameEvents");
   AddRunLong<Utils::UniversalConstants>(engine, "UniversalConstants");
-  AddRunLong<Utils::ServerTimeKeeper>(engine, "ServerTimeKeeper");
+  if (auto* clock = AddRunLong<Utils::ServerTimeKeeper>(engine, "ServerTimeKeeper"); !clock->is_duplicate())
+    clock->Correction = Utils::ServerTimeKeeper::CorrectionSetting();
   if (!Utils::LoadingIndicatorLogo::Instance()) Utils::AddLoadingIndicatorLogo(engine);
+  if (!ConnectionOverlay::Instance()) AddConnectionOverlay(engine);
   // One audio component for the run; the player's sound switch from the last run applies.
   if (!Utils::AudioManagerBase::Instance()) {
     Utils::UserPrefs::LoadSoundActive();

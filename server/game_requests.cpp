@@ -25,6 +25,13 @@ void Game::on_socket_text(std::uint64_t member, const std::string& text) {
   if (auto bad = bad_numbers(data, {"qusId", "currentRound"}, {"playerId"}); !bad.empty()) return refuse(member, 400, bad);
   // The protocol names the player inside the message; the socket's own member is the only one it may name.
   if (!names_member(data, "playerId", member)) return refuse(member, 403, name + " names another player.");
+  // The clock exchange: the client's own time echoed with ours, so it can time the link. It
+  // changes nothing, so the lobbies are not looked at for it.
+  if (name == "SERVER_TIME") {
+    const auto client_time = int_of(data, "clientTime");
+    if (!client_time) return refuse(member, 400, "SERVER_TIME needs a whole clientTime.");
+    return send(member, "SERVER_TIME", ojson{{"clientTime", *client_time}, {"currentServertime", clock_.now_ms()}});
+  }
   using Handler = bool (Game::*)(std::uint64_t member, const json& data, std::int64_t now);
   static const std::unordered_map<std::string_view, Handler> kHandlers = {
       {"PLAYER_DETAILS", &Game::on_player_details},

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   }
 
   static const std::regex game(R"(^bot: game over lobby=(\S+) )");
-  static const std::regex card(R"(late_ms=(-?[\d.]+)$)");
+  static const std::regex card(R"(late_ms=(-?[\d.]+))");
   std::map<std::string, int> lobbies;
   std::vector<std::string> lobbyOf(running.size());
   int failed = 0;

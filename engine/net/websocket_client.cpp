@@ -261,6 +261,8 @@ class LinkImpl final : public Link {
     std::string payload;
     std::function<void(bool)> done;
     std::shared_ptr<asio::steady_timer> timer;
+    // When the frame was handed to the socket, for its round trip; unset while it queues.
+    std::optional<std::chrono::steady_clock::time_point> sent;
   };
 
   static websocket::stream<Next> make_stream(asio::io_context& ioc, ssl::context* ctx) {
@@ -374,6 +376,11 @@ class LinkImpl final : public Link {
         ws_.async_write(asio::buffer(out.data), done);
         break;
       case Out::Ping:
+        for (auto& p : pings_)
+          if (!p.sent && p.payload == out.data) {
+            p.sent = std::chrono::steady_clock::now();
+            break;
+          }
         ws_.async_ping(websocket::ping_data(out.data), [done](beast::error_code ec) mutable { done(ec); });
         break;
       case Out::Close:
@@ -390,6 +397,9 @@ class LinkImpl final : public Link {
     Ping p = std::move(*it);
     pings_.erase(it);
     p.timer->cancel();
+    if (pong && p.sent)
+      call(owner_.stopped, owner_.handlers.on_round_trip,
+           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *p.sent));
     call(owner_.stopped, p.done, pong);
   }
 

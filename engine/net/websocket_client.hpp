@@ -33,6 +33,9 @@ struct WebSocketHandlers {
   std::function<void(int code, const std::string& reason)> on_close;
   // Pings the peer sent (already answered by the library).
   std::function<void(const std::string& payload)> on_ping;
+  // The round trip of a ping() that got its pong: from the frame leaving to the pong read,
+  // before done is called.
+  std::function<void(std::chrono::microseconds round_trip)> on_round_trip;
 };
 
 class WebSocketClient {

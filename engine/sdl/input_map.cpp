@@ -25,6 +25,7 @@ Key map_key(SDL_Keycode key) {
     case SDLK_d: return Key::D;
     case SDLK_s: return Key::S;
     case SDLK_w: return Key::W;
+    case SDLK_F3: return Key::F3;
     default: return Key::Unknown;
   }
 }

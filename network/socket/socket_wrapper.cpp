@@ -1,12 +1,16 @@
 #include "network/socket/socket_wrapper.hpp"
 
+#include <cstdio>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/console.hpp"
 #include "engine/dispatcher.hpp"
 #include "engine/engine.hpp"
 #include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
+#include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
 #include "core/ui/loading_indicator.hpp"
 
@@ -87,6 +91,14 @@ void SocketWrapper::EnsureClient() {
   handlers.on_close = [weak](int code, const std::string& reason) {
     if (auto s = weak.lock()) OnClose(s, code, reason);
   };
+  handlers.on_round_trip = [weak](std::chrono::microseconds rtt) {
+    engine::Dispatcher::RunOnMainThread([weak, rtt] {
+      auto s = weak.lock();
+      if (!s || !s->owner) return;
+      if (auto* keeper = Utils::ServerTimeKeeper::Instance())
+        keeper->AddRoundTrip(std::chrono::duration<double>(rtt).count());
+    });
+  };
   _wsClient = std::make_unique<WsClient>(std::move(url), std::move(handlers), TransportOptions());
 }
 
@@ -125,6 +137,67 @@ engine::Task SocketWrapper::ConnectionTask() {
 void SocketWrapper::update() {
   if (is_duplicate()) return;
   if (Now() - _timeAtLastExchange >= _timeBetweenPings) SendPing();
+  if (Now() - _timeAtLastRoundTrip >= kTimeBetweenRoundTrips) MeasureRoundTrip();
+}
+
+void SocketWrapper::MeasureRoundTrip() {
+  if (!_wsClient || !_wsClient->IsAlive()) return;
+  _timeAtLastRoundTrip = Now();
+  // A payload of its own, so its pong is told apart from the silence rule's.
+  _wsClient->Ping("rtt", [](bool) {});
+  // And the clock exchange: our send time, echoed with the server's time, times the link and
+  // the server clock together.
+  if (_shared->exchangesAsked.load() == 0 || _shared->exchangeAnswered.load()) {
+    ++_shared->exchangesAsked;
+    const auto sent =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    char text[200];
+    std::snprintf(
+        text, sizeof text,
+        R"({"data":{"playerId":%llu,"clientTime":%lld},"metaData":null,"eventName":"SERVER_TIME","code":200})",
+        static_cast<unsigned long long>(UniversalConstants::PlayerId()), static_cast<long long>(sent));
+    _wsClient->Send(text);
+  }
+}
+
+bool SocketWrapper::TakeExchange(const std::shared_ptr<Shared>& shared, const std::string& text,
+                                 std::chrono::steady_clock::time_point arrived) {
+  if (text.find(R"("eventName":"SERVER_TIME")") == std::string::npos) return false;
+  const auto env = nlohmann::json::parse(text, nullptr, false);
+  if (!env.is_object() || !env.contains("eventName") || env["eventName"] != "SERVER_TIME") return false;
+  const auto& data = env.contains("data") ? env["data"] : nlohmann::json();
+  const auto field = [&](const char* key) -> std::optional<std::int64_t> {
+    if (!data.is_object() || !data.contains(key) || !data[key].is_number_integer()) return std::nullopt;
+    return data[key].get<std::int64_t>();
+  };
+  const auto sent = field("clientTime"), server = field("currentServertime");
+  if (!sent || !server) return true;  // ours, but unusable: dropped
+  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(arrived.time_since_epoch()).count();
+  const double roundTrip = static_cast<double>(now - *sent) / 1e6;
+  shared->exchangeAnswered = true;
+  std::weak_ptr<Shared> weak = shared;
+  engine::Dispatcher::RunOnMainThread([weak, arrived, roundTrip, serverMs = *server] {
+    auto s = weak.lock();
+    if (!s || !s->owner) return;
+    const auto& engine = s->owner->engine();
+    const double sinceFrameStart = engine.clock().now() - engine.frame_clock_time();
+    Utils::ServerTimeKeeper::ArrivalScope arrival(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived).count() - sinceFrameStart);
+    if (auto* keeper = Utils::ServerTimeKeeper::Instance()) keeper->AddExchange(serverMs, roundTrip);
+  });
+  return true;
+}
+
+std::string SocketWrapper::StateName() const {
+  if (!_wsClient) return "closed";
+  switch (_wsClient->WS().state()) {
+    case engine::WebSocketClient::State::Open: return "open";
+    case engine::WebSocketClient::State::Connecting: return "connecting";
+    case engine::WebSocketClient::State::Closing: return "closing";
+    case engine::WebSocketClient::State::Closed: break;
+  }
+  return _shared->attempting.load() ? "connecting" : "closed";
 }
 
 void SocketWrapper::SendPing() {
@@ -153,6 +226,7 @@ engine::Task SocketWrapper::ConnectLater(double delay, bool reconnecting) {
 void SocketWrapper::AttemptReconnection() {
   // Index 0 is not kept among the reasons: the panel stays until a release finds none left.
   LoadingIndicatorLogo::Show(ReconnectingMessage, LoadingReason::Reconnecting);
+  ++_reconnections;
   Connect();
 }
 
@@ -180,6 +254,8 @@ void SocketWrapper::Disconnect() {
 
 void SocketWrapper::OnOpen(const std::shared_ptr<Shared>& shared) {
   shared->attempting = false;
+  shared->exchangesAsked = 0;
+  shared->exchangeAnswered = false;
   engine::Console::log("Connected to " + shared->url);
   {
     std::weak_ptr<Shared> weak = shared;
@@ -198,7 +274,9 @@ void SocketWrapper::OnOpen(const std::shared_ptr<Shared>& shared) {
 }
 
 void SocketWrapper::OnMessage(const std::shared_ptr<Shared>& shared, const std::string& text) {
+  const auto arrived = std::chrono::steady_clock::now();
   try {
+    if (TakeExchange(shared, text, arrived)) return;
     MyLogger::Log("Message Received from " + shared->url + ", Data : " + text, ErrorTypes::SOCKET_EVENT);
     IncomingMessage in = DecodeIncoming(text);
     switch (in.status) {
@@ -214,9 +292,15 @@ void SocketWrapper::OnMessage(const std::shared_ptr<Shared>& shared, const std::
         return;
     }
     std::weak_ptr<Shared> weak = shared;
-    auto raise = [weak, kind = in.kind, data = std::move(in.data)] {
+    auto raise = [weak, arrived, kind = in.kind, data = std::move(in.data)] {
       auto s = weak.lock();
       if (!s || !s->owner) return;
+      // A server time it carries is dated when it came, not when this frame got to it: the
+      // real time since it came, less the part of this frame already gone.
+      const auto& engine = s->owner->engine();
+      const double sinceFrameStart = engine.clock().now() - engine.frame_clock_time();
+      Utils::ServerTimeKeeper::ArrivalScope arrival(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived).count() - sinceFrameStart);
       if (auto* hub = GameEvents::Current()) hub->SocketEventReceived(kind, data);
     };
     if (IsLateFrameEvent(in.kind)) {

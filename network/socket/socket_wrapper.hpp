@@ -8,6 +8,7 @@
 // attach or detach the sender and queue work through the Dispatcher. Everything else (sending,
 // the ping check, Connect and the connection task) runs on the main thread.
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,9 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
   static engine::WebSocketOptions& TransportOptions();
 
   static constexpr double kTimeBetweenPings = 15;
+  // While open, a small ping this often measures the round trip for the server clock; it is
+  // not an exchange, so the silence rule above still finds a dead link.
+  static constexpr double kTimeBetweenRoundTrips = 1;
   static constexpr double kReconnectDelay = 1;
 
   // Starts a connection attempt unless one is under way.
@@ -51,6 +55,10 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
   bool IsConnected() const { return _wsClient && _wsClient->IsAlive(); }
   bool IsAttemptingConnection() const { return _shared->attempting.load(); }
   WsClient* Client() { return _wsClient.get(); }
+  // For the connection overlay: "open", "connecting", "closing" or "closed", and the
+  // reconnections after abnormal closes since the start.
+  std::string StateName() const;
+  int Reconnections() const { return _reconnections; }
 
   float _timeBetweenPings = static_cast<float>(kTimeBetweenPings);
 
@@ -70,11 +78,16 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
     std::string url;
     std::mutex senderLock;
     Utils::Subscription sender;
+    // The clock exchange on this connection: asked once, and then again only while answered,
+    // so a server that does not know it hears of it once.
+    std::atomic<int> exchangesAsked{0};
+    std::atomic<bool> exchangeAnswered{false};
   };
 
   engine::Task ConnectionTask();
   engine::Task ConnectLater(double delay, bool reconnecting);
   void SendPing();
+  void MeasureRoundTrip();
   void AttemptReconnection();
   // A client for the address of the current identity, made anew when the address changed.
   void EnsureClient();
@@ -83,6 +96,10 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
   // Handlers, on the transport's thread.
   static void OnOpen(const std::shared_ptr<Shared>& shared);
   static void OnMessage(const std::shared_ptr<Shared>& shared, const std::string& text);
+  // The server's answer to a clock exchange, taken on the transport's thread as it arrives;
+  // false when the message is another.
+  static bool TakeExchange(const std::shared_ptr<Shared>& shared, const std::string& text,
+                           std::chrono::steady_clock::time_point arrived);
   static void OnError(const std::shared_ptr<Shared>& shared, const std::string& error);
   static void OnClose(const std::shared_ptr<Shared>& shared, int code, const std::string& reason);
 
@@ -91,6 +108,8 @@ class SocketWrapper : public engine::SceneSingleton<SocketWrapper> {
   engine::TaskHandle _connectionTaskHandle;
   engine::TaskHandle _connectLaterHandle;
   double _timeAtLastExchange = std::numeric_limits<double>::lowest();
+  double _timeAtLastRoundTrip = std::numeric_limits<double>::lowest();
+  int _reconnections = 0;
 };
 
 }  // namespace Varnelo::Network

@@ -112,7 +112,8 @@ class BotEndToEndTest : public ::testing::Test {
   }
   // Every card shown once, with its display time and the time of the frame that showed it.
   static void ExpectCardLines(const ClientProcess& client) {
-    static const std::regex pattern(R"(^card: question=(\d+) display=([\d.]+) shown=([\d.]+) late_ms=(-?[\d.]+)$)");
+    static const std::regex pattern(
+        R"(^card: question=(\d+) display=([\d.]+) shown=([\d.]+) late_ms=(-?[\d.]+) machine=([\d.]+)$)");
     const auto cards = client.lines("card: ");
     EXPECT_FALSE(cards.empty());
     for (const auto& line : cards) {
@@ -120,6 +121,8 @@ class BotEndToEndTest : public ::testing::Test {
       ASSERT_TRUE(std::regex_match(line, m, pattern)) << line;
       EXPECT_NEAR(std::stod(m[3]) - std::stod(m[2]), std::stod(m[4]), 0.01);
       EXPECT_GE(std::stod(m[4]), 0) << "a card before its display time: " << line;
+      // One machine: the device clock and the server's agree, and both are in milliseconds.
+      EXPECT_NEAR(std::stod(m[5]), std::stod(m[3]), 1000) << line;
     }
     // The first card is due while the game scene opens: a socket made anew for the scene, or a
     // start countdown shorter than the fade into it, made it 600 ms late or more.
@@ -127,6 +130,31 @@ class BotEndToEndTest : public ::testing::Test {
     std::smatch first;
     ASSERT_TRUE(std::regex_match(cards.front(), first, pattern));
     EXPECT_LT(std::stod(first[4]), 300) << cards.front();
+  }
+
+  // The connection figures once, right after the game's line, with the socket open and the
+  // round trip measured; the last card's lateness is the last card line's.
+  static void ExpectLinkLine(const ClientProcess& client) {
+    const std::string out = client.output();
+    const auto over = out.find("bot: game over ");
+    ASSERT_NE(over, std::string::npos) << out;
+    const auto next = out.find('\n', over);
+    ASSERT_NE(next, std::string::npos);
+    const std::string line = out.substr(next + 1, out.find('\n', next + 1) - next - 1);
+    static const std::regex pattern(
+        R"(^bot: link fps=([\d.]+) frame_ms=([\d.]+) frame_max_ms=([\d.]+) rtt_ms=([\d.]+) rtt_spread_ms=([\d.]+) )"
+        R"(offset_ms=(-?[\d.]+) offset_spread_ms=([\d.]+) correction_ms=([\d.]+) correction=on socket=open )"
+        R"(reconnections=0 last_card_late_ms=(-?[\d.]+)$)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, pattern)) << line;
+    EXPECT_GT(std::stod(m[1]), 0);
+    EXPECT_GT(std::stod(m[4]), 0) << "the round trip was measured";
+    EXPECT_NEAR(std::stod(m[8]), std::stod(m[4]) / 2, 0.01) << line;
+    const auto cards = client.lines("card: ");
+    ASSERT_FALSE(cards.empty());
+    const auto late = cards.back().find("late_ms=");
+    ASSERT_NE(late, std::string::npos);
+    EXPECT_NEAR(std::stod(cards.back().substr(late + 8)), std::stod(m[9]), 0.006) << cards.back() << " / " << line;
   }
 
   std::unique_ptr<ServerProcess> server_;
@@ -146,6 +174,7 @@ TEST_F(BotEndToEndTest, OneBotPlaysAWholeGameAndItsLineAgreesWithTheServer) {
   EXPECT_FALSE(client.lines("bot: round 1 answer TRUE").empty()) << client.output();
   EXPECT_TRUE(client.lines("bot: round 1 answer FALSE").empty());
   ExpectCardLines(client);
+  ExpectLinkLine(client);
 }
 
 TEST_F(BotEndToEndTest, TwoBotsInOneGameBothFinishWithDistinctRanksInScoreOrder) {

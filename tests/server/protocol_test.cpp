@@ -158,6 +158,30 @@ TEST_F(ProtocolTest, SocketNeedsATokenAndActsOnlyForItsMember) {
   EXPECT_TRUE(ws.closed());
 }
 
+// The clock exchange echoes the client's time beside the server's; it names its member as every
+// request does, and one without a time in whole numbers is refused.
+TEST_F(ProtocolTest, ServerTimeEchoesTheClientTime) {
+  json rec = session("Tove");
+  WsClient ws;
+  ASSERT_TRUE(ws.connect(port_, "/socket", rec["token"]));
+  const auto before =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  ws.send(env("SERVER_TIME", {{"playerId", rec["member-id"]}, {"clientTime", 1234567890123}}));
+  auto reply = ws.wait_for("SERVER_TIME", 2s);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ((*reply)["data"]["clientTime"].get<std::int64_t>(), 1234567890123);
+  EXPECT_NEAR(static_cast<double>((*reply)["data"]["currentServertime"].get<std::int64_t>() - before), 0, 2000);
+  for (const json& bad : {json{{"playerId", rec["member-id"]}, {"clientTime", "soon"}},
+                          json{{"playerId", rec["member-id"]}}, json{{"playerId", 42}, {"clientTime", 1}}}) {
+    SCOPED_TRACE(bad.dump());
+    ws.send(env("SERVER_TIME", bad));
+    auto err = ws.wait_for("ERROR", 2s);
+    ASSERT_TRUE(err);
+    EXPECT_NE((*err)["code"], 200);
+  }
+}
+
 TEST_F(ProtocolTest, SocketMessagesArriveWholeUpToTheirLimit) {
   json rec = session("Lars");
   WsClient ws;

@@ -36,22 +36,37 @@ TEST_F(Keeper, ThreeRealSecondsAfterAnUpdate) {
 }
 
 TEST_F(Keeper, RunsOnRealTimeWhenGameTimeIsPausedOrSlowed) {
+  stk->UpdateServerTime(kT);
+  std::int64_t expected = kT;
   for (float scale : {0.0f, 0.5f, 2.0f}) {
     SCOPED_TRACE(scale);
     h.engine().time().time_scale = scale;
-    stk->UpdateServerTime(kT);
     h.advance(2.0);
-    EXPECT_EQ(Ms(stk->GetUtc()), kT + 2000);
+    expected += 2000;
+    EXPECT_EQ(Ms(stk->GetUtc()), expected);
   }
 }
 
-TEST_F(Keeper, EachUpdateReplacesTheBaseEvenBackwards) {
+TEST_F(Keeper, WithTheCorrectionOffEachUpdateReplacesTheBaseEvenBackwards) {
+  stk->Correction = false;
+  stk->AddRoundTrip(0.2);  // measured, but not applied
   stk->UpdateServerTime(kT);
+  EXPECT_EQ(Ms(stk->GetUtc()), kT);
   h.advance(5.0);
   stk->UpdateServerTime(kT + 1000);  // a late event: the clock jumps back by its delay
   EXPECT_EQ(Ms(stk->GetUtc()), kT + 1000);
   h.advance(0.5);
   EXPECT_EQ(Ms(stk->GetUtc()), kT + 1500);
+  stk->UpdateServerTime(kT + 1600);  // and forwards at once
+  EXPECT_EQ(Ms(stk->GetUtc()), kT + 1600);
+  EXPECT_EQ(stk->GetFigures().correctionMs, 0.0);
+}
+
+TEST_F(Keeper, WithTheCorrectionOnALateEventDoesNotPullTheClockBack) {
+  stk->UpdateServerTime(kT);
+  h.advance(5.0);
+  stk->UpdateServerTime(kT + 1000);  // four seconds on its way: it says nothing better
+  EXPECT_EQ(Ms(stk->GetUtc()), kT + 5000);
 }
 
 TEST_F(Keeper, UninitializedGivesTheDeviceClock) {

@@ -10,6 +10,8 @@
 #include "gameplay/card.hpp"
 #include "gameplay/game_stage.hpp"
 #include "lobby/category_so.hpp"
+#include "scenes/connection_overlay.hpp"
+#include "session/server_time_keeper.hpp"
 
 namespace gameplay_test {
 
@@ -79,6 +81,15 @@ void StageShot(GameStage& s, const GameFixture& f, const std::string& shot) {
   if (shot == "Tutorial") return s.h.advance(1.9);
   s.RunToServerMs(T0 + 1400);
   if (shot == "Card") return ShowRound(s, f, 0);
+  if (shot == "CardConnectionOverlay") {
+    // The overlay as the scene builders add it, with a link's figures: a staged game has no socket.
+    Varnelo::Scenes::AddConnectionOverlay(s.h.engine());
+    if (auto* clock = Varnelo::Utils::ServerTimeKeeper::Instance())
+      for (double rtt : {0.104, 0.097, 0.101}) clock->AddRoundTrip(rtt);
+    ShowRound(s, f, 0);
+    s.h.key(engine::Key::F3);
+    return s.h.advance(0.5);
+  }
   if (shot == "CardSwipingTrue" || shot == "CardSwipingFalse") {
     ShowRound(s, f, 0);
     return HoldDrag(s, shot == "CardSwipingTrue" ? 330.0f : -330.0f);

@@ -8,9 +8,10 @@
 
 namespace gameplay_test {
 
-inline constexpr const char* kGameShots[] = {"StartCountdown", "Tutorial",     "Card",     "CardSwipingTrue",
-                                             "CardSwipingFalse", "AnswerCorrect", "AnswerWrong", "Freeze",
-                                             "ShowPercentages", "TimeOut",       "Eliminated"};
+inline constexpr const char* kGameShots[] = {"StartCountdown",  "Tutorial",         "Card",
+                                             "CardSwipingTrue", "CardSwipingFalse", "AnswerCorrect",
+                                             "AnswerWrong",     "Freeze",           "ShowPercentages",
+                                             "TimeOut",         "Eliminated",       "CardConnectionOverlay"};
 
 class GameStage;
 // Builds the stage for one shot and runs it to the moment the shot shows.

@@ -81,6 +81,13 @@ int main(int argc, char** argv) {
   c.Run(1.5);
   bool ok = Shot(c, folder, "LobbyScreen");
 
+  // F3 shows the connection overlay over the lobby, F3 again hides it.
+  c.h.key(engine::Key::F3);
+  c.Run(0.5);
+  ok = Shot(c, folder, "LobbyConnectionOverlay") && ok;
+  c.h.key(engine::Key::F3);
+  c.Run(0.2);
+
   // The tools button opens the tools panel over the lobby.
   if (auto* tools = c.h.engine().find_object_of_type<GameToolsEditor::ToolsIndicatorButton>()) {
     c.Tap(&tools->node());

@@ -10,6 +10,7 @@
 #include "core/json/my_serializer.hpp"
 #include "core/records/socket_records.hpp"
 #include "session/game_events.hpp"
+#include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
 #include "network/socket/client_scene.hpp"
 #include "support/tcp_relay.hpp"
@@ -217,6 +218,24 @@ TEST(SocketSession, ASilentLinkIsClosedAndReplaced) {
   EXPECT_TRUE(c.step_until([&] { return c.lines_containing("Code: 1006") >= 1; }, 5));
   ASSERT_TRUE(c.step_until([&] { return c.opens == 2 && c.count(SocketEvents::LOBBY_DATA) >= 2; }));
   EXPECT_EQ(relay.accepted(), 2);
+  ExpectIntroducedOncePerConnection(c);
+}
+
+// The pings that time the link go through a slow relay, and the server clock learns the round
+// trip: at least what the relay adds, and half of it added to the server's times.
+TEST(SocketSession, TimesTheLinkWithItsPings) {
+  using namespace std::chrono_literals;
+  ServerProcess server;
+  TcpRelay relay(server.port());
+  relay.set_delay({40ms, 0us}, {30ms, 5ms});
+  ClientScene c(via(server.session("heidi"), server.port(), relay.port()));
+  auto* clock = c.h.engine().create_node("Clock")->add_component<Varnelo::Utils::ServerTimeKeeper>();
+  ASSERT_TRUE(c.step_until([&] { return clock->GetFigures().roundTrips >= 2; }, 30));
+  const auto f = clock->GetFigures();
+  EXPECT_GE(f.roundTripMs, 65);
+  EXPECT_DOUBLE_EQ(f.correctionMs, f.roundTripMs / 2);
+  // Their pongs are not the silence rule's: no "Pinged" for them.
+  EXPECT_EQ(c.lines_containing("Pinged"), 0);
   ExpectIntroducedOncePerConnection(c);
 }
 
