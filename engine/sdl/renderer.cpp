@@ -70,6 +70,7 @@ Renderer::~Renderer() {
   for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
   for (auto& [key, t] : materials_) SDL_DestroyTexture(t.texture);
   for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, t] : shapes_) SDL_DestroyTexture(t.texture);
 }
 
 void Renderer::draw(Engine& engine) {
@@ -251,41 +252,13 @@ void Renderer::draw_image(const Image& image, const Node& node, const Affine& fu
     return;
   }
 
-  if (!tex && image.corner_radius > 0) {
+  if (tex && image.corner_radius > 0 && image.fill_method == FillMethod::None) {
+    draw_clipped_picture(image, node, full, color);
+    return;
+  }
+  if (!tex && (image.corner_radius > 0 || !axis_aligned(full))) {
     const float rad = std::min({image.corner_radius, area.size.x * 0.5f, area.size.y * 0.5f});
-    const float rad_px = rad * std::sqrt(std::abs(full.determinant()));
-    const int steps = std::clamp(static_cast<int>(rad_px / 2), 2, 12);
-    const Vec2 centres[4] = {{area.max().x - rad, area.min.y + rad}, {area.max().x - rad, area.max().y - rad},
-                             {area.min.x + rad, area.max().y - rad}, {area.min.x + rad, area.min.y + rad}};
-    if (axis_aligned(full) && color.a == 255) {
-      // Rectangles fill fast; only the four corners go through the triangle rasterizer. The
-      // pieces overlap by a pixel so no seam shows (harmless, as nothing shows through).
-      const float px = 1.0f / std::abs(full.a);
-      draw_rect(nullptr, {{area.min.x + rad - px, area.min.y}, {area.size.x - 2 * rad + 2 * px, area.size.y}}, r, full,
-                color, true);
-      draw_rect(nullptr, {{area.min.x, area.min.y + rad - px}, {rad, area.size.y - 2 * rad + 2 * px}}, r, full, color, true);
-      draw_rect(nullptr, {{area.max().x - rad, area.min.y + rad - px}, {rad, area.size.y - 2 * rad + 2 * px}}, r, full,
-                color, true);
-      for (int corner = 0; corner < 4; ++corner) {
-        std::vector<Vec2> fan{centres[corner]};
-        const float a0 = -kPi / 2 + static_cast<float>(corner) * kPi / 2;
-        for (int s = 0; s <= steps; ++s) {
-          const float a = a0 + (kPi / 2) * static_cast<float>(s) / static_cast<float>(steps);
-          fan.push_back(centres[corner] + Vec2{std::cos(a), std::sin(a)} * rad);
-        }
-        draw_fan(nullptr, fan, r, full, color, false, color.a == 255);
-      }
-      return;
-    }
-    std::vector<Vec2> pts{area.center()};
-    for (int corner = 0; corner < 4; ++corner) {
-      const float a0 = -kPi / 2 + static_cast<float>(corner) * kPi / 2;
-      for (int s = 0; s <= steps; ++s) {
-        const float a = a0 + (kPi / 2) * static_cast<float>(s) / static_cast<float>(steps);
-        pts.push_back(centres[corner] + Vec2{std::cos(a), std::sin(a)} * rad);
-      }
-    }
-    draw_fan(nullptr, pts, r, full, color, true, color.a == 255);
+    fill_shape({area, rad}, full, color);
     return;
   }
   draw_rect(tex, area, r, full, color, tex ? opaque : true);
@@ -372,6 +345,10 @@ void Renderer::draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affi
     SDL_RenderCopy(renderer_, texture, &src, &dst);
     return;
   }
+  if (!texture) {
+    fill_shape({area, 0}, full, color);
+    return;
+  }
   const std::vector<Vec2> pts{area.min, {area.max().x, area.min.y}, area.max(), {area.min.x, area.max().y}};
   // A quad as a fan from its first corner.
   vertices_.clear();
@@ -405,6 +382,171 @@ void Renderer::draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect
   for (int i = 1; i + 1 < n; ++i) indices_.insert(indices_.end(), {0, i, i + 1});
   if (closed) indices_.insert(indices_.end(), {0, n - 1, 1});
   SDL_RenderGeometry(renderer_, texture, vertices_.data(), n, indices_.data(), static_cast<int>(indices_.size()));
+}
+
+namespace {
+
+// Source over, in place, on ARGB8888 pixels; `alpha` is 0..256.
+inline void blend_pixel(std::uint32_t& px, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t alpha) {
+  const std::uint32_t d = px;
+  const std::uint32_t da = d >> 24, dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
+  const std::uint32_t keep = 256 - alpha;
+  const std::uint32_t oa = (255 * alpha + da * keep) >> 8;
+  const std::uint32_t orr = (r * alpha + dr * keep) >> 8;
+  const std::uint32_t og = (g * alpha + dg * keep) >> 8;
+  const std::uint32_t ob = (b * alpha + db * keep) >> 8;
+  px = (oa << 24) | (orr << 16) | (og << 8) | ob;
+}
+
+std::int64_t quantize(float v, float steps) { return static_cast<std::int64_t>(std::llround(static_cast<double>(v) * steps)); }
+
+}  // namespace
+
+PixelBox Renderer::screen_box() const {
+  const SDL_Rect& clip = clips_.back();
+  return {clip.x, clip.y, clip.x + clip.w, clip.y + clip.h};
+}
+
+Renderer::ShapeKey Renderer::shape_key(const RoundedShape& shape, const Affine& full, const PixelBox& box,
+                                       std::uint64_t extra) const {
+  // Relative to its box, a shape that moves by whole pixels (a scroll, a slide) keeps its key.
+  const Affine rel = Affine::translate({static_cast<float>(-box.x0), static_cast<float>(-box.y0)}) * full;
+  return {quantize(rel.a, 4096),           quantize(rel.b, 4096),           quantize(rel.c, 4096),
+          quantize(rel.d, 4096),           quantize(rel.tx, 64),            quantize(rel.ty, 64),
+          quantize(shape.rect.min.x, 64),  quantize(shape.rect.min.y, 64),  quantize(shape.rect.size.x, 64),
+          quantize(shape.rect.size.y, 64), quantize(shape.radius, 64),      box.x1 - box.x0,
+          box.y1 - box.y0,                 static_cast<std::int64_t>(extra)};
+}
+
+void Renderer::fill_shape(const RoundedShape& shape, const Affine& full, SDL_Color color) {
+  if (color.a == 0) return;
+  const PixelBox clip = screen_box();
+  ++stats_.draws;
+  if (direct_ && direct_->format->BytesPerPixel == 4) {
+    // Straight into the surface: full runs as fills, only the edge pixels blended.
+    SDL_RenderFlush(renderer_);
+    const PixelBox box{std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, direct_->w),
+                       std::min(clip.y1, direct_->h)};
+    const std::uint32_t cr = color.r, cg = color.g, cb = color.b;
+    const std::uint32_t solid = SDL_MapRGBA(direct_->format, color.r, color.g, color.b, 255);
+    const float alpha = static_cast<float>(color.a) * (256.0f / 255.0f);
+    const std::uint32_t full_alpha = static_cast<std::uint32_t>(std::lround(alpha));
+    raster_.rasterize(shape, full, box, [&](const CoverageRow& row) {
+      auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(direct_->pixels) +
+                                                    static_cast<std::ptrdiff_t>(direct_->pitch) * row.y);
+      for (int x = row.x0; x < row.x1; ++x) {
+        if (x == row.full0 && row.full1 > row.full0) {
+          if (color.a == 255) std::fill(line + row.full0, line + row.full1, solid);
+          else
+            for (int f = row.full0; f < row.full1; ++f) blend_pixel(line[f], cr, cg, cb, full_alpha);
+          x = row.full1 - 1;
+          continue;
+        }
+        const float cover = row.cover[x - row.x0];
+        if (cover <= 0) continue;
+        const auto a = static_cast<std::uint32_t>(std::lround(alpha * cover));
+        if (a >= 256) line[x] = solid;
+        else if (a > 0) blend_pixel(line[x], cr, cg, cb, a);
+      }
+    });
+    return;
+  }
+  // Through the renderer: the coverage as a white texture's alpha, tinted when drawn, kept while
+  // the shape stays where it is on the pixel grid.
+  PixelBox box = CoverageRasterizer::bounds(shape, full);
+  const SDL_Rect content = viewport_.content();
+  box = {std::max(box.x0, content.x), std::max(box.y0, content.y), std::min(box.x1, content.x + content.w),
+         std::min(box.y1, content.y + content.h)};
+  if (box.empty()) return;
+  const ShapeKey key = shape_key(shape, full, box, 0);
+  auto it = shapes_.find(key);
+  if (it == shapes_.end()) {
+    const std::vector<float> mask = raster_.mask(shape, full, box);
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    std::vector<std::uint8_t> rgba(mask.size() * 4, 255);
+    for (std::size_t i = 0; i < mask.size(); ++i) rgba[i * 4 + 3] = to_byte(mask[i]);
+    SDL_Texture* t = make_texture(w, h, rgba.data());
+    if (!t) return;
+    ++stats_.shape_renders;
+    it = shapes_.emplace(key, CachedTexture{t, false, {}, frame_}).first;
+  }
+  it->second.used = frame_;
+  const SDL_Rect dst{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+  SDL_SetTextureColorMod(it->second.texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(it->second.texture, color.a);
+  SDL_SetTextureBlendMode(it->second.texture, SDL_BLENDMODE_BLEND);
+  SDL_RenderCopy(renderer_, it->second.texture, nullptr, &dst);
+}
+
+void Renderer::draw_clipped_picture(const Image& image, const Node& node, const Affine& full, SDL_Color color) {
+  const Texture& pic = *image.texture;
+  const Rect frame = node.rect();
+  const RoundedShape shape{frame, std::min({image.corner_radius, frame.size.x * 0.5f, frame.size.y * 0.5f})};
+  PixelBox box = CoverageRasterizer::bounds(shape, full);
+  const SDL_Rect content = viewport_.content();
+  box = {std::max(box.x0, content.x), std::max(box.y0, content.y), std::min(box.x1, content.x + content.w),
+         std::min(box.y1, content.y + content.h)};
+  if (box.empty() || pic.width <= 0 || pic.height <= 0 ||
+      pic.rgba.size() != static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 4)
+    return;
+  const ShapeKey key = shape_key(shape, full, box, pic.id * 2 + (image.preserve_aspect ? 1 : 0));
+  auto it = shapes_.find(key);
+  if (it != shapes_.end() && it->second.source.lock() != image.texture) {
+    SDL_DestroyTexture(it->second.texture);
+    shapes_.erase(it);
+    it = shapes_.end();
+  }
+  if (it == shapes_.end()) {
+    // The picture's place in local units: the frame, or with preserve_aspect the frame's
+    // middle widened to the picture's proportions so it fills the shape.
+    Rect place = frame;
+    if (image.preserve_aspect) {
+      const float aspect = static_cast<float>(pic.width) / static_cast<float>(pic.height);
+      Vec2 size = frame.size;
+      if (frame.size.x / frame.size.y > aspect) size.y = frame.size.x / aspect;
+      else size.x = frame.size.y * aspect;
+      place = {frame.center() - size * 0.5f, size};
+    }
+    const std::vector<float> mask = raster_.mask(shape, full, box);
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const Affine inv = full.inverse();
+    std::vector<std::uint8_t> rgba(mask.size() * 4, 0);
+    auto texel = [&](int x, int y, int ch) {
+      x = std::clamp(x, 0, pic.width - 1);
+      y = std::clamp(y, 0, pic.height - 1);
+      return static_cast<float>(pic.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.width) +
+                                           static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(ch)]);
+    };
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+        if (mask[i] <= 0) continue;
+        // Bilinear, at the pixel's centre; rows of the picture run top to bottom, y runs up.
+        const Vec2 p = inv.apply({static_cast<float>(box.x0 + x) + 0.5f, static_cast<float>(box.y0 + y) + 0.5f});
+        const float u = (p.x - place.min.x) / place.size.x * static_cast<float>(pic.width) - 0.5f;
+        const float v = (1 - (p.y - place.min.y) / place.size.y) * static_cast<float>(pic.height) - 0.5f;
+        const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
+        const float fu = u - static_cast<float>(u0), fv = v - static_cast<float>(v0);
+        for (int ch = 0; ch < 4; ++ch) {
+          const float top = texel(u0, v0, ch) * (1 - fu) + texel(u0 + 1, v0, ch) * fu;
+          const float bottom = texel(u0, v0 + 1, ch) * (1 - fu) + texel(u0 + 1, v0 + 1, ch) * fu;
+          float value = top * (1 - fv) + bottom * fv;
+          if (ch == 3) value *= mask[i];
+          rgba[i * 4 + static_cast<std::size_t>(ch)] = static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+        }
+      }
+    SDL_Texture* t = make_texture(w, h, rgba.data());
+    if (!t) return;
+    ++stats_.shape_renders;
+    it = shapes_.emplace(key, CachedTexture{t, false, image.texture, frame_}).first;
+  }
+  it->second.used = frame_;
+  ++stats_.draws;
+  const SDL_Rect dst{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+  SDL_SetTextureColorMod(it->second.texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(it->second.texture, color.a);
+  SDL_SetTextureBlendMode(it->second.texture, SDL_BLENDMODE_BLEND);
+  SDL_RenderCopy(renderer_, it->second.texture, nullptr, &dst);
 }
 
 void Renderer::fill_direct(const SDL_Rect& rect, SDL_Color color) {
@@ -519,6 +661,15 @@ void Renderer::evict() {
     if (it->second.source.expired() || frame_ - it->second.used > 1) {
       SDL_DestroyTexture(it->second.texture);
       it = materials_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // A shape that moved has a new key; the old one goes at once.
+  for (auto it = shapes_.begin(); it != shapes_.end();) {
+    if (frame_ - it->second.used > 1) {
+      SDL_DestroyTexture(it->second.texture);
+      it = shapes_.erase(it);
     } else {
       ++it;
     }

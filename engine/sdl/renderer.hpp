@@ -5,6 +5,7 @@
 // cached and dropped once nothing has drawn them for a while.
 #include <SDL_render.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/sdl/coverage.hpp"
 #include "engine/sdl/text_layout.hpp"
 #include "engine/sdl/viewport.hpp"
 #include "engine/ui/drawables.hpp"
@@ -28,6 +30,7 @@ class Renderer {
     int uploads = 0;           // pictures sent to the renderer this frame
     int material_renders = 0;  // material variants computed this frame
     int text_renders = 0;      // texts laid out and rendered this frame
+    int shape_renders = 0;     // shape or clipped-picture textures made this frame
   };
 
   // The renderer is not owned. Fonts may be shared between renderers.
@@ -63,6 +66,9 @@ class Renderer {
              std::tie(o.texture, o.saturation, o.r, o.g, o.b, o.a, o.power);
     }
   };
+  // A shape or a clipped picture as it lands on the pixel grid: the transform relative to its
+  // pixel box (quantized), the shape, the box size and, for pictures, the texture's id.
+  using ShapeKey = std::array<std::int64_t, 14>;
   struct CachedText {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
@@ -78,6 +84,13 @@ class Renderer {
   // place in local units).
   void draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color,
                  bool opaque = false);
+  // A rounded rectangle (any radius, any transform) with anti-aliased edges.
+  void fill_shape(const RoundedShape& shape, const Affine& full, SDL_Color color);
+  // A picture clipped to the node's rounded shape with a smooth edge; with preserve_aspect it
+  // fills the shape and is cropped rather than letter-boxed.
+  void draw_clipped_picture(const Image& image, const Node& node, const Affine& full, SDL_Color color);
+  ShapeKey shape_key(const RoundedShape& shape, const Affine& full, const PixelBox& box, std::uint64_t extra) const;
+  PixelBox screen_box() const;
   // A convex polygon (a fan around pts[0]) in local units.
   void draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect frame, const Affine& full, SDL_Color color,
                 bool closed, bool opaque);
@@ -106,6 +119,8 @@ class Renderer {
   std::unordered_map<std::uint64_t, CachedTexture> textures_;
   std::map<MaterialKey, CachedTexture> materials_;
   std::unordered_map<std::string, CachedText> texts_;
+  std::map<ShapeKey, CachedTexture> shapes_;
+  CoverageRasterizer raster_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
 };
