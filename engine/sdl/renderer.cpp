@@ -110,6 +110,89 @@ void Renderer::draw(Engine& engine) {
   evict();
 }
 
+namespace {
+
+struct Digest {
+  std::uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void add(const T& v) {
+    bytes(&v, sizeof v);
+  }
+  void add(const Color& c) { bytes(&c, sizeof c); }
+  void add(const std::string& text) {
+    add(text.size());
+    bytes(text.data(), text.size());
+  }
+  void add(const TexturePtr& t) { add(t ? t->id : 0); }
+};
+
+void digest_node(const Node& node, Digest& d) {
+  const bool shown = node.active_in_hierarchy() && !node.is_destroyed();
+  d.add(shown);
+  if (!shown) return;
+  const Affine m = node.local_to_parent();
+  const Rect r = node.rect();
+  d.add(m);
+  d.add(r);
+  d.add(node.has_opacity_group() ? node.group_opacity() : -1.0f);
+  d.add(node.clips_children());
+  for (const auto& c : node.components()) {
+    if (c->is_destroyed() || !c->is_active_and_enabled()) continue;
+    if (auto* img = dynamic_cast<const Image*>(c.get())) {
+      d.add('i');
+      d.add(img->texture);
+      d.add(img->color);
+      d.add(img->fill_method);
+      d.add(img->fill_amount);
+      d.add(img->fill_origin);
+      d.add(img->fill_clockwise);
+      d.add(img->preserve_aspect);
+      d.add(img->corner_radius);
+    } else if (auto* raw = dynamic_cast<const RawImage*>(c.get())) {
+      d.add('r');
+      d.add(raw->texture);
+      d.add(raw->color);
+      d.add(raw->material);
+    } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+      d.add('t');
+      d.add(text->text);
+      d.add(text->font_size);
+      d.add(text->color);
+      d.add(text->align);
+      d.add(text->valign);
+      d.add(text->wrap);
+      d.add(text->uppercase);
+      d.add(text->bold);
+    } else if (auto* mask = dynamic_cast<const Mask*>(c.get())) {
+      d.add('m');
+      d.add(mask->show_graphic);
+    }
+  }
+  d.add(node.child_count());
+  for (std::size_t i = 0; i < node.child_count(); ++i) digest_node(*node.child(i), d);
+}
+
+}  // namespace
+
+std::uint64_t Renderer::digest(const Engine& engine) const {
+  Digest d;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  d.add(w);
+  d.add(h);
+  d.add(engine.canvas_size());
+  d.add(clear_color);
+  for (const Node* root : engine.root_nodes()) {
+    d.add(root->sort_order());
+    digest_node(*root, d);
+  }
+  return d.h;
+}
+
 bool Renderer::covers(const Node& root, const SDL_Rect& area) {
   if (!root.active_in_hierarchy() || root.is_destroyed()) return false;
   if (root.has_opacity_group() && root.group_opacity() < 1) return false;

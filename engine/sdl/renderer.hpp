@@ -46,6 +46,11 @@ class Renderer {
   // Clears the output and draws the tree fitted into it; does not present.
   void draw(Engine& engine);
 
+  // A digest of all that the tree would draw, and of the output's size: a frame whose digest is
+  // the last drawn one's would show the same picture. A walk over plain fields, a small fraction
+  // of what drawing the frame costs.
+  std::uint64_t digest(const Engine& engine) const;
+
   const Viewport& viewport() const { return viewport_; }
   FontSet& fonts() { return *fonts_; }
   const Stats& stats() const { return stats_; }
