@@ -150,13 +150,27 @@ void CoverageRasterizer::rasterize(const RoundedShape& shape, const Affine& to_p
                         std::abs(h0 - hm) < 1e-4f;
     const int n = steady ? 1 : kSubScanlines;
     const float step = (band1 - band0) / static_cast<float>(n);
+    // Straight edges (a turned rectangle's sides) move linearly down the row: their crossings
+    // are interpolated rather than solved again.
+    const bool linear = !steady && l0 <= h0 && l1 <= h1 && lm <= hm && std::abs(lm - (l0 + l1) * 0.5f) < 1e-3f &&
+                        std::abs(hm - (h0 + h1) * 0.5f) < 1e-3f;
+    const float at0 = band0 + (band1 - band0) * 0.001f, span = (band1 - band0) * 0.998f;
     lefts_.clear();
     rights_.clear();
     float min_l = kNone, max_l = -kNone, min_r = kNone, max_r = -kNone;
     int hits = 0;
     for (int k = 0; k < n; ++k) {
       float l = lm, h = hm;
-      if (n > 1) crossing(s, band0 + (static_cast<float>(k) + 0.5f) * step, l, h);
+      if (n > 1) {
+        const float y = band0 + (static_cast<float>(k) + 0.5f) * step;
+        if (linear) {
+          const float f = (y - at0) / span;
+          l = l0 + (l1 - l0) * f;
+          h = h0 + (h1 - h0) * f;
+        } else {
+          crossing(s, y, l, h);
+        }
+      }
       l = std::max(l, cx0);
       h = std::min(h, cx1);
       if (!(l < h)) continue;

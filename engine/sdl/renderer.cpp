@@ -352,11 +352,33 @@ void Renderer::draw_raw_image(const RawImage& image, const Node& node, const Aff
   if (r.size.x <= 0 || r.size.y <= 0 || image.color.a * alpha <= 0 || !visible(full, r)) return;
   SDL_Texture* tex = nullptr;
   bool opaque = true;
-  if (image.texture) {
-    std::tie(tex, opaque) = is_identity(image.material) ? upload(image.texture) : with_material(image.texture, image.material);
+  const SDL_Color color = to_sdl(image.color, alpha);
+  if (image.texture && !is_identity(image.material)) {
+    const Material& m = image.material;
+    // Saturation in steps of 1/32: an animated one makes a few cached variants, not one a frame.
+    auto step = [](float v) { return std::round(clamp01(v) * 32.0f) / 32.0f; };
+    std::tie(tex, opaque) = upload(image.texture);
+    if (!tex) return;
+    if (opaque && color.a == 255) {
+      // Over an opaque picture the tint is a quad drawn on top: picture * (1 - power) + tint *
+      // power is what blending at the power's alpha gives, with no pixels computed.
+      if (m.saturation < 1) std::tie(tex, opaque) = with_material(image.texture, Material{step(m.saturation), {}, 0});
+      if (!tex) return;
+      draw_rect(tex, r, r, full, color, opaque);
+      const float strength = clamp01(m.power) * clamp01(m.tint.a);
+      if (strength > 0) {
+        const Color tint{m.tint.r * image.color.r, m.tint.g * image.color.g, m.tint.b * image.color.b, strength};
+        draw_rect(nullptr, r, r, full, to_sdl(tint, 1), false);
+      }
+      return;
+    }
+    std::tie(tex, opaque) = with_material(image.texture, Material{step(m.saturation), m.tint, step(m.power)});
+    if (!tex) return;
+  } else if (image.texture) {
+    std::tie(tex, opaque) = upload(image.texture);
     if (!tex) return;
   }
-  draw_rect(tex, r, r, full, to_sdl(image.color, alpha), opaque);
+  draw_rect(tex, r, r, full, color, opaque);
 }
 
 void Renderer::draw_text(const Text& text, const Node& node, const Affine& full, float alpha) {
@@ -469,16 +491,23 @@ void Renderer::draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect
 
 namespace {
 
-// Source over, in place, on ARGB8888 pixels; `alpha` is 0..256.
-inline void blend_pixel(std::uint32_t& px, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t alpha) {
-  const std::uint32_t d = px;
-  const std::uint32_t da = d >> 24, dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
+// Source over, in place, on ARGB8888 pixels, for an opaque source; `alpha` is 0..256. Red and
+// blue, then alpha and green, are blended two at a time in one word.
+inline void blend_pixel(std::uint32_t& px, std::uint32_t src, std::uint32_t alpha) {
   const std::uint32_t keep = 256 - alpha;
-  const std::uint32_t oa = (255 * alpha + da * keep) >> 8;
-  const std::uint32_t orr = (r * alpha + dr * keep) >> 8;
-  const std::uint32_t og = (g * alpha + dg * keep) >> 8;
-  const std::uint32_t ob = (b * alpha + db * keep) >> 8;
-  px = (oa << 24) | (orr << 16) | (og << 8) | ob;
+  const std::uint32_t d = px;
+  const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + (src & 0x00FF00FFu) * alpha) >> 8) & 0x00FF00FFu;
+  const std::uint32_t ag = (((d >> 8) & 0x00FF00FFu) * keep + ((src >> 8) & 0x00FF00FFu) * alpha) & 0xFF00FF00u;
+  px = rb | ag;
+}
+
+inline void blend_span(std::uint32_t* px, int n, std::uint32_t src, std::uint32_t alpha) {
+  const std::uint32_t keep = 256 - alpha;
+  const std::uint32_t srb = (src & 0x00FF00FFu) * alpha, sag = ((src >> 8) & 0x00FF00FFu) * alpha;
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t d = px[i];
+    px[i] = ((((d & 0x00FF00FFu) * keep + srb) >> 8) & 0x00FF00FFu) | ((((d >> 8) & 0x00FF00FFu) * keep + sag) & 0xFF00FF00u);
+  }
 }
 
 std::int64_t quantize(float v, float steps) { return static_cast<std::int64_t>(std::llround(static_cast<double>(v) * steps)); }
@@ -506,32 +535,52 @@ void Renderer::fill_shape(const RoundedShape& shape, const Affine& full, SDL_Col
   const PixelBox clip = screen_box();
   ++stats_.draws;
   if (direct_ && direct_->format->BytesPerPixel == 4) {
-    // Straight into the surface: full runs as fills, only the edge pixels blended.
+    // Straight into the surface: full runs as fills, only the edge pixels blended. The rows are
+    // kept while the shape stays where it is on the pixel grid.
     SDL_RenderFlush(renderer_);
-    const PixelBox box{std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, direct_->w),
-                       std::min(clip.y1, direct_->h)};
-    const std::uint32_t cr = color.r, cg = color.g, cb = color.b;
+    PixelBox box = CoverageRasterizer::bounds(shape, full);
+    box = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, direct_->w), std::min(box.y1, direct_->h)};
+    if (box.empty()) return;
+    const ShapeKey key = shape_key(shape, full, box, 1);
+    auto it = coverage_.find(key);
+    if (it == coverage_.end()) {
+      CachedCoverage rows;
+      raster_.rasterize(shape, full, box, [&](const CoverageRow& row) {
+        // Only the edge pixels' shares are kept: those left of the full run, then those right of it.
+        const int f0 = row.full1 > row.full0 ? row.full0 : row.x0, f1 = row.full1 > row.full0 ? row.full1 : row.x0;
+        rows.rows.push_back({row.y - box.y0, row.x0 - box.x0, row.x1 - box.x0, f0 - box.x0, f1 - box.x0, rows.cover.size()});
+        rows.cover.insert(rows.cover.end(), row.cover, row.cover + (f0 - row.x0));
+        rows.cover.insert(rows.cover.end(), row.cover + (f1 - row.x0), row.cover + (row.x1 - row.x0));
+      });
+      it = coverage_.emplace(key, std::move(rows)).first;
+    }
+    it->second.used = frame_;
+    const PixelBox c{std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, direct_->w),
+                     std::min(clip.y1, direct_->h)};
     const std::uint32_t solid = SDL_MapRGBA(direct_->format, color.r, color.g, color.b, 255);
     const float alpha = static_cast<float>(color.a) * (256.0f / 255.0f);
-    const std::uint32_t full_alpha = static_cast<std::uint32_t>(std::lround(alpha));
-    raster_.rasterize(shape, full, box, [&](const CoverageRow& row) {
+    const auto full_alpha = static_cast<std::uint32_t>(std::lround(alpha));
+    for (const CoverageSpan& row : it->second.rows) {
+      const int y = box.y0 + row.y;
+      if (y < c.y0 || y >= c.y1) continue;
       auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(direct_->pixels) +
-                                                    static_cast<std::ptrdiff_t>(direct_->pitch) * row.y);
-      for (int x = row.x0; x < row.x1; ++x) {
-        if (x == row.full0 && row.full1 > row.full0) {
-          if (color.a == 255) std::fill(line + row.full0, line + row.full1, solid);
-          else
-            for (int f = row.full0; f < row.full1; ++f) blend_pixel(line[f], cr, cg, cb, full_alpha);
-          x = row.full1 - 1;
-          continue;
+                                                    static_cast<std::ptrdiff_t>(direct_->pitch) * y);
+      const float* left = it->second.cover.data() + row.cover;
+      const float* right = left + (row.full0 - row.x0);
+      const int x0 = std::max(box.x0 + row.x0, c.x0), x1 = std::min(box.x0 + row.x1, c.x1);
+      const int f0 = std::clamp(box.x0 + row.full0, x0, x1), f1 = std::clamp(box.x0 + row.full1, f0, x1);
+      auto edge = [&](int from, int to, const float* cover, int cover_x) {
+        for (int x = from; x < to; ++x) {
+          const auto a = static_cast<std::uint32_t>(alpha * cover[x - cover_x] + 0.5f);
+          if (a >= 256) line[x] = solid;
+          else if (a > 0) blend_pixel(line[x], solid, a);
         }
-        const float cover = row.cover[x - row.x0];
-        if (cover <= 0) continue;
-        const auto a = static_cast<std::uint32_t>(std::lround(alpha * cover));
-        if (a >= 256) line[x] = solid;
-        else if (a > 0) blend_pixel(line[x], cr, cg, cb, a);
-      }
-    });
+      };
+      edge(x0, f0, left, box.x0 + row.x0);
+      if (color.a == 255) std::fill(line + f0, line + f1, solid);
+      else blend_span(line + f0, f1 - f0, solid, full_alpha);
+      edge(f1, x1, right, box.x0 + row.full1);
+    }
     return;
   }
   // Through the renderer: the coverage as a white texture's alpha, tinted when drawn, kept while
@@ -739,14 +788,18 @@ const Renderer::CachedText* Renderer::text_texture(const std::string& text, cons
 }
 
 void Renderer::evict() {
-  // An animated material makes a new variant every frame: only the ones just drawn are kept.
+  // Material variants come in steps; those of an animation that ended go soon.
   for (auto it = materials_.begin(); it != materials_.end();) {
-    if (it->second.source.expired() || frame_ - it->second.used > 1) {
+    if (it->second.source.expired() || frame_ - it->second.used > 30) {
       SDL_DestroyTexture(it->second.texture);
       it = materials_.erase(it);
     } else {
       ++it;
     }
+  }
+  for (auto it = coverage_.begin(); it != coverage_.end();) {
+    if (frame_ - it->second.used > 1) it = coverage_.erase(it);
+    else ++it;
   }
   // A shape that moved has a new key; the old one goes at once.
   for (auto it = shapes_.begin(); it != shapes_.end();) {

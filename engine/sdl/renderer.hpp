@@ -74,6 +74,16 @@ class Renderer {
   // A shape or a clipped picture as it lands on the pixel grid: the transform relative to its
   // pixel box (quantized), the shape, the box size and, for pictures, the texture's id.
   using ShapeKey = std::array<std::int64_t, 14>;
+  // A shape's coverage rows relative to its pixel box, for drawing straight into a surface.
+  struct CoverageSpan {
+    int y, x0, x1, full0, full1;
+    std::size_t cover;  // where the row's x0 is in `cover`
+  };
+  struct CachedCoverage {
+    std::vector<CoverageSpan> rows;
+    std::vector<float> cover;
+    std::uint64_t used = 0;
+  };
   struct CachedText {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
@@ -125,6 +135,7 @@ class Renderer {
   std::map<MaterialKey, CachedTexture> materials_;
   std::unordered_map<std::string, CachedText> texts_;
   std::map<ShapeKey, CachedTexture> shapes_;
+  std::map<ShapeKey, CachedCoverage> coverage_;
   CoverageRasterizer raster_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
