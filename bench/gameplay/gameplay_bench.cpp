@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "engine/engine.hpp"
 #include "engine/sdl/offscreen.hpp"
@@ -67,14 +68,20 @@ void LongestFrameWhileTwentyPicturesDecode(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto stage = std::make_unique<GameStage>();
+    // The stage's own first frames (the countdown going up) are not the decoding's.
+    for (int i = 0; i < 5; ++i) stage->h.step();
     state.ResumeTiming();
     Varnelo::Utils::UniversalConstants::Instance()->GameplayImagesDict64 = batch;
+    stage->handler()->RunDecode = nullptr;  // the client's own worker thread
     stage->handler()->ParseAndStoreImages();
     int frames = 0;
-    while (stage->handler()->IsDecoding() && frames < 100) {
+    // Frames at 60 a second of real time while the worker decodes.
+    while (stage->handler()->IsDecoding() && frames < 600) {
+      std::this_thread::sleep_until(Clock::now() + std::chrono::microseconds(16'667));
       const auto t = Clock::now();
       stage->h.step();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+      longest = std::max(longest, ms);
       ++frames;
     }
     state.PauseTiming();
