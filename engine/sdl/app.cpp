@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "engine/console.hpp"
@@ -28,6 +29,23 @@ void wait_for_event_or(double seconds) {
   if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1) return;
   if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
   std::this_thread::sleep_until(until);
+}
+
+// Whether the renderer is GL drawn by a software rasterizer (llvmpipe, softpipe, swrast).
+bool cpu_rasterized_gl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+  const std::string name = info.name;
+  if (name.rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* text = get(kGlRenderer);
+  if (!text) return false;
+  const std::string gl = reinterpret_cast<const char*>(text);
+  return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+         gl.find("swrast") != std::string::npos || gl.find("Software Rasterizer") != std::string::npos;
 }
 
 // Until the window exists its frame is unknown; a title bar of this height is assumed.
@@ -100,7 +118,18 @@ App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(
     });
     const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // A GL that rasterizes on the CPU costs several times what the span renderer writing
+    // straight into the window's surface does.
+    if (sdl_renderer_ && cpu_rasterized_gl(sdl_renderer_)) {
+      SDL_DestroyRenderer(sdl_renderer_);
+      sdl_renderer_ = nullptr;
+    }
+    if (!sdl_renderer_) {
+      // The window system's own framebuffer, not one put on screen through GL again.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      software_window_ = sdl_renderer_ != nullptr;
+    }
     if (sdl_renderer_) {
       renderer_ = std::make_unique<Renderer>(sdl_renderer_);
       SDL_StartTextInput();
@@ -189,6 +218,8 @@ void App::render(Engine& engine) {
     const bool redraw = engine.take_redraw_request();
     if (!redraw && !shot_pending && frames_drawn_ > 0 && digest == drawn_digest_) return;
     drawn_digest_ = digest;
+    // The software renderer draws into the window's surface, which a resize replaces.
+    if (software_window_) renderer_->set_direct_target(SDL_GetWindowSurface(window_));
     renderer_->draw(engine);
     SDL_RenderPresent(sdl_renderer_);
   }

@@ -89,6 +89,7 @@ class App final : public Backend {
   std::vector<RawInput> pending_;
   int frames_drawn_ = 0;
   bool drew_ = false;  // the last frame drew
+  bool software_window_ = false;  // SDL's software renderer on the window's surface
   std::uint64_t drawn_digest_ = 0;
 };
 

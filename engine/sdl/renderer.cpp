@@ -600,14 +600,55 @@ void Renderer::fill_shape(const RoundedShape& shape, const Affine& full, SDL_Col
     SDL_Texture* t = make_texture(w, h, rgba.data());
     if (!t) return;
     ++stats_.shape_renders;
-    it = shapes_.emplace(key, CachedTexture{t, false, {}, frame_}).first;
+    // The tallest block of rows with the same fully covered run: it is filled without the
+    // texture, so only the rim is blended (blending is what costs a software GL most).
+    SDL_Rect solid{0, 0, 0, 0};
+    int run_start = 0, prev_a = -1, prev_b = -1;
+    for (int y = 0; y <= h; ++y) {
+      int a = -1, b = -1;
+      if (y < h) {
+        const float* row = mask.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (int x = 0; x < w; ++x)
+          if (row[x] >= 1.0f) {
+            if (a < 0) a = x;
+            b = x + 1;
+          } else if (a >= 0) {
+            break;
+          }
+      }
+      if (a != prev_a || b != prev_b) {
+        if (prev_a >= 0 && y - run_start > solid.h) solid = {prev_a, run_start, prev_b - prev_a, y - run_start};
+        run_start = y;
+        prev_a = a;
+        prev_b = b;
+      }
+    }
+    it = shapes_.emplace(key, CachedTexture{t, false, {}, frame_, solid}).first;
   }
   it->second.used = frame_;
-  const SDL_Rect dst{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
-  SDL_SetTextureColorMod(it->second.texture, color.r, color.g, color.b);
-  SDL_SetTextureAlphaMod(it->second.texture, color.a);
-  SDL_SetTextureBlendMode(it->second.texture, SDL_BLENDMODE_BLEND);
-  SDL_RenderCopy(renderer_, it->second.texture, nullptr, &dst);
+  SDL_Texture* t = it->second.texture;
+  SDL_SetTextureColorMod(t, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(t, color.a);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+  const SDL_Rect& m = it->second.solid;
+  auto copy = [&](SDL_Rect part) {
+    if (part.w <= 0 || part.h <= 0) return;
+    const SDL_Rect dst{box.x0 + part.x, box.y0 + part.y, part.w, part.h};
+    SDL_RenderCopy(renderer_, t, &part, &dst);
+  };
+  if (m.w <= 0 || m.h <= 0) {
+    copy({0, 0, w, h});
+    return;
+  }
+  copy({0, 0, w, m.y});
+  copy({0, m.y + m.h, w, h - m.y - m.h});
+  copy({0, m.y, m.x, m.h});
+  copy({m.x + m.w, m.y, w - m.x - m.w, m.h});
+  const SDL_Rect block{box.x0 + m.x, box.y0 + m.y, m.w, m.h};
+  SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+  SDL_RenderFillRect(renderer_, &block);
 }
 
 void Renderer::draw_clipped_picture(const Image& image, const Node& node, const Affine& full, SDL_Color color) {

@@ -62,6 +62,7 @@ class Renderer {
     bool opaque = false;  // every pixel fully opaque: drawn without blending when it can be
     std::weak_ptr<const Texture> source;
     std::uint64_t used = 0;
+    SDL_Rect solid{0, 0, 0, 0};  // for a shape: the block it covers completely, relative to its box
   };
   struct MaterialKey {
     std::uint64_t texture;
