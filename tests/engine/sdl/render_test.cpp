@@ -276,6 +276,27 @@ TEST_F(RenderTest, ClippedPictureKeepingItsAspectFillsTheFrame) {
   EXPECT_EQ(at({185, 185}), kBlack);
 }
 
+// Windows draw through the SDL renderer (textures), off-screen frames straight into the
+// surface: the same shapes come out either way.
+TEST_F(RenderTest, ShapesThroughTheRendererMatchTheDirectPath) {
+  panel({-100, 300}, {400, 200}, Color{1, 1, 1, 1})->corner_radius = 80;
+  panel({150, -200}, {21, 21}, Color{0.2f, 0.9f, 0.4f, 1})->corner_radius = 10.5f;
+  panel({0, -500}, {700, 60}, Color{1, 0.5f, 0, 0.6f})->corner_radius = 30;
+  Image* turned = panel({-200, 0}, {300, 180}, Color{0.3f, 0.3f, 1, 1});
+  turned->corner_radius = 40;
+  turned->node().set_rotation(12);
+  draw();
+  const TexturePtr direct = target.snapshot();
+  target.renderer().set_direct_target(nullptr);
+  draw();
+  const TexturePtr through = target.snapshot();
+  ASSERT_EQ(direct->rgba.size(), through->rgba.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < direct->rgba.size(); ++i)
+    if (std::abs(int(direct->rgba[i]) - int(through->rgba[i])) > 2) ++differing;
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(RenderTest, LetterBoxKeepsTheCanvasProportions) {
   OffscreenTarget wide(960, 960);  // square window: canvas is 540 wide, bars of 210 each side
   panel({0, 0}, {1080, 1920}, Color::white());
