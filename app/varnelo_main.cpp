@@ -386,7 +386,15 @@ int run_headless(const Options& o) {
   auto next = clock::now();
   while (!engine.quit_requested()) {
     engine.run_frame();
-    next += frame;
+    // A frame asked for at a time (a card's display time) comes then, not at the next tick;
+    // the ticks keep their schedule.
+    const auto tick = next + frame;
+    const double ahead = engine.next_wake() - engine.clock().now();
+    if (ahead < std::chrono::duration<double>(tick - clock::now()).count()) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, ahead)));
+      continue;
+    }
+    next = tick;
     std::this_thread::sleep_until(next);
   }
   return engine.exit_code();

@@ -9,9 +9,18 @@ Dispatcher::Queue Dispatcher::_update;
 Dispatcher::Queue Dispatcher::_late;
 
 void Dispatcher::enqueue(Queue& q, Action action) {
-  std::lock_guard guard(q.lock);
-  q.backlog.push_back(std::move(action));
-  q.queued.store(true, std::memory_order_release);
+  {
+    std::lock_guard guard(q.lock);
+    q.backlog.push_back(std::move(action));
+    q.queued.store(true, std::memory_order_release);
+  }
+  std::lock_guard guard(_waker_lock);
+  if (_waker) _waker();
+}
+
+void Dispatcher::set_waker(Action waker) {
+  std::lock_guard guard(_waker_lock);
+  _waker = std::move(waker);
 }
 
 void Dispatcher::drain(Queue& q) {

@@ -24,6 +24,9 @@ class Dispatcher : public Component {
   // Called by the engine at its two points of the frame.
   static void drain_update();
   static void drain_late();
+  // Called from whichever thread queues an action, after queuing it: a loop that sleeps between
+  // frames wakes for it. Empty: nothing is called.
+  static void set_waker(Action waker);
   // Creates the "Dispatcher" node that survives scene changes, once.
   static void ensure_instance(Engine& engine);
 
@@ -43,6 +46,8 @@ class Dispatcher : public Component {
   static inline Dispatcher* _instance = nullptr;
   static Queue _update;
   static Queue _late;
+  static inline std::mutex _waker_lock;
+  static inline Action _waker;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/console.hpp"
 #include "engine/dispatcher.hpp"
@@ -73,6 +75,24 @@ void Engine::load_scene(std::string name) {
   scene_pending_ = true;
 }
 
+void Engine::wake_at(double clock_time) {
+  if (!std::isfinite(clock_time)) return;
+  wakes_.push_back(clock_time);
+}
+
+double Engine::next_wake() const {
+  double next = std::numeric_limits<double>::infinity();
+  for (double t : wakes_) next = std::min(next, t);
+  const double task = tasks_.seconds_to_next_timed(time_);
+  if (std::isfinite(task)) next = std::min(next, last_time_ + task);
+  return next;
+}
+
+bool Engine::animating() const {
+  return tweens_->active_count() > 0 || tasks_.waits_for_frames() || scene_pending_ || !pending_start_.empty() ||
+         !focus_events_.empty();
+}
+
 void Engine::notify_focus(bool focused) { focus_events_.push_back(focused); }
 
 void Engine::register_component(Component* c) {
@@ -126,6 +146,8 @@ void Engine::run_pending_starts() {
 void Engine::run_frame() {
   g_current = this;
   const double now = clock_->now();
+  // This frame answers every wake request that is due.
+  wakes_.erase(std::remove_if(wakes_.begin(), wakes_.end(), [now](double t) { return t <= now; }), wakes_.end());
   const double raw = std::max(0.0, now - last_time_);
   last_time_ = now;
   const double capped = std::min(raw, static_cast<double>(time_.maximum_delta_time));

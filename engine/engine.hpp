@@ -79,6 +79,23 @@ class Engine {
   // Delivered to every active component in the next input phase.
   void notify_focus(bool focused);
 
+  // ---- waking the frame loop. A windowed loop sleeps while nothing changes; these tell it when
+  // it must not. Headless tests step frames themselves and need none of it.
+  // A frame is wanted at this time on the engine's clock (a card's display time, say).
+  void wake_at(double clock_time);
+  // The earliest wanted frame still ahead (wake requests, timed task waits); infinity if none.
+  double next_wake() const;
+  // The next frame changes something by itself: tweens run, a task waits for a frame, a scene or
+  // new components are about to start.
+  bool animating() const;
+  // Something drawn changed where the renderer cannot see it (the window was uncovered, say).
+  void request_redraw() { redraw_requested_ = true; }
+  bool take_redraw_request() {
+    const bool r = redraw_requested_;
+    redraw_requested_ = false;
+    return r;
+  }
+
   void quit(int exit_code = 0) { quit_requested_ = true; exit_code_ = exit_code; }
   bool quit_requested() const { return quit_requested_; }
   int exit_code() const { return exit_code_; }
@@ -120,6 +137,8 @@ class Engine {
   std::vector<bool> focus_events_;
   int target_frame_rate_ = -1;
   bool quit_requested_ = false;
+  bool redraw_requested_ = false;
+  std::vector<double> wakes_;
   int exit_code_ = 0;
   bool shutting_down_ = false;
 };

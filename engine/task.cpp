@@ -1,6 +1,7 @@
 #include "engine/task.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/console.hpp"
 #include "engine/engine.hpp"
@@ -179,6 +180,26 @@ void TaskScheduler::stop_all() {
 
 std::size_t TaskScheduler::running_count() const {
   return static_cast<std::size_t>(std::count_if(tasks_.begin(), tasks_.end(), [](const auto& r) { return !r->finished; }));
+}
+
+bool TaskScheduler::waits_for_frames() const {
+  return std::any_of(tasks_.begin(), tasks_.end(), [](const auto& r) {
+    if (r->finished || r->running) return false;
+    const WaitKind k = r->wait.kind;
+    return k == WaitKind::Frames || k == WaitKind::Late || k == WaitKind::Fixed || k == WaitKind::EndOfFrame;
+  });
+}
+
+double TaskScheduler::seconds_to_next_timed(const Time& time) const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const auto& r : tasks_) {
+    if (r->finished || r->running) continue;
+    if (r->wait.kind == WaitKind::RealSeconds) next = std::min(next, r->target - time.realtime_since_startup);
+    // Scaled time stands still at a time scale of 0.
+    if (r->wait.kind == WaitKind::Seconds && time.time_scale > 0)
+      next = std::min(next, (r->target - time.time) / static_cast<double>(time.time_scale));
+  }
+  return std::max(0.0, next);
 }
 
 void TaskScheduler::prune() {

@@ -16,6 +16,7 @@ namespace engine {
 
 class Component;
 class Engine;
+struct Time;
 
 class [[nodiscard]] Task {
  public:
@@ -135,6 +136,10 @@ class TaskScheduler {
   void stop_owner(const Component* owner);
   void stop_all();
   std::size_t running_count() const;
+  // For a loop that sleeps between frames: whether a task waits for the next frame (or a part of
+  // it), and the real seconds until the earliest timed wait ends (infinity when none does).
+  bool waits_for_frames() const;
+  double seconds_to_next_timed(const Time& time) const;
 
   // Frame phases, called by the engine in frame order.
   void resume_frame();

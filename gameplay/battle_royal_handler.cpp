@@ -251,6 +251,12 @@ engine::Task BattleRoyalHandler::WaitForTimeAndStartRound(UtcTime displayTime, N
   co_await engine::next_frame();
   MyLogger::Log("CALLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLED " + Utils::ServerTimeKeeper::FormatUtc(displayTime) + "    |   " +
                 Utils::ServerTimeKeeper::FormatUtc(ServerNow()));
+  // The loop runs a frame at the display time itself rather than at the next tick after it (a
+  // little after, so that the comparison below has passed by then).
+  if (auto* engine = engine::Engine::current()) {
+    const double ahead = std::chrono::duration<double>(displayTime - ServerNow()).count();
+    if (ahead > 0) engine->wake_at(engine->clock().now() + ahead + 0.0002);
+  }
   // Compared at full precision: whole milliseconds would hold a card back a frame.
   while (displayTime - ServerNow() >= std::chrono::system_clock::duration::zero()) co_await engine::next_frame();
   while (!BRScoreHandler::IsAnimationDone()) {

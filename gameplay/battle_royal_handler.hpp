@@ -89,7 +89,13 @@ class BattleRoyalHandler : public engine::SceneSingleton<BattleRoyalHandler>, pu
   void CheckAndFetchMoreImages(bool force);
   engine::TexturePtr GetFallBackImage();
   engine::TexturePtr LoadWebp(std::int32_t key, const std::string& imageAsBase64String);
+  // What stands in for a picture that did not decode, reported to monitoring.
+  engine::TexturePtr UndecodedPicture(std::int32_t key, const std::string& imageAsBase64String, bool notBase64,
+                                      const std::string& error);
   void RecordMonitoringData(const std::string& type);
+  // Runs a batch's decoding off the main thread: a worker thread of its own when empty; tests
+  // run it where they choose.
+  std::function<void(std::function<void()>)> RunDecode;
   // Replaces the batch request (tests); the REST handler's by default.
   std::function<void(std::function<void(bool, std::optional<std::map<std::int32_t, std::string>>)>)> RequestImages;
 

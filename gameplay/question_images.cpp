@@ -1,7 +1,12 @@
-// The round engine's question pictures: the waiting batch decoded one picture a frame, each
+// The round engine's question pictures: the waiting batch decoded on a worker thread, each
 // card taking its own, the next batch fetched when few remain, and category pictures for
 // questions whose picture is missing or undecodable, each case reported to monitoring.
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -38,13 +43,48 @@ engine::Task BattleRoyalHandler::DecodingPass() {
   auto* constants = Constants();
   if (!constants) co_return;
   constants->GameplayImagesDict.clear();
-  std::vector<std::int32_t> keys;
-  for (const auto& [id, text] : constants->GameplayImagesDict64) keys.push_back(id);
-  for (std::int32_t id : keys) {
-    auto it = constants->GameplayImagesDict64.find(id);
-    if (it == constants->GameplayImagesDict64.end()) continue;
-    if (!constants->GameplayImagesDict.count(id)) constants->GameplayImagesDict[id] = LoadWebp(id, it->second);
+  // The batch decodes on a worker; each frame the main thread only takes what is done. The
+  // textures go to the renderer when first drawn.
+  struct Job {
+    std::mutex lock;
+    std::vector<std::pair<std::int32_t, WebpText>> done;
+    std::atomic<bool> cancelled{false};
+  };
+  auto job = std::make_shared<Job>();
+  auto batch = std::make_shared<std::vector<std::pair<std::int32_t, std::string>>>(
+      constants->GameplayImagesDict64.begin(), constants->GameplayImagesDict64.end());
+  const std::size_t total = batch->size();
+  auto work = [job, batch] {
+    for (const auto& [id, text] : *batch) {
+      if (job->cancelled.load()) return;
+      WebpText picture = DecodeWebpText(text);
+      std::lock_guard guard(job->lock);
+      job->done.emplace_back(id, std::move(picture));
+    }
+  };
+  // A pass stopped early (a new batch, the scene gone) tells the worker to stop too.
+  struct Cancel {
+    std::shared_ptr<Job> job;
+    ~Cancel() { job->cancelled.store(true); }
+  } cancel{job};
+  if (RunDecode) RunDecode(work);
+  else std::thread(work).detach();
+  std::size_t taken = 0;
+  while (taken < total) {
     co_await engine::next_frame();
+    std::vector<std::pair<std::int32_t, WebpText>> done;
+    {
+      std::lock_guard guard(job->lock);
+      done.swap(job->done);
+    }
+    for (auto& [id, picture] : done) {
+      ++taken;
+      // A card that came before its picture was done decoded and took it already.
+      auto waiting = constants->GameplayImagesDict64.find(id);
+      if (waiting == constants->GameplayImagesDict64.end() || constants->GameplayImagesDict.count(id)) continue;
+      constants->GameplayImagesDict[id] =
+          picture.texture ? picture.texture : UndecodedPicture(id, waiting->second, picture.notBase64, picture.error);
+    }
   }
   constants->GameplayImagesDict64.clear();
 }
@@ -52,12 +92,17 @@ engine::Task BattleRoyalHandler::DecodingPass() {
 engine::TexturePtr BattleRoyalHandler::LoadWebp(std::int32_t key, const std::string& imageAsBase64String) {
   WebpText picture = DecodeWebpText(imageAsBase64String);
   if (picture.texture) return picture.texture;
-  const std::string line = picture.notBase64 ? "Error Parsing! " + std::to_string(key) + " : "
-                                             : "Webp Load Error " + std::to_string(key) + ": ";
-  MyLogger::LogError(line + picture.error, Network::ErrorTypes::IMAGE_PARSE);
+  return UndecodedPicture(key, imageAsBase64String, picture.notBase64, picture.error);
+}
+
+engine::TexturePtr BattleRoyalHandler::UndecodedPicture(std::int32_t key, const std::string& imageAsBase64String,
+                                                        bool notBase64, const std::string& error) {
+  const std::string line = notBase64 ? "Error Parsing! " + std::to_string(key) + " : "
+                                     : "Webp Load Error " + std::to_string(key) + ": ";
+  MyLogger::LogError(line + error, Network::ErrorTypes::IMAGE_PARSE);
   _monitoringDataDict = JsonValue::object();
   _monitoringDataDict["imageString"] = imageAsBase64String;
-  _monitoringDataDict["errorMessage"] = picture.error;
+  _monitoringDataDict["errorMessage"] = error;
   RecordMonitoringData("PARSING_ERROR");
   return GetFallBackImage();
 }

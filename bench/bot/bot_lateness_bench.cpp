@@ -2,7 +2,8 @@
 // one game. Each client logs one line per card with its display time and the server time of
 // the frame that showed it; this reads them all and reports how late cards appeared (p50, p99,
 // max over all cards of all clients in the game), and each client's CPU time and peak memory.
-// Usage: bot_lateness_bench [--clients N]. Ends with status 0 when p99 is within one frame.
+// Usage: bot_lateness_bench [--clients N]. Ends with status 0 when p99 is at most 2 ms (the
+// clients' loops wake for a card's display time).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
               p99, worst);
   std::printf("per client: CPU %.2f s mean, %.2f s max; peak memory %.0f KiB mean, %.0f KiB max\n", mean(cpu),
               Percentile(cpu, 1.0), mean(peak), Percentile(peak, 1.0));
-  const bool ok = !late.empty() && p99 <= 1000.0 / 60;
-  std::printf("goal p99 <= 16.7 ms: %s\n", ok ? "met" : "missed");
+  const bool ok = !late.empty() && p99 <= 2.0;
+  std::printf("goal p99 <= 2 ms: %s\n", ok ? "met" : "missed");
   return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "engine/engine.hpp"
 #include "engine/sdl/offscreen.hpp"
@@ -67,14 +68,20 @@ void LongestFrameWhileTwentyPicturesDecode(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto stage = std::make_unique<GameStage>();
+    // The stage's own first frames (the countdown going up) are not the decoding's.
+    for (int i = 0; i < 5; ++i) stage->h.step();
     state.ResumeTiming();
     Varnelo::Utils::UniversalConstants::Instance()->GameplayImagesDict64 = batch;
+    stage->handler()->RunDecode = nullptr;  // the client's own worker thread
     stage->handler()->ParseAndStoreImages();
     int frames = 0;
-    while (stage->handler()->IsDecoding() && frames < 100) {
+    // Frames at 60 a second of real time while the worker decodes.
+    while (stage->handler()->IsDecoding() && frames < 600) {
+      std::this_thread::sleep_until(Clock::now() + std::chrono::microseconds(16'667));
       const auto t = Clock::now();
       stage->h.step();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+      longest = std::max(longest, ms);
       ++frames;
     }
     state.PauseTiming();
@@ -86,8 +93,11 @@ void LongestFrameWhileTwentyPicturesDecode(benchmark::State& state) {
 BENCHMARK(LongestFrameWhileTwentyPicturesDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // On the manual clock at 60 fps with display times at random moments between frames: the
-// server time of the first frame that shows the card, less the display time.
+// server time of the first frame that shows the card, less the display time. With the argument
+// 1 the loop also honours the engine's wake requests, as the window's and the bot's loops do;
+// with 0 it is the free-running loop.
 void CardLatenessAtSixtyFps(benchmark::State& state) {
+  const bool wakes = state.range(0) != 0;
   std::mt19937 random(7);
   double worst = 0, total = 0;
   int cards = 0;
@@ -96,7 +106,11 @@ void CardLatenessAtSixtyFps(benchmark::State& state) {
     for (int round = 0; round < 20; ++round) {
       const std::int64_t at = s.ServerNowMs() + 400 + std::uniform_int_distribution<int>(0, 16)(random);
       s.RaiseQuestion(GameStage::Question(200 + round, at, round, {3, 3, 3, 3}));
-      while (s.handler()->CurrentQuestionId() != 200 + round) s.h.step();
+      while (s.handler()->CurrentQuestionId() != 200 + round) {
+        double dt = engine::Headless::kFrame;
+        if (wakes) dt = std::clamp(s.h.engine().next_wake() - s.h.clock().now(), 1e-4, dt);
+        s.h.step(dt);
+      }
       const auto now = Varnelo::Utils::ServerTimeKeeper::Instance()->GetUtc();
       const double late =
           std::chrono::duration<double, std::milli>(now - Varnelo::BattleRoyalHandler::UnixTimeStampToDateTime(at)).count();
@@ -108,7 +122,7 @@ void CardLatenessAtSixtyFps(benchmark::State& state) {
   state.counters["worst_ms"] = worst;
   state.counters["mean_ms"] = cards ? total / cards : 0;
 }
-BENCHMARK(CardLatenessAtSixtyFps)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CardLatenessAtSixtyFps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,14 +1,52 @@
 #include "engine/sdl/app.hpp"
 
-#include "engine/image/decode.hpp"
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
 
 #include "engine/console.hpp"
+#include "engine/dispatcher.hpp"
+#include "engine/image/decode.hpp"
 #include "engine/platform/device.hpp"
 #include "engine/sdl/mixer_audio.hpp"
 #include "engine/sdl/window_placement.hpp"
 
 namespace engine::sdl {
 namespace {
+
+// An action queued from another thread wakes a loop that waits for events.
+Uint32 wake_event_type() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
+}
+
+// Sleeps for the time given, or less when an event arrives first. SDL waits in whole
+// milliseconds; the rest is slept precisely so that a frame lands at the time it was asked for.
+void wait_for_event_or(double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const int ms = static_cast<int>(std::floor(seconds * 1000.0));
+  if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1) return;
+  if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+  std::this_thread::sleep_until(until);
+}
+
+// Whether the renderer is GL drawn by a software rasterizer (llvmpipe, softpipe, swrast).
+bool cpu_rasterized_gl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+  const std::string name = info.name;
+  if (name.rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* text = get(kGlRenderer);
+  if (!text) return false;
+  const std::string gl = reinterpret_cast<const char*>(text);
+  return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+         gl.find("swrast") != std::string::npos || gl.find("Software Rasterizer") != std::string::npos;
+}
 
 // Until the window exists its frame is unknown; a title bar of this height is assumed.
 constexpr WindowFrame kAssumedFrame{40, 0, 0, 0};
@@ -50,7 +88,10 @@ void describe_graphics(SDL_Renderer* renderer, bool offscreen) {
 App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(options)) {
   const Clock* engine_clock = clock.get();
   engine_ = std::make_unique<Engine>(std::move(clock));
-  sleeper_ = [](double seconds) { SDL_Delay(static_cast<Uint32>(seconds * 1000.0)); };
+  sleeper_ = [this](double seconds) {
+    if (window_) wait_for_event_or(seconds);
+    else std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  };
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   // The screen saver is the desktop's own; the game turns it off only while a player waits in
   // a lobby or plays (Device::keep_screen_on).
@@ -77,7 +118,18 @@ App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(
     });
     const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // A GL that rasterizes on the CPU costs several times what the span renderer writing
+    // straight into the window's surface does.
+    if (sdl_renderer_ && cpu_rasterized_gl(sdl_renderer_)) {
+      SDL_DestroyRenderer(sdl_renderer_);
+      sdl_renderer_ = nullptr;
+    }
+    if (!sdl_renderer_) {
+      // The window system's own framebuffer, not one put on screen through GL again.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      software_window_ = sdl_renderer_ != nullptr;
+    }
     if (sdl_renderer_) {
       renderer_ = std::make_unique<Renderer>(sdl_renderer_);
       SDL_StartTextInput();
@@ -99,11 +151,20 @@ App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(
   AudioDevice::install(audio_);
 
   if (sdl_renderer_) describe_graphics(sdl_renderer_, window_ == nullptr);
+  if (window_ && (sdl_systems_ & SDL_INIT_EVENTS)) {
+    const Uint32 type = wake_event_type();
+    Dispatcher::set_waker([type] {
+      SDL_Event e{};
+      e.type = type;
+      SDL_PushEvent(&e);
+    });
+  }
   engine_->set_backend(this);
   update_viewport();
 }
 
 App::~App() {
+  if (window_) Dispatcher::set_waker(nullptr);
   // Components (and the sounds they play) go before the renderer and the sound device.
   engine_.reset();
   if (AudioDevice::current() == audio_) AudioDevice::install(nullptr);
@@ -136,18 +197,33 @@ void App::poll_events(Engine& engine) {
   pending_.clear();
   while (SDL_PollEvent(&e)) {
     if (!events_.translate(e, pending_)) engine.quit(0);
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_viewport();
+    if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_viewport();
+      // Uncovered, restored or resized: what the window shows must be drawn again.
+      engine.request_redraw();
+    }
   }
   for (auto& r : pending_) engine.input().push(std::move(r));
 }
 
 void App::render(Engine& engine) {
   if (!renderer_ && !offscreen_) return;
-  if (offscreen_) offscreen_->render(engine);
-  else {
+  drew_ = false;
+  const bool shot_pending = !options_.screenshot_path.empty() && frames_drawn_ < options_.screenshot_frame;
+  if (offscreen_) {
+    offscreen_->render(engine);
+  } else {
+    // Nothing on screen changed: the window keeps the frame it shows.
+    const std::uint64_t digest = renderer_->digest(engine);
+    const bool redraw = engine.take_redraw_request();
+    if (!redraw && !shot_pending && frames_drawn_ > 0 && digest == drawn_digest_) return;
+    drawn_digest_ = digest;
+    // The software renderer draws into the window's surface, which a resize replaces.
+    if (software_window_) renderer_->set_direct_target(SDL_GetWindowSurface(window_));
     renderer_->draw(engine);
     SDL_RenderPresent(sdl_renderer_);
   }
+  drew_ = true;
   ++frames_drawn_;
   if (!options_.screenshot_path.empty() && frames_drawn_ == options_.screenshot_frame) {
     const std::string why = save_screenshot(options_.screenshot_path);
@@ -175,7 +251,14 @@ int App::run() {
     limiter_.set_rate(engine_->target_frame_rate() > 0 ? engine_->target_frame_rate() : options_.frame_rate);
     engine_->run_frame();
     if (engine_->quit_requested()) break;
-    const double wait = limiter_.wait_after_frame(engine_->clock().now());
+    const double now = engine_->clock().now();
+    double wait = limiter_.wait_after_frame(now);
+    // A window that showed nothing new and has nothing moving waits longer; an event ends
+    // the wait early.
+    if (window_ && !drew_ && !engine_->animating()) wait = std::max(wait, options_.idle_poll);
+    // A frame asked for at a time (a card's display time) comes then, not at the next tick.
+    const double wake = engine_->next_wake();
+    if (wake - now < wait) wait = std::max(0.0, wake - now);
     if (wait > 0) sleeper_(wait);
   }
   return engine_->exit_code();

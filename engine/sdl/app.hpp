@@ -1,9 +1,13 @@
 #pragma once
 // The windowed run loop: SDL set-up, a portrait window (or an off-screen surface when there is no
-// display or none is wanted), the engine with its clock, input from SDL events, drawing after
-// every frame, sound when a device is there, and the frame limiter at the engine's target rate.
+// display or none is wanted), the engine with its clock, input from SDL events, sound when a
+// device is there, and the frame limiter at the engine's target rate. In a window a frame is
+// drawn and presented only when what it shows changed; while nothing moves the loop sleeps until
+// an event, a queued action, a wake request or a timed task, polling the scene now and then for
+// what components change in their updates.
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +29,8 @@ struct AppOptions {
   bool vsync = true;
   bool audio = true;       // false: the silent device, whatever the machine has
   int frame_rate = 60;     // used when the engine asks for none
+  // In a window, how often the scene is still updated while nothing moves (seconds).
+  double idle_poll = 0.05;
   // When set, the frame numbered screenshot_frame (from 1) is written there as a PNG.
   std::string screenshot_path;
   int screenshot_frame = 1;
@@ -52,8 +58,11 @@ class App final : public Backend {
   int run();
   // One frame without waiting.
   void step() { engine_->run_frame(); }
-  // How the loop waits between frames (seconds); SDL_Delay unless replaced.
+  // How the loop waits between frames (seconds); until then or the next event unless replaced.
   void set_sleeper(std::function<void(double)> sleeper) { sleeper_ = std::move(sleeper); }
+
+  // Frames drawn (and, in a window, presented) so far.
+  int frames_drawn() const { return frames_drawn_; }
 
   // The last drawn frame.
   TexturePtr read_frame() const { return read_pixels(sdl_renderer_); }
@@ -79,6 +88,9 @@ class App final : public Backend {
   std::function<void(double)> sleeper_;
   std::vector<RawInput> pending_;
   int frames_drawn_ = 0;
+  bool drew_ = false;  // the last frame drew
+  bool software_window_ = false;  // SDL's software renderer on the window's surface
+  std::uint64_t drawn_digest_ = 0;
 };
 
 }  // namespace engine::sdl

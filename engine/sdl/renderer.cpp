@@ -70,6 +70,7 @@ Renderer::~Renderer() {
   for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
   for (auto& [key, t] : materials_) SDL_DestroyTexture(t.texture);
   for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, t] : shapes_) SDL_DestroyTexture(t.texture);
 }
 
 void Renderer::draw(Engine& engine) {
@@ -107,6 +108,89 @@ void Renderer::draw(Engine& engine) {
 
   SDL_RenderSetClipRect(renderer_, nullptr);
   evict();
+}
+
+namespace {
+
+struct Digest {
+  std::uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void add(const T& v) {
+    bytes(&v, sizeof v);
+  }
+  void add(const Color& c) { bytes(&c, sizeof c); }
+  void add(const std::string& text) {
+    add(text.size());
+    bytes(text.data(), text.size());
+  }
+  void add(const TexturePtr& t) { add(t ? t->id : 0); }
+};
+
+void digest_node(const Node& node, Digest& d) {
+  const bool shown = node.active_in_hierarchy() && !node.is_destroyed();
+  d.add(shown);
+  if (!shown) return;
+  const Affine m = node.local_to_parent();
+  const Rect r = node.rect();
+  d.add(m);
+  d.add(r);
+  d.add(node.has_opacity_group() ? node.group_opacity() : -1.0f);
+  d.add(node.clips_children());
+  for (const auto& c : node.components()) {
+    if (c->is_destroyed() || !c->is_active_and_enabled()) continue;
+    if (auto* img = dynamic_cast<const Image*>(c.get())) {
+      d.add('i');
+      d.add(img->texture);
+      d.add(img->color);
+      d.add(img->fill_method);
+      d.add(img->fill_amount);
+      d.add(img->fill_origin);
+      d.add(img->fill_clockwise);
+      d.add(img->preserve_aspect);
+      d.add(img->corner_radius);
+    } else if (auto* raw = dynamic_cast<const RawImage*>(c.get())) {
+      d.add('r');
+      d.add(raw->texture);
+      d.add(raw->color);
+      d.add(raw->material);
+    } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+      d.add('t');
+      d.add(text->text);
+      d.add(text->font_size);
+      d.add(text->color);
+      d.add(text->align);
+      d.add(text->valign);
+      d.add(text->wrap);
+      d.add(text->uppercase);
+      d.add(text->bold);
+    } else if (auto* mask = dynamic_cast<const Mask*>(c.get())) {
+      d.add('m');
+      d.add(mask->show_graphic);
+    }
+  }
+  d.add(node.child_count());
+  for (std::size_t i = 0; i < node.child_count(); ++i) digest_node(*node.child(i), d);
+}
+
+}  // namespace
+
+std::uint64_t Renderer::digest(const Engine& engine) const {
+  Digest d;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  d.add(w);
+  d.add(h);
+  d.add(engine.canvas_size());
+  d.add(clear_color);
+  for (const Node* root : engine.root_nodes()) {
+    d.add(root->sort_order());
+    digest_node(*root, d);
+  }
+  return d.h;
 }
 
 bool Renderer::covers(const Node& root, const SDL_Rect& area) {
@@ -251,41 +335,13 @@ void Renderer::draw_image(const Image& image, const Node& node, const Affine& fu
     return;
   }
 
-  if (!tex && image.corner_radius > 0) {
+  if (tex && image.corner_radius > 0 && image.fill_method == FillMethod::None) {
+    draw_clipped_picture(image, node, full, color);
+    return;
+  }
+  if (!tex && (image.corner_radius > 0 || !axis_aligned(full))) {
     const float rad = std::min({image.corner_radius, area.size.x * 0.5f, area.size.y * 0.5f});
-    const float rad_px = rad * std::sqrt(std::abs(full.determinant()));
-    const int steps = std::clamp(static_cast<int>(rad_px / 2), 2, 12);
-    const Vec2 centres[4] = {{area.max().x - rad, area.min.y + rad}, {area.max().x - rad, area.max().y - rad},
-                             {area.min.x + rad, area.max().y - rad}, {area.min.x + rad, area.min.y + rad}};
-    if (axis_aligned(full) && color.a == 255) {
-      // Rectangles fill fast; only the four corners go through the triangle rasterizer. The
-      // pieces overlap by a pixel so no seam shows (harmless, as nothing shows through).
-      const float px = 1.0f / std::abs(full.a);
-      draw_rect(nullptr, {{area.min.x + rad - px, area.min.y}, {area.size.x - 2 * rad + 2 * px, area.size.y}}, r, full,
-                color, true);
-      draw_rect(nullptr, {{area.min.x, area.min.y + rad - px}, {rad, area.size.y - 2 * rad + 2 * px}}, r, full, color, true);
-      draw_rect(nullptr, {{area.max().x - rad, area.min.y + rad - px}, {rad, area.size.y - 2 * rad + 2 * px}}, r, full,
-                color, true);
-      for (int corner = 0; corner < 4; ++corner) {
-        std::vector<Vec2> fan{centres[corner]};
-        const float a0 = -kPi / 2 + static_cast<float>(corner) * kPi / 2;
-        for (int s = 0; s <= steps; ++s) {
-          const float a = a0 + (kPi / 2) * static_cast<float>(s) / static_cast<float>(steps);
-          fan.push_back(centres[corner] + Vec2{std::cos(a), std::sin(a)} * rad);
-        }
-        draw_fan(nullptr, fan, r, full, color, false, color.a == 255);
-      }
-      return;
-    }
-    std::vector<Vec2> pts{area.center()};
-    for (int corner = 0; corner < 4; ++corner) {
-      const float a0 = -kPi / 2 + static_cast<float>(corner) * kPi / 2;
-      for (int s = 0; s <= steps; ++s) {
-        const float a = a0 + (kPi / 2) * static_cast<float>(s) / static_cast<float>(steps);
-        pts.push_back(centres[corner] + Vec2{std::cos(a), std::sin(a)} * rad);
-      }
-    }
-    draw_fan(nullptr, pts, r, full, color, true, color.a == 255);
+    fill_shape({area, rad}, full, color);
     return;
   }
   draw_rect(tex, area, r, full, color, tex ? opaque : true);
@@ -296,11 +352,33 @@ void Renderer::draw_raw_image(const RawImage& image, const Node& node, const Aff
   if (r.size.x <= 0 || r.size.y <= 0 || image.color.a * alpha <= 0 || !visible(full, r)) return;
   SDL_Texture* tex = nullptr;
   bool opaque = true;
-  if (image.texture) {
-    std::tie(tex, opaque) = is_identity(image.material) ? upload(image.texture) : with_material(image.texture, image.material);
+  const SDL_Color color = to_sdl(image.color, alpha);
+  if (image.texture && !is_identity(image.material)) {
+    const Material& m = image.material;
+    // Saturation in steps of 1/32: an animated one makes a few cached variants, not one a frame.
+    auto step = [](float v) { return std::round(clamp01(v) * 32.0f) / 32.0f; };
+    std::tie(tex, opaque) = upload(image.texture);
+    if (!tex) return;
+    if (opaque && color.a == 255) {
+      // Over an opaque picture the tint is a quad drawn on top: picture * (1 - power) + tint *
+      // power is what blending at the power's alpha gives, with no pixels computed.
+      if (m.saturation < 1) std::tie(tex, opaque) = with_material(image.texture, Material{step(m.saturation), {}, 0});
+      if (!tex) return;
+      draw_rect(tex, r, r, full, color, opaque);
+      const float strength = clamp01(m.power) * clamp01(m.tint.a);
+      if (strength > 0) {
+        const Color tint{m.tint.r * image.color.r, m.tint.g * image.color.g, m.tint.b * image.color.b, strength};
+        draw_rect(nullptr, r, r, full, to_sdl(tint, 1), false);
+      }
+      return;
+    }
+    std::tie(tex, opaque) = with_material(image.texture, Material{step(m.saturation), m.tint, step(m.power)});
+    if (!tex) return;
+  } else if (image.texture) {
+    std::tie(tex, opaque) = upload(image.texture);
     if (!tex) return;
   }
-  draw_rect(tex, r, r, full, to_sdl(image.color, alpha), opaque);
+  draw_rect(tex, r, r, full, color, opaque);
 }
 
 void Renderer::draw_text(const Text& text, const Node& node, const Affine& full, float alpha) {
@@ -372,6 +450,10 @@ void Renderer::draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affi
     SDL_RenderCopy(renderer_, texture, &src, &dst);
     return;
   }
+  if (!texture) {
+    fill_shape({area, 0}, full, color);
+    return;
+  }
   const std::vector<Vec2> pts{area.min, {area.max().x, area.min.y}, area.max(), {area.min.x, area.max().y}};
   // A quad as a fan from its first corner.
   vertices_.clear();
@@ -405,6 +487,239 @@ void Renderer::draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect
   for (int i = 1; i + 1 < n; ++i) indices_.insert(indices_.end(), {0, i, i + 1});
   if (closed) indices_.insert(indices_.end(), {0, n - 1, 1});
   SDL_RenderGeometry(renderer_, texture, vertices_.data(), n, indices_.data(), static_cast<int>(indices_.size()));
+}
+
+namespace {
+
+// Source over, in place, on ARGB8888 pixels, for an opaque source; `alpha` is 0..256. Red and
+// blue, then alpha and green, are blended two at a time in one word.
+inline void blend_pixel(std::uint32_t& px, std::uint32_t src, std::uint32_t alpha) {
+  const std::uint32_t keep = 256 - alpha;
+  const std::uint32_t d = px;
+  const std::uint32_t rb = (((d & 0x00FF00FFu) * keep + (src & 0x00FF00FFu) * alpha) >> 8) & 0x00FF00FFu;
+  const std::uint32_t ag = (((d >> 8) & 0x00FF00FFu) * keep + ((src >> 8) & 0x00FF00FFu) * alpha) & 0xFF00FF00u;
+  px = rb | ag;
+}
+
+inline void blend_span(std::uint32_t* px, int n, std::uint32_t src, std::uint32_t alpha) {
+  const std::uint32_t keep = 256 - alpha;
+  const std::uint32_t srb = (src & 0x00FF00FFu) * alpha, sag = ((src >> 8) & 0x00FF00FFu) * alpha;
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t d = px[i];
+    px[i] = ((((d & 0x00FF00FFu) * keep + srb) >> 8) & 0x00FF00FFu) | ((((d >> 8) & 0x00FF00FFu) * keep + sag) & 0xFF00FF00u);
+  }
+}
+
+std::int64_t quantize(float v, float steps) { return static_cast<std::int64_t>(std::llround(static_cast<double>(v) * steps)); }
+
+}  // namespace
+
+PixelBox Renderer::screen_box() const {
+  const SDL_Rect& clip = clips_.back();
+  return {clip.x, clip.y, clip.x + clip.w, clip.y + clip.h};
+}
+
+Renderer::ShapeKey Renderer::shape_key(const RoundedShape& shape, const Affine& full, const PixelBox& box,
+                                       std::uint64_t extra) const {
+  // Relative to its box, a shape that moves by whole pixels (a scroll, a slide) keeps its key.
+  const Affine rel = Affine::translate({static_cast<float>(-box.x0), static_cast<float>(-box.y0)}) * full;
+  return {quantize(rel.a, 4096),           quantize(rel.b, 4096),           quantize(rel.c, 4096),
+          quantize(rel.d, 4096),           quantize(rel.tx, 64),            quantize(rel.ty, 64),
+          quantize(shape.rect.min.x, 64),  quantize(shape.rect.min.y, 64),  quantize(shape.rect.size.x, 64),
+          quantize(shape.rect.size.y, 64), quantize(shape.radius, 64),      box.x1 - box.x0,
+          box.y1 - box.y0,                 static_cast<std::int64_t>(extra)};
+}
+
+void Renderer::fill_shape(const RoundedShape& shape, const Affine& full, SDL_Color color) {
+  if (color.a == 0) return;
+  const PixelBox clip = screen_box();
+  ++stats_.draws;
+  if (direct_ && direct_->format->BytesPerPixel == 4) {
+    // Straight into the surface: full runs as fills, only the edge pixels blended. The rows are
+    // kept while the shape stays where it is on the pixel grid.
+    SDL_RenderFlush(renderer_);
+    PixelBox box = CoverageRasterizer::bounds(shape, full);
+    box = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, direct_->w), std::min(box.y1, direct_->h)};
+    if (box.empty()) return;
+    const ShapeKey key = shape_key(shape, full, box, 1);
+    auto it = coverage_.find(key);
+    if (it == coverage_.end()) {
+      CachedCoverage rows;
+      raster_.rasterize(shape, full, box, [&](const CoverageRow& row) {
+        // Only the edge pixels' shares are kept: those left of the full run, then those right of it.
+        const int f0 = row.full1 > row.full0 ? row.full0 : row.x0, f1 = row.full1 > row.full0 ? row.full1 : row.x0;
+        rows.rows.push_back({row.y - box.y0, row.x0 - box.x0, row.x1 - box.x0, f0 - box.x0, f1 - box.x0, rows.cover.size()});
+        rows.cover.insert(rows.cover.end(), row.cover, row.cover + (f0 - row.x0));
+        rows.cover.insert(rows.cover.end(), row.cover + (f1 - row.x0), row.cover + (row.x1 - row.x0));
+      });
+      it = coverage_.emplace(key, std::move(rows)).first;
+    }
+    it->second.used = frame_;
+    const PixelBox c{std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, direct_->w),
+                     std::min(clip.y1, direct_->h)};
+    const std::uint32_t solid = SDL_MapRGBA(direct_->format, color.r, color.g, color.b, 255);
+    const float alpha = static_cast<float>(color.a) * (256.0f / 255.0f);
+    const auto full_alpha = static_cast<std::uint32_t>(std::lround(alpha));
+    for (const CoverageSpan& row : it->second.rows) {
+      const int y = box.y0 + row.y;
+      if (y < c.y0 || y >= c.y1) continue;
+      auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(direct_->pixels) +
+                                                    static_cast<std::ptrdiff_t>(direct_->pitch) * y);
+      const float* left = it->second.cover.data() + row.cover;
+      const float* right = left + (row.full0 - row.x0);
+      const int x0 = std::max(box.x0 + row.x0, c.x0), x1 = std::min(box.x0 + row.x1, c.x1);
+      const int f0 = std::clamp(box.x0 + row.full0, x0, x1), f1 = std::clamp(box.x0 + row.full1, f0, x1);
+      auto edge = [&](int from, int to, const float* cover, int cover_x) {
+        for (int x = from; x < to; ++x) {
+          const auto a = static_cast<std::uint32_t>(alpha * cover[x - cover_x] + 0.5f);
+          if (a >= 256) line[x] = solid;
+          else if (a > 0) blend_pixel(line[x], solid, a);
+        }
+      };
+      edge(x0, f0, left, box.x0 + row.x0);
+      if (color.a == 255) std::fill(line + f0, line + f1, solid);
+      else blend_span(line + f0, f1 - f0, solid, full_alpha);
+      edge(f1, x1, right, box.x0 + row.full1);
+    }
+    return;
+  }
+  // Through the renderer: the coverage as a white texture's alpha, tinted when drawn, kept while
+  // the shape stays where it is on the pixel grid.
+  PixelBox box = CoverageRasterizer::bounds(shape, full);
+  const SDL_Rect content = viewport_.content();
+  box = {std::max(box.x0, content.x), std::max(box.y0, content.y), std::min(box.x1, content.x + content.w),
+         std::min(box.y1, content.y + content.h)};
+  if (box.empty()) return;
+  const ShapeKey key = shape_key(shape, full, box, 0);
+  auto it = shapes_.find(key);
+  if (it == shapes_.end()) {
+    const std::vector<float> mask = raster_.mask(shape, full, box);
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    std::vector<std::uint8_t> rgba(mask.size() * 4, 255);
+    for (std::size_t i = 0; i < mask.size(); ++i) rgba[i * 4 + 3] = to_byte(mask[i]);
+    SDL_Texture* t = make_texture(w, h, rgba.data());
+    if (!t) return;
+    ++stats_.shape_renders;
+    // The tallest block of rows with the same fully covered run: it is filled without the
+    // texture, so only the rim is blended (blending is what costs a software GL most).
+    SDL_Rect solid{0, 0, 0, 0};
+    int run_start = 0, prev_a = -1, prev_b = -1;
+    for (int y = 0; y <= h; ++y) {
+      int a = -1, b = -1;
+      if (y < h) {
+        const float* row = mask.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (int x = 0; x < w; ++x)
+          if (row[x] >= 1.0f) {
+            if (a < 0) a = x;
+            b = x + 1;
+          } else if (a >= 0) {
+            break;
+          }
+      }
+      if (a != prev_a || b != prev_b) {
+        if (prev_a >= 0 && y - run_start > solid.h) solid = {prev_a, run_start, prev_b - prev_a, y - run_start};
+        run_start = y;
+        prev_a = a;
+        prev_b = b;
+      }
+    }
+    it = shapes_.emplace(key, CachedTexture{t, false, {}, frame_, solid}).first;
+  }
+  it->second.used = frame_;
+  SDL_Texture* t = it->second.texture;
+  SDL_SetTextureColorMod(t, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(t, color.a);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+  const SDL_Rect& m = it->second.solid;
+  auto copy = [&](SDL_Rect part) {
+    if (part.w <= 0 || part.h <= 0) return;
+    const SDL_Rect dst{box.x0 + part.x, box.y0 + part.y, part.w, part.h};
+    SDL_RenderCopy(renderer_, t, &part, &dst);
+  };
+  if (m.w <= 0 || m.h <= 0) {
+    copy({0, 0, w, h});
+    return;
+  }
+  copy({0, 0, w, m.y});
+  copy({0, m.y + m.h, w, h - m.y - m.h});
+  copy({0, m.y, m.x, m.h});
+  copy({m.x + m.w, m.y, w - m.x - m.w, m.h});
+  const SDL_Rect block{box.x0 + m.x, box.y0 + m.y, m.w, m.h};
+  SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+  SDL_RenderFillRect(renderer_, &block);
+}
+
+void Renderer::draw_clipped_picture(const Image& image, const Node& node, const Affine& full, SDL_Color color) {
+  const Texture& pic = *image.texture;
+  const Rect frame = node.rect();
+  const RoundedShape shape{frame, std::min({image.corner_radius, frame.size.x * 0.5f, frame.size.y * 0.5f})};
+  PixelBox box = CoverageRasterizer::bounds(shape, full);
+  const SDL_Rect content = viewport_.content();
+  box = {std::max(box.x0, content.x), std::max(box.y0, content.y), std::min(box.x1, content.x + content.w),
+         std::min(box.y1, content.y + content.h)};
+  if (box.empty() || pic.width <= 0 || pic.height <= 0 ||
+      pic.rgba.size() != static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 4)
+    return;
+  const ShapeKey key = shape_key(shape, full, box, pic.id * 2 + (image.preserve_aspect ? 1 : 0));
+  auto it = shapes_.find(key);
+  if (it != shapes_.end() && it->second.source.lock() != image.texture) {
+    SDL_DestroyTexture(it->second.texture);
+    shapes_.erase(it);
+    it = shapes_.end();
+  }
+  if (it == shapes_.end()) {
+    // The picture's place in local units: the frame, or with preserve_aspect the frame's
+    // middle widened to the picture's proportions so it fills the shape.
+    Rect place = frame;
+    if (image.preserve_aspect) {
+      const float aspect = static_cast<float>(pic.width) / static_cast<float>(pic.height);
+      Vec2 size = frame.size;
+      if (frame.size.x / frame.size.y > aspect) size.y = frame.size.x / aspect;
+      else size.x = frame.size.y * aspect;
+      place = {frame.center() - size * 0.5f, size};
+    }
+    const std::vector<float> mask = raster_.mask(shape, full, box);
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const Affine inv = full.inverse();
+    std::vector<std::uint8_t> rgba(mask.size() * 4, 0);
+    auto texel = [&](int x, int y, int ch) {
+      x = std::clamp(x, 0, pic.width - 1);
+      y = std::clamp(y, 0, pic.height - 1);
+      return static_cast<float>(pic.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.width) +
+                                           static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(ch)]);
+    };
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+        if (mask[i] <= 0) continue;
+        // Bilinear, at the pixel's centre; rows of the picture run top to bottom, y runs up.
+        const Vec2 p = inv.apply({static_cast<float>(box.x0 + x) + 0.5f, static_cast<float>(box.y0 + y) + 0.5f});
+        const float u = (p.x - place.min.x) / place.size.x * static_cast<float>(pic.width) - 0.5f;
+        const float v = (1 - (p.y - place.min.y) / place.size.y) * static_cast<float>(pic.height) - 0.5f;
+        const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
+        const float fu = u - static_cast<float>(u0), fv = v - static_cast<float>(v0);
+        for (int ch = 0; ch < 4; ++ch) {
+          const float top = texel(u0, v0, ch) * (1 - fu) + texel(u0 + 1, v0, ch) * fu;
+          const float bottom = texel(u0, v0 + 1, ch) * (1 - fu) + texel(u0 + 1, v0 + 1, ch) * fu;
+          float value = top * (1 - fv) + bottom * fv;
+          if (ch == 3) value *= mask[i];
+          rgba[i * 4 + static_cast<std::size_t>(ch)] = static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+        }
+      }
+    SDL_Texture* t = make_texture(w, h, rgba.data());
+    if (!t) return;
+    ++stats_.shape_renders;
+    it = shapes_.emplace(key, CachedTexture{t, false, image.texture, frame_}).first;
+  }
+  it->second.used = frame_;
+  ++stats_.draws;
+  const SDL_Rect dst{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+  SDL_SetTextureColorMod(it->second.texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(it->second.texture, color.a);
+  SDL_SetTextureBlendMode(it->second.texture, SDL_BLENDMODE_BLEND);
+  SDL_RenderCopy(renderer_, it->second.texture, nullptr, &dst);
 }
 
 void Renderer::fill_direct(const SDL_Rect& rect, SDL_Color color) {
@@ -514,11 +829,24 @@ const Renderer::CachedText* Renderer::text_texture(const std::string& text, cons
 }
 
 void Renderer::evict() {
-  // An animated material makes a new variant every frame: only the ones just drawn are kept.
+  // Material variants come in steps; those of an animation that ended go soon.
   for (auto it = materials_.begin(); it != materials_.end();) {
-    if (it->second.source.expired() || frame_ - it->second.used > 1) {
+    if (it->second.source.expired() || frame_ - it->second.used > 30) {
       SDL_DestroyTexture(it->second.texture);
       it = materials_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = coverage_.begin(); it != coverage_.end();) {
+    if (frame_ - it->second.used > 1) it = coverage_.erase(it);
+    else ++it;
+  }
+  // A shape that moved has a new key; the old one goes at once.
+  for (auto it = shapes_.begin(); it != shapes_.end();) {
+    if (frame_ - it->second.used > 1) {
+      SDL_DestroyTexture(it->second.texture);
+      it = shapes_.erase(it);
     } else {
       ++it;
     }

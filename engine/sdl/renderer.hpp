@@ -5,6 +5,7 @@
 // cached and dropped once nothing has drawn them for a while.
 #include <SDL_render.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/sdl/coverage.hpp"
 #include "engine/sdl/text_layout.hpp"
 #include "engine/sdl/viewport.hpp"
 #include "engine/ui/drawables.hpp"
@@ -28,6 +30,7 @@ class Renderer {
     int uploads = 0;           // pictures sent to the renderer this frame
     int material_renders = 0;  // material variants computed this frame
     int text_renders = 0;      // texts laid out and rendered this frame
+    int shape_renders = 0;     // shape or clipped-picture textures made this frame
   };
 
   // The renderer is not owned. Fonts may be shared between renderers.
@@ -43,6 +46,11 @@ class Renderer {
   // Clears the output and draws the tree fitted into it; does not present.
   void draw(Engine& engine);
 
+  // A digest of all that the tree would draw, and of the output's size: a frame whose digest is
+  // the last drawn one's would show the same picture. A walk over plain fields, a small fraction
+  // of what drawing the frame costs.
+  std::uint64_t digest(const Engine& engine) const;
+
   const Viewport& viewport() const { return viewport_; }
   FontSet& fonts() { return *fonts_; }
   const Stats& stats() const { return stats_; }
@@ -54,6 +62,7 @@ class Renderer {
     bool opaque = false;  // every pixel fully opaque: drawn without blending when it can be
     std::weak_ptr<const Texture> source;
     std::uint64_t used = 0;
+    SDL_Rect solid{0, 0, 0, 0};  // for a shape: the block it covers completely, relative to its box
   };
   struct MaterialKey {
     std::uint64_t texture;
@@ -62,6 +71,19 @@ class Renderer {
       return std::tie(texture, saturation, r, g, b, a, power) <
              std::tie(o.texture, o.saturation, o.r, o.g, o.b, o.a, o.power);
     }
+  };
+  // A shape or a clipped picture as it lands on the pixel grid: the transform relative to its
+  // pixel box (quantized), the shape, the box size and, for pictures, the texture's id.
+  using ShapeKey = std::array<std::int64_t, 14>;
+  // A shape's coverage rows relative to its pixel box, for drawing straight into a surface.
+  struct CoverageSpan {
+    int y, x0, x1, full0, full1;
+    std::size_t cover;  // where the row's x0 is in `cover`
+  };
+  struct CachedCoverage {
+    std::vector<CoverageSpan> rows;
+    std::vector<float> cover;
+    std::uint64_t used = 0;
   };
   struct CachedText {
     SDL_Texture* texture = nullptr;
@@ -78,6 +100,13 @@ class Renderer {
   // place in local units).
   void draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color,
                  bool opaque = false);
+  // A rounded rectangle (any radius, any transform) with anti-aliased edges.
+  void fill_shape(const RoundedShape& shape, const Affine& full, SDL_Color color);
+  // A picture clipped to the node's rounded shape with a smooth edge; with preserve_aspect it
+  // fills the shape and is cropped rather than letter-boxed.
+  void draw_clipped_picture(const Image& image, const Node& node, const Affine& full, SDL_Color color);
+  ShapeKey shape_key(const RoundedShape& shape, const Affine& full, const PixelBox& box, std::uint64_t extra) const;
+  PixelBox screen_box() const;
   // A convex polygon (a fan around pts[0]) in local units.
   void draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect frame, const Affine& full, SDL_Color color,
                 bool closed, bool opaque);
@@ -106,6 +135,9 @@ class Renderer {
   std::unordered_map<std::uint64_t, CachedTexture> textures_;
   std::map<MaterialKey, CachedTexture> materials_;
   std::unordered_map<std::string, CachedText> texts_;
+  std::map<ShapeKey, CachedTexture> shapes_;
+  std::map<ShapeKey, CachedCoverage> coverage_;
+  CoverageRasterizer raster_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
 };

@@ -232,7 +232,13 @@ FontSet::~FontSet() {
 TTF_Font* FontSet::font(Face face, int pixel_size) {
   pixel_size = std::clamp(pixel_size, 1, 1024);
   const auto key = std::make_pair(face, pixel_size);
-  if (auto it = open_.find(key); it != open_.end()) return it->second;
+  if (auto it = open_.find(key); it != open_.end()) {
+    // Least recently used goes first: a font in use by the text being laid out is never the one
+    // closed when that text opens another.
+    const auto at = std::find(order_.begin(), order_.end(), key);
+    if (at != order_.end()) std::rotate(at, at + 1, order_.end());
+    return it->second;
+  }
   const std::string& path = face == Face::Regular ? paths_.regular
                             : face == Face::Bold  ? paths_.bold
                             : face == Face::Icon  ? paths_.icon

@@ -48,7 +48,7 @@ class FontSet {
  private:
   Paths paths_;
   std::map<std::pair<Face, int>, TTF_Font*> open_;
-  std::vector<std::pair<Face, int>> order_;  // oldest first, to bound the open fonts
+  std::vector<std::pair<Face, int>> order_;  // least recently used first, to bound the open fonts
   bool warned_[4] = {false, false, false, false};
   bool fallback_enabled_ = true;
 };

@@ -77,6 +77,13 @@ GameStage::GameStage(Options o) {
       auto images = batch();
       done(images.has_value(), std::move(images));
     };
+  // Pictures decode where the test says: at once by default, so that frames stay repeatable.
+  holdDecodes = o.holdDecodes;
+  if (auto* hd = handler())
+    hd->RunDecode = [this](std::function<void()> work) {
+      if (holdDecodes) decodeJobs.push_back(std::move(work));
+      else work();
+    };
   // The start sequence waits a frame, then puts the countdown up.
   h.step();
   h.step();

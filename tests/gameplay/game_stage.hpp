@@ -57,6 +57,8 @@ class GameStage {
     std::map<std::int32_t, std::string> images;
     // Answers each batch request; none answers nothing.
     std::function<std::optional<std::map<std::int32_t, std::string>>()> batch;
+    // A batch's decoding waits in decodeJobs until the test runs it (at once otherwise).
+    bool holdDecodes = false;
   };
 
   GameStage() : GameStage(Options{}) {}
@@ -66,6 +68,8 @@ class GameStage {
   mutable engine::Headless h;
   std::vector<Sent> sent;
   int batchRequests = 0;
+  bool holdDecodes = false;
+  std::vector<std::function<void()>> decodeJobs;
 
   Varnelo::BattleRoyalHandler* handler() const;
   Varnelo::BRScoreHandler* score() const;

@@ -1,7 +1,9 @@
-// Question pictures: a batch decoded a picture a frame, each card taking its own, category
+// Question pictures: a batch decoded off the main thread, each card taking its own, category
 // pictures for missing or undecodable ones with their monitoring records, the next batch at
 // the threshold.
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -63,17 +65,20 @@ struct Pictures : ::testing::Test {
   }
 };
 
-TEST_F(Pictures, ABatchDecodesOnePictureAFrameAndEachCardTakesItsOwn) {
+TEST_F(Pictures, ABatchDecodesOffTheMainThreadAndEachCardTakesItsOwn) {
   GameStage::Options o;
   o.images = Batch({41, 42, 43, 44, 45, 46});
+  o.holdDecodes = true;
   GameStage s(o);
   auto* constants = Utils::UniversalConstants::Instance();
-  s.Frames(1);
+  s.Frames(3);
+  // Frames go on while the worker has not run: nothing is decoded on the main thread.
   EXPECT_TRUE(s.handler()->IsDecoding());
-  const auto early = constants->GameplayImagesDict.size();
-  EXPECT_GE(early, 1u);
-  EXPECT_LT(early, 6u) << "spread over frames";
-  s.Frames(8);
+  EXPECT_TRUE(constants->GameplayImagesDict.empty());
+  ASSERT_EQ(s.decodeJobs.size(), 1u);
+  std::thread worker(s.decodeJobs[0]);
+  worker.join();
+  s.Frames(1);
   EXPECT_FALSE(s.handler()->IsDecoding());
   EXPECT_EQ(constants->GameplayImagesDict.size(), 6u);
   EXPECT_TRUE(constants->GameplayImagesDict64.empty());

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/image/decode.hpp"
 #include "engine/sdl/app.hpp"
@@ -42,8 +43,8 @@ class FrameCounter : public Component {
 };
 
 struct ManualApp {
-  ManualApp(AppOptions options = {}) {
-    options.offscreen = true;
+  ManualApp(AppOptions options = {}, bool window = false) {
+    options.offscreen = !window;
     options.audio = false;
     auto c = std::make_unique<ManualClock>();
     clock = c.get();
@@ -122,6 +123,96 @@ TEST(App, ScreenshotOptionWritesTheChosenFrame) {
   EXPECT_EQ(shot.texture->width, 540);
   EXPECT_EQ(shot.texture->height, 960);
   EXPECT_EQ(shot.texture->rgba[2], 255);  // blue
+}
+
+// Under the dummy video driver a window exists without a display.
+#define REQUIRE_WINDOW(m)                                                        \
+  if (!(m).app->windowed()) GTEST_SKIP() << "no window here: " << (m).app->error()
+
+TEST(App, AWindowDrawsOnlyFramesThatChange) {
+  ManualApp m({}, true);
+  REQUIRE_WINDOW(m);
+  Node* panel = m.app->engine().create_node("panel");
+  panel->place({0, 0}, {200, 200});
+  auto* image = panel->add_component<Image>();
+  auto* label = m.app->engine().create_node("label")->add_component<Text>();
+  label->text = "3";
+  // Each step: the change made before it, and whether that frame is drawn.
+  const std::vector<std::pair<std::function<void()>, bool>> steps{
+      {[] {}, true},  // the first frame
+      {[] {}, false},
+      {[&] { image->color = Color{1, 0, 0, 1}; }, true},
+      {[&] { panel->set_local_position({10, 0}); }, true},
+      {[&] { label->text = "2"; }, true},
+      {[&] { label->text = "2"; }, false},  // the same text again
+      {[&] { panel->set_active(false); }, true},
+      {[&] { m.app->engine().request_redraw(); }, true},
+      {[] {}, false},
+  };
+  int drawn = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    steps[i].first();
+    m.app->step();
+    drawn += steps[i].second ? 1 : 0;
+    EXPECT_EQ(m.app->frames_drawn(), drawn) << "step " << i;
+  }
+}
+
+class Timeline : public Component {
+ public:
+  std::vector<double> at;  // the clock at each frame
+  std::function<void(Timeline&)> on_frame;
+  int quit_at = 0;
+
+ protected:
+  void update() override {
+    at.push_back(engine().clock().now());
+    if (on_frame) on_frame(*this);
+    if (static_cast<int>(at.size()) >= quit_at) engine().quit(0);
+  }
+};
+
+TEST(App, AnIdleWindowSleepsUntilAskedAndWakesOnTime) {
+  AppOptions options;
+  options.idle_poll = 0.5;
+  ManualApp m(options, true);
+  REQUIRE_WINDOW(m);
+  auto* t = m.app->engine().create_node("t")->add_component<Timeline>();
+  t->quit_at = 5;
+  t->on_frame = [](Timeline& self) {
+    // A card due at 0.123 on the engine's clock, asked for on the first frame.
+    if (self.at.size() == 1) self.engine().wake_at(0.123);
+    // A timed task from the third frame: it wakes the loop when it ends.
+    if (self.at.size() == 3)
+      self.start_task("timer", []() -> Task { co_await seconds(0.2); }());
+  };
+  m.app->run();
+  // Frame 1 draws, so 2 follows a period later; nothing changes from then on, and the loop
+  // sleeps until the wake request, the task's end, and then for the idle poll.
+  const std::vector<double> expected{0, 1.0 / 60, 0.123, 0.323, 0.823};
+  ASSERT_EQ(t->at.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(t->at[i], expected[i], 1e-6) << "frame " << i;
+}
+
+TEST(App, AWindowKeepsTheFrameRateWhileSomethingMoves) {
+  ManualApp m({}, true);
+  REQUIRE_WINDOW(m);
+  auto* t = m.app->engine().create_node("t")->add_component<Timeline>();
+  t->quit_at = 6;
+  Node* dot = m.app->engine().create_node("dot");
+  dot->add_component<Image>();
+  dot->place({0, 0}, {50, 50});
+  // Moved by its update on every second frame only; a task waiting for frames keeps them coming.
+  t->on_frame = [dot](Timeline& self) {
+    if (self.at.size() == 1)
+      self.start_task("frames", []() -> Task {
+        for (;;) co_await next_frame();
+      }());
+    dot->set_local_position({static_cast<float>(self.at.size() / 2), 0});
+  };
+  m.app->run();
+  for (double s : m.sleeps) EXPECT_NEAR(s, 1.0 / 60, 1e-9);
+  EXPECT_EQ(m.sleeps.size(), 5u);
 }
 
 TEST(App, WithoutSoundTheSilentDeviceIsInstalled) {

@@ -204,6 +204,99 @@ TEST_F(RenderTest, TranslucentRoundedPanelBlendsOnce) {
   EXPECT_EQ(at({196, 96}), kBlack);
 }
 
+// The share of the disc of radius r (pixels) centred at (cx, cy) in every pixel, summed over the
+// channel's intensity: smooth edges put the disc's true area on screen, stair steps do not.
+double channel_sum(const OffscreenTarget& target, int channel, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) sum += target.pixel(x, y)[static_cast<std::size_t>(channel)] / 255.0;
+  return sum;
+}
+
+TEST_F(RenderTest, CirclesHaveSmoothEdgesAndTheirTrueArea) {
+  // Small dots and large discs, upright and turned (a turned circle is the same circle).
+  struct Case {
+    float diameter, rotation;
+  };
+  for (const Case c : {Case{9, 0}, Case{41, 0}, Case{300, 0}, Case{300, 30}}) {
+    SCOPED_TRACE(c.diameter);
+    Headless fresh;
+    OffscreenTarget out{540, 960};
+    Node* n = fresh.engine().create_node("dot");
+    n->place({0.7f, 0.3f}, {c.diameter, c.diameter});
+    n->set_rotation(c.rotation);
+    auto* img = n->add_component<Image>();
+    img->corner_radius = c.diameter / 2;
+    out.render(fresh.engine());
+    const double r = c.diameter / 4;  // in pixels
+    const double area = channel_sum(out, 0, 0, 0, 540, 960);
+    EXPECT_NEAR(area, 3.14159265 * r * r, std::max(0.5, 0.004 * 3.14159265 * r * r));
+    int partial = 0;
+    for (int y = 0; y < 960; ++y)
+      for (int x = 0; x < 540; ++x) {
+        const int v = out.pixel(x, y)[0];
+        if (v > 8 && v < 247) ++partial;
+      }
+    // An anti-aliased rim: most of the circumference's pixels are partly covered.
+    EXPECT_GT(partial, static_cast<int>(2 * 3.14159265 * r * 0.6));
+  }
+}
+
+TEST_F(RenderTest, PictureIsClippedByItsCircle) {
+  Image* img = panel({0, 0}, {400, 400}, Color::white());
+  img->texture = solid(8, 8, {255, 0, 0, 255});
+  img->corner_radius = 200;
+  draw();
+  EXPECT_EQ(at({0, 0}), kRed);
+  EXPECT_EQ(at({0, 195}), kRed);   // the top of the circle
+  EXPECT_EQ(at({185, 185}), kBlack);  // the square's corner, outside the circle
+  // Red fills the disc of 100 pixels and nothing else; green and blue stay dark.
+  EXPECT_NEAR(channel_sum(target, 0, 0, 0, 540, 960), 3.14159265 * 100 * 100, 40);
+  EXPECT_EQ(channel_sum(target, 1, 0, 0, 540, 960), 0);
+}
+
+TEST_F(RenderTest, ClippedPictureKeepingItsAspectFillsTheFrame) {
+  // A wide picture (red left half, blue right half) in a round frame: cropped to fill it, not
+  // letter-boxed with empty bands above and below.
+  std::vector<std::uint8_t> px;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const Rgba c = x < 8 ? kRed : Rgba{0, 0, 255, 255};
+      px.insert(px.end(), c.begin(), c.end());
+    }
+  Image* img = panel({0, 0}, {400, 400}, Color::white());
+  img->texture = Texture::from_rgba(16, 8, std::move(px));
+  img->corner_radius = 200;
+  img->preserve_aspect = true;
+  draw();
+  EXPECT_EQ(at({-60, 185}), kRed);
+  EXPECT_EQ(at({-60, -185}), kRed);
+  EXPECT_EQ(at({-60, 0}), kRed);
+  EXPECT_EQ(at({60, 0}), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(at({185, 185}), kBlack);
+}
+
+// Windows draw through the SDL renderer (textures), off-screen frames straight into the
+// surface: the same shapes come out either way.
+TEST_F(RenderTest, ShapesThroughTheRendererMatchTheDirectPath) {
+  panel({-100, 300}, {400, 200}, Color{1, 1, 1, 1})->corner_radius = 80;
+  panel({150, -200}, {21, 21}, Color{0.2f, 0.9f, 0.4f, 1})->corner_radius = 10.5f;
+  panel({0, -500}, {700, 60}, Color{1, 0.5f, 0, 0.6f})->corner_radius = 30;
+  Image* turned = panel({-200, 0}, {300, 180}, Color{0.3f, 0.3f, 1, 1});
+  turned->corner_radius = 40;
+  turned->node().set_rotation(12);
+  draw();
+  const TexturePtr direct = target.snapshot();
+  target.renderer().set_direct_target(nullptr);
+  draw();
+  const TexturePtr through = target.snapshot();
+  ASSERT_EQ(direct->rgba.size(), through->rgba.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < direct->rgba.size(); ++i)
+    if (std::abs(int(direct->rgba[i]) - int(through->rgba[i])) > 2) ++differing;
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(RenderTest, LetterBoxKeepsTheCanvasProportions) {
   OffscreenTarget wide(960, 960);  // square window: canvas is 540 wide, bars of 210 each side
   panel({0, 0}, {1080, 1920}, Color::white());

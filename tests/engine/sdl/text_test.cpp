@@ -193,6 +193,20 @@ TEST(FontSet, MissingFontFilesDrawNothingAndDoNotFail) {
   EXPECT_EQ(render_text(broken, block, style), nullptr);
 }
 
+// Sizes that animate open many fonts and the oldest go to make room: never one that is still
+// being asked for (a text laid out with it then crashed once its icon size opened another).
+TEST(FontSet, FontsStillInUseAreNotClosedToMakeRoom) {
+  FontSet fonts;
+  TTF_Font* kept = fonts.font(Face::Regular, 20);
+  ASSERT_NE(kept, nullptr);
+  // Marked, so that a closed and reopened font would show as a different one.
+  TTF_SetFontStyle(kept, TTF_STYLE_ITALIC);
+  for (int size = 21; size < 221; ++size) {
+    ASSERT_EQ(TTF_GetFontStyle(fonts.font(Face::Regular, 20)), TTF_STYLE_ITALIC) << "after size " << size;
+    ASSERT_NE(fonts.font(Face::Regular, size), nullptr);
+  }
+}
+
 // A focused field's caret meets the end of the drawn text (the rough layout measure of wide
 // letters once left it inside the last glyph), for narrow and wide letters alike.
 TEST_F(TextTest, TheCaretOfAFocusedFieldMeetsTheDrawnText) {
