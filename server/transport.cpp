@@ -214,7 +214,7 @@ struct Transport::Impl {
   TransportHooks hooks;
 
   // Declared before the loops, so they outlive them: the connections' frames, destroyed with
-  // their loops, still count themselves out, leave the waiting list and the registry.
+  // their loops, still count themselves out, leave the waiting list and find the registry.
   // Open connections, and those of them that are not signed-in sockets; their caps (bind()).
   std::atomic<int> open_conns{0}, unsigned_conns{0};
   int conn_cap = 0, unsigned_cap = 0;
@@ -290,6 +290,15 @@ struct Transport::Impl {
   };
 
   Impl(const Settings& s, const Clock& c) : settings(s), clock(&c) {}
+  // The sockets the registry holds go while their loops, and the socket services of those
+  // loops, still exist; the loops' frames then find the registry empty but alive.
+  ~Impl() {
+    std::map<std::uint64_t, std::set<std::shared_ptr<Outlet>>> gone;
+    {
+      std::lock_guard lock(registry_mu);
+      gone.swap(registry);
+    }
+  }
 
   asio::io_context& pick_loop() {
     const std::size_t i = next_loop++ % (more_loops.size() + 1);
