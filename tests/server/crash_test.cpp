@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "server/session_record.hpp"
@@ -107,6 +108,38 @@ TEST(CrashTest, KilledServerKeepsConfirmedJoinsAndResults) {
   EXPECT_EQ((*history)["data"]["history"][0]["selfData"]["playerId"], std::to_string(me));
   ws.close();
   EXPECT_EQ(second.stop(), 0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// Stopped while players are connected, the program lets its sockets go before its network
+// loops and exits with status 0 rather than crashing on its way out.
+TEST(CrashTest, StoppedWithSocketsOpenTheServerExitsCleanly) {
+  const auto dir = std::filesystem::temp_directory_path() / ("varnelo-stop-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(dir);
+  std::vector<json> records;
+  {
+    Store store;
+    ASSERT_EQ(store.open((dir / "data").string()), "");
+    for (const char* name : {"Ada", "Bo", "Cy"}) {
+      SessionOptions opt;
+      opt.name = name;
+      records.push_back(make_session_record(store, Settings{}, opt));
+    }
+  }
+  testing::ServerProcess server;
+  const int port = server.start({VARNELO_SERVER_EXE, "--port", "0", "--data", (dir / "data").string(), "--profile",
+                                 "fast", "--threads", "3"});
+  ASSERT_GT(port, 0) << server.error();
+  std::vector<std::unique_ptr<testing::WsClient>> sockets;
+  for (const auto& rec : records) {
+    auto ws = std::make_unique<testing::WsClient>();
+    ASSERT_TRUE(ws->connect(port, "/socket", rec["token"].get<std::string>())) << ws->error();
+    ws->send(env("PLAYER_DETAILS", {{"playerId", rec["member-id"]}}));
+    ASSERT_TRUE(ws->wait_for("LOBBY_DATA", 5s));
+    sockets.push_back(std::move(ws));
+  }
+  EXPECT_EQ(server.stop(), 0) << "a wait status of 0: exited, with status 0";
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
