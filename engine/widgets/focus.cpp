@@ -1,0 +1,242 @@
+#include "engine/widgets/focus.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.hpp"
+#include "engine/input.hpp"
+#include "engine/node.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/button.hpp"
+#include "engine/widgets/text_input.hpp"
+
+namespace engine {
+namespace {
+
+// Above dialogs and toasts, below the connection overlay.
+constexpr int kRingSortOrder = 1050;
+
+Rect world_bounds(const Node& n) {
+  const Rect r = n.rect();
+  const Affine m = n.local_to_world();
+  Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+  for (Vec2 corner : {r.min, Vec2{r.max().x, r.min.y}, r.max(), Vec2{r.min.x, r.max().y}}) {
+    const Vec2 p = m.apply(corner);
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  return {lo, hi - lo};
+}
+
+bool live(const Component& c) { return !c.is_destroyed() && c.is_active_and_enabled(); }
+
+// A control that a tap on this node would work.
+bool takes_taps(const Node& n) {
+  for (const auto& c : n.components()) {
+    if (!live(*c)) continue;
+    if (auto* b = dynamic_cast<const Button*>(c.get())) {
+      if (b->interactable()) return true;
+      continue;
+    }
+    if (auto* t = dynamic_cast<const TextInput*>(c.get())) {
+      if (t->interactable) return true;
+      continue;
+    }
+    if (dynamic_cast<const IPointerClickHandler*>(c.get())) return true;
+  }
+  return false;
+}
+
+// Reachable when the pointer at its centre would land on it: nothing covers it, it is not
+// clipped away and no ancestor blocks the pointer.
+bool reachable(const Node& n) {
+  if (n.is_destroyed() || !n.active_in_hierarchy() || !takes_taps(n)) return false;
+  const Rect b = world_bounds(n);
+  if (b.size.x <= 0 || b.size.y <= 0) return false;
+  Node* hit = n.engine().input().raycast(b.center());
+  return hit && (hit == &n || hit->is_descendant_of(&n));
+}
+
+void collect(Node* n, std::vector<Node*>& out) {
+  if (!n->active_in_hierarchy() || n->is_destroyed()) return;
+  if (reachable(*n)) out.push_back(n);
+  for (std::size_t i = 0; i < n->child_count(); ++i) collect(n->child(i), out);
+}
+
+TextInput* text_field(Node* n) {
+  if (!n) return nullptr;
+  auto* t = n->get_component<TextInput>();
+  return t && live(*t) ? t : nullptr;
+}
+
+}  // namespace
+
+std::vector<Node*> FocusNavigator::focus_order() const {
+  std::vector<Node*> found;
+  for (Node* root : engine().root_nodes())
+    if (root != ring()) collect(root, found);
+  struct Item {
+    Node* node;
+    Rect bounds;
+  };
+  std::vector<Item> items;
+  items.reserve(found.size());
+  for (Node* n : found) items.push_back({n, world_bounds(*n)});
+  // Top to bottom (y grows upwards); a control whose centre lies within half the height of a
+  // row's first control belongs to that row, and a row reads left to right.
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item& a, const Item& b) { return a.bounds.center().y > b.bounds.center().y; });
+  std::vector<Node*> order;
+  order.reserve(items.size());
+  for (std::size_t start = 0; start < items.size();) {
+    const Rect first = items[start].bounds;
+    std::size_t end = start + 1;
+    while (end < items.size()) {
+      const Rect r = items[end].bounds;
+      const float tolerance = std::min(first.size.y, r.size.y) * 0.5f;
+      if (first.center().y - r.center().y > tolerance) break;
+      ++end;
+    }
+    std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(start), items.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const Item& a, const Item& b) { return a.bounds.center().x < b.bounds.center().x; });
+    for (std::size_t i = start; i < end; ++i) order.push_back(items[i].node);
+    start = end;
+  }
+  return order;
+}
+
+Node* FocusNavigator::focused() const {
+  auto n = focused_.lock();
+  return n && reachable(*n) ? n.get() : nullptr;
+}
+
+void FocusNavigator::focus(Node* control) {
+  if (Node* before = focused())
+    if (before != control)
+      if (auto* b = before->get_component<Button>()) b->set_highlighted(false);
+  focused_ = control ? control->weak() : std::weak_ptr<Node>();
+  if (control)
+    if (auto* b = control->get_component<Button>()) b->set_highlighted(true);
+  place_ring();
+}
+
+void FocusNavigator::move(int step) {
+  const std::vector<Node*> order = focus_order();
+  if (order.empty()) return focus(nullptr);
+  const auto count = static_cast<int>(order.size());
+  const auto at = std::find(order.begin(), order.end(), focused());
+  int next = 0;
+  if (at == order.end()) {
+    next = step >= 0 ? 0 : count - 1;
+  } else {
+    next = ((static_cast<int>(at - order.begin()) + step) % count + count) % count;
+  }
+  if (auto* t = text_field(focused()); t && t->focused()) t->deactivate();
+  focus(order[static_cast<std::size_t>(next)]);
+}
+
+bool FocusNavigator::activate() {
+  Node* n = focused();
+  if (!n) return false;
+  if (auto* b = n->get_component<Button>(); b && live(*b)) {
+    b->press();
+    return true;
+  }
+  if (auto* t = text_field(n)) {
+    t->activate();
+    return true;
+  }
+  const Vec2 centre = world_bounds(*n).center();
+  PointerEvent e{centre, {}, centre, 0, n};
+  // The handlers may change the tree, so they are gathered first.
+  std::vector<std::weak_ptr<Component>> handlers;
+  for (const auto& c : n->components())
+    if (dynamic_cast<IPointerClickHandler*>(c.get())) handlers.push_back(c);
+  for (const auto& w : handlers)
+    if (auto c = w.lock(); c && live(*c)) dynamic_cast<IPointerClickHandler*>(c.get())->on_pointer_click(e);
+  return true;
+}
+
+void FocusNavigator::awake() {
+  Node* ring = engine().create_node("FocusRing");
+  ring->set_sort_order(kRingSortOrder);
+  ring->set_blocks_raycasts(false);
+  ring->place({0, 0}, {0, 0});
+  // Four bars along the edges: the ring is drawn with plain images and never takes a tap.
+  const struct {
+    const char* name;
+    Vec2 min, max, pivot;
+  } sides[] = {{"Top", {0, 1}, {1, 1}, {0.5f, 1}},
+               {"Bottom", {0, 0}, {1, 0}, {0.5f, 0}},
+               {"Left", {0, 0}, {0, 1}, {0, 0.5f}},
+               {"Right", {1, 0}, {1, 1}, {1, 0.5f}}};
+  for (const auto& s : sides) {
+    Node* bar = ring->add_child(s.name);
+    bar->set_anchors(s.min, s.max);
+    bar->set_pivot(s.pivot);
+    bar->add_component<Image>()->raycast = false;
+  }
+  ring->set_active(false);
+  ring_ = ring->weak();
+}
+
+void FocusNavigator::late_update() {
+  Input& in = engine().input();
+  // A tap puts the player back on the pointer: the ring goes until the next key.
+  const bool pressed = in.pointer_pressed();
+  if (pressed && !was_pressed_ && focused_.lock()) focus(nullptr);
+  was_pressed_ = pressed;
+
+  // A field being typed in keeps its keys (arrows move the caret, Enter submits); Tab leaves it.
+  // The field reads its keys in the update, so a field that was typed in when this frame began
+  // counts too: the Enter that just submitted it must not start the typing again.
+  const bool editing = editing_ || any_field_typed_in();
+
+  if (in.key_down(Key::Tab)) {
+    move(1);
+  } else if (!editing && arrow_keys &&
+             (in.key_down(Key::Down) || in.key_down(Key::Right) || in.key_down(Key::Up) || in.key_down(Key::Left))) {
+    move(in.key_down(Key::Down) || in.key_down(Key::Right) ? 1 : -1);
+  } else if (!editing && in.key_down(Key::Return)) {
+    activate();
+  }
+  editing_ = any_field_typed_in();
+  place_ring();
+}
+
+bool FocusNavigator::any_field_typed_in() const {
+  std::vector<TextInput*> fields;
+  for (Node* root : engine().root_nodes()) root->get_components_in_children<TextInput>(fields);
+  return std::any_of(fields.begin(), fields.end(), [](TextInput* t) { return t->focused(); });
+}
+
+void FocusNavigator::place_ring() {
+  Node* ring = this->ring();
+  if (!ring) return;
+  Node* target = focused();
+  if (!target) {
+    if (auto old = focused_.lock(); old && !old->is_destroyed())
+      if (auto* b = old->get_component<Button>()) b->set_highlighted(false);
+    focused_.reset();
+    if (ring->active_self()) ring->set_active(false);
+    return;
+  }
+  const Rect b = world_bounds(*target);
+  const float grow = ring_margin + ring_width;
+  // The canvas origin is its centre, as the ring root's parent space is.
+  ring->place(b.center(), {b.size.x + 2 * grow, b.size.y + 2 * grow});
+  for (std::size_t i = 0; i < ring->child_count(); ++i) {
+    Node* bar = ring->child(i);
+    const bool horizontal = bar->anchor_min().y == bar->anchor_max().y;
+    bar->set_anchored_position({0, 0});
+    bar->set_size_delta(horizontal ? Vec2{0, ring_width} : Vec2{ring_width, 0});
+    if (auto* img = bar->get_component<Image>()) img->color = ring_color;
+  }
+  if (!ring->active_self()) ring->set_active(true);
+}
+
+void FocusNavigator::on_destroy() {
+  if (auto ring = ring_.lock(); ring && !ring->is_destroyed()) ring->destroy();
+}
+
+}  // namespace engine
