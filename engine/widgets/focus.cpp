@@ -49,9 +49,19 @@ bool takes_taps(const Node& n) {
 
 // Reachable when the pointer at its centre would land on it: nothing covers it, it is not
 // clipped away and no ancestor blocks the pointer.
+// The part of a control inside the canvas: a panel that peeks in from the edge is reached
+// through what shows of it.
+Rect on_canvas(const Node& n) {
+  const Rect b = world_bounds(n);
+  const Vec2 half = n.engine().canvas_size() * 0.5f;
+  const Vec2 lo{std::max(b.min.x, -half.x), std::max(b.min.y, -half.y)};
+  const Vec2 hi{std::min(b.max().x, half.x), std::min(b.max().y, half.y)};
+  return {lo, {std::max(0.0f, hi.x - lo.x), std::max(0.0f, hi.y - lo.y)}};
+}
+
 bool reachable(const Node& n) {
   if (n.is_destroyed() || !n.active_in_hierarchy() || !takes_taps(n)) return false;
-  const Rect b = world_bounds(n);
+  const Rect b = on_canvas(n);
   if (b.size.x <= 0 || b.size.y <= 0) return false;
   Node* hit = n.engine().input().raycast(b.center());
   return hit && (hit == &n || hit->is_descendant_of(&n));
@@ -81,7 +91,7 @@ std::vector<Node*> FocusNavigator::focus_order() const {
   };
   std::vector<Item> items;
   items.reserve(found.size());
-  for (Node* n : found) items.push_back({n, world_bounds(*n)});
+  for (Node* n : found) items.push_back({n, on_canvas(*n)});
   // Top to bottom (y grows upwards); a control whose centre lies within half the height of a
   // row's first control belongs to that row, and a row reads left to right.
   std::stable_sort(items.begin(), items.end(),
@@ -146,7 +156,7 @@ bool FocusNavigator::activate() {
     t->activate();
     return true;
   }
-  const Vec2 centre = world_bounds(*n).center();
+  const Vec2 centre = on_canvas(*n).center();
   PointerEvent e{centre, {}, centre, 0, n};
   // The handlers may change the tree, so they are gathered first.
   std::vector<std::weak_ptr<Component>> handlers;
