@@ -8,6 +8,7 @@
 #include "engine/node.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
+#include "engine/widgets/scroll_view.hpp"
 #include "engine/widgets/text_input.hpp"
 
 namespace engine {
@@ -67,10 +68,98 @@ bool reachable(const Node& n) {
   return hit && (hit == &n || hit->is_descendant_of(&n));
 }
 
-void collect(Node* n, std::vector<Node*>& out) {
+// The scroll view whose content holds n, if any.
+ScrollView* scroll_holding(const Node& n) {
+  for (Node* p = n.parent(); p; p = p->parent()) {
+    auto* sv = p->get_component<ScrollView>();
+    if (sv && live(*sv) && sv->content && (&n == sv->content || n.is_descendant_of(sv->content))) return sv;
+  }
+  return nullptr;
+}
+
+// A scroll view's list is in reach when its viewport is: what is scrolled out of sight is
+// scrolled back in when it gets the focus, as a player would drag it in to tap it.
+bool reachable_in(const Node& n, const ScrollView& sv) {
+  if (n.is_destroyed() || !n.active_in_hierarchy() || !takes_taps(n)) return false;
+  const Rect b = on_canvas(sv.node());
+  if (b.size.x <= 0 || b.size.y <= 0) return false;
+  Node* hit = n.engine().input().raycast(b.center());
+  return hit && (hit == &sv.node() || hit->is_descendant_of(&sv.node()));
+}
+
+bool reachable_anywhere(const Node& n) {
+  if (reachable(n)) return true;
+  const ScrollView* sv = scroll_holding(n);
+  return sv && reachable_in(n, *sv);
+}
+
+// A control, or a scroll view's list that takes the viewport's place in the screen's order.
+struct Entry {
+  Node* node = nullptr;
+  Rect bounds;
+  std::vector<Entry> list;
+};
+
+void collect(Node* n, std::vector<Entry>& out, const ScrollView* within) {
   if (!n->active_in_hierarchy() || n->is_destroyed()) return;
-  if (reachable(*n)) out.push_back(n);
-  for (std::size_t i = 0; i < n->child_count(); ++i) collect(n->child(i), out);
+  if (auto* sv = n->get_component<ScrollView>(); sv && live(*sv) && sv->content) {
+    Entry group{n, on_canvas(*n), {}};
+    for (std::size_t i = 0; i < n->child_count(); ++i) collect(n->child(i), group.list, sv);
+    if (!group.list.empty()) out.push_back(std::move(group));
+    return;
+  }
+  if (within ? reachable_in(*n, *within) : reachable(*n)) out.push_back({n, within ? world_bounds(*n) : on_canvas(*n), {}});
+  for (std::size_t i = 0; i < n->child_count(); ++i) collect(n->child(i), out, within);
+}
+
+// Top to bottom (y grows upwards); a control whose centre lies within half the height of a
+// row's first control belongs to that row, and a row reads left to right.
+void flatten(std::vector<Entry>& items, std::vector<Node*>& order) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Entry& a, const Entry& b) { return a.bounds.center().y > b.bounds.center().y; });
+  for (std::size_t start = 0; start < items.size();) {
+    const Rect first = items[start].bounds;
+    std::size_t end = start + 1;
+    while (end < items.size()) {
+      const Rect r = items[end].bounds;
+      const float tolerance = std::min(first.size.y, r.size.y) * 0.5f;
+      if (first.center().y - r.center().y > tolerance) break;
+      ++end;
+    }
+    const auto from = items.begin() + static_cast<std::ptrdiff_t>(start);
+    std::stable_sort(from, items.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const Entry& a, const Entry& b) { return a.bounds.center().x < b.bounds.center().x; });
+    for (std::size_t i = start; i < end; ++i) {
+      if (items[i].list.empty()) order.push_back(items[i].node);
+      else flatten(items[i].list, order);
+    }
+    start = end;
+  }
+}
+
+// Moves a scroll view's content so that the control shows whole inside the viewport.
+void scroll_into_view(Node& n) {
+  ScrollView* sv = scroll_holding(n);
+  if (!sv) return;
+  const Rect view = world_bounds(sv->node());
+  const Rect b = world_bounds(n);
+  Vec2 shift{0, 0};
+  if (sv->vertical) {
+    if (b.max().y > view.max().y) shift.y = view.max().y - b.max().y;
+    else if (b.min.y < view.min.y) shift.y = view.min.y - b.min.y;
+  }
+  if (sv->horizontal) {
+    if (b.min.x < view.min.x) shift.x = view.min.x - b.min.x;
+    else if (b.max().x > view.max().x) shift.x = view.max().x - b.max().x;
+  }
+  if (shift.x == 0 && shift.y == 0) return;
+  sv->stop_movement();
+  Node* content = sv->content;
+  Node* parent = content->parent();
+  const Vec2 at = content->world_position() + shift;
+  content->set_local_position(parent ? parent->world_to_local(at) : at);
+  // A scroll view inside another one brings its own viewport in as well.
+  scroll_into_view(sv->node());
 }
 
 TextInput* text_field(Node* n) {
@@ -82,42 +171,17 @@ TextInput* text_field(Node* n) {
 }  // namespace
 
 std::vector<Node*> FocusNavigator::focus_order() const {
-  std::vector<Node*> found;
+  std::vector<Entry> found;
   for (Node* root : engine().root_nodes())
-    if (root != ring()) collect(root, found);
-  struct Item {
-    Node* node;
-    Rect bounds;
-  };
-  std::vector<Item> items;
-  items.reserve(found.size());
-  for (Node* n : found) items.push_back({n, on_canvas(*n)});
-  // Top to bottom (y grows upwards); a control whose centre lies within half the height of a
-  // row's first control belongs to that row, and a row reads left to right.
-  std::stable_sort(items.begin(), items.end(),
-                   [](const Item& a, const Item& b) { return a.bounds.center().y > b.bounds.center().y; });
+    if (root != ring()) collect(root, found, nullptr);
   std::vector<Node*> order;
-  order.reserve(items.size());
-  for (std::size_t start = 0; start < items.size();) {
-    const Rect first = items[start].bounds;
-    std::size_t end = start + 1;
-    while (end < items.size()) {
-      const Rect r = items[end].bounds;
-      const float tolerance = std::min(first.size.y, r.size.y) * 0.5f;
-      if (first.center().y - r.center().y > tolerance) break;
-      ++end;
-    }
-    std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(start), items.begin() + static_cast<std::ptrdiff_t>(end),
-                     [](const Item& a, const Item& b) { return a.bounds.center().x < b.bounds.center().x; });
-    for (std::size_t i = start; i < end; ++i) order.push_back(items[i].node);
-    start = end;
-  }
+  flatten(found, order);
   return order;
 }
 
 Node* FocusNavigator::focused() const {
   auto n = focused_.lock();
-  return n && reachable(*n) ? n.get() : nullptr;
+  return n && reachable_anywhere(*n) ? n.get() : nullptr;
 }
 
 void FocusNavigator::focus(Node* control) {
@@ -125,6 +189,7 @@ void FocusNavigator::focus(Node* control) {
     if (before != control)
       if (auto* b = before->get_component<Button>()) b->set_highlighted(false);
   focused_ = control ? control->weak() : std::weak_ptr<Node>();
+  if (control) scroll_into_view(*control);
   if (control)
     if (auto* b = control->get_component<Button>()) b->set_highlighted(true);
   place_ring();

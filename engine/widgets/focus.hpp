@@ -3,7 +3,9 @@
 // screen as it stands, Enter does what a tap on the focused control does. A control counts when
 // the top-most node under its centre is the control itself (or part of it), so a dialog's shade
 // hides the screen below, and inactive, hidden or clipped screens drop out without any of them
-// registering. The order is by position: rows from the top, left to right within a row.
+// registering. A scroll view's list counts while its viewport is in reach, and a control scrolled
+// out of sight is scrolled in when it gets the focus. The order is by position: rows from the
+// top, left to right within a row, a scroll view's list in its viewport's place.
 #include <memory>
 #include <vector>
 

@@ -7,6 +7,7 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/focus.hpp"
+#include "engine/widgets/scroll_view.hpp"
 #include "engine/widgets/text_input.hpp"
 
 namespace engine {
@@ -140,6 +141,39 @@ TEST_F(FocusFixture, OnlyTheScreenOnTopCounts) {
   AddButton(clip, "Scrolled", {0, -300});
   h.step();
   EXPECT_EQ(Order(), (std::vector<std::string>{"Left", "Right", "Name"}));
+}
+
+TEST_F(FocusFixture, AScrolledListIsReachedInItsViewportsPlaceAndScrolledIn) {
+  // A viewport two rows high between the field and "Ok", over a list of five rows.
+  Node* view = screen->add_child("View");
+  view->place({0, -300}, {400, 260});
+  view->add_component<Mask>();
+  auto* scroll = view->add_component<ScrollView>();
+  Node* content = view->add_child("Content");
+  content->set_anchors({0, 1}, {1, 1});
+  content->set_pivot({0.5f, 1});
+  content->set_size_delta({0, 650});
+  scroll->content = content;
+  for (int i = 0; i < 5; ++i) {
+    Node* row = content->add_child("Row" + std::to_string(i));
+    row->set_anchors({0.5f, 1}, {0.5f, 1});
+    row->set_anchored_position({0, -65 - 130.0f * static_cast<float>(i)});
+    row->set_size_delta({380, 120});
+    row->add_component<Image>();
+    row->add_component<Button>()->on_click.add_listener([this, i] { clicked.push_back("Row" + std::to_string(i)); });
+  }
+  h.step();
+  EXPECT_EQ(Order(), (std::vector<std::string>{"Left", "Right", "Name", "Row0", "Row1", "Row2", "Row3", "Row4", "Ok"}));
+  Node* last = content->find_child("Row4");
+  EXPECT_NE(h.engine().input().raycast(last->world_position()), last);
+  nav->focus(h.engine().find("Screen/Ok"));
+  Press(Key::Up);
+  EXPECT_EQ(Focused(), "Row4");
+  h.step();
+  // Scrolled in: a tap there would land on it, and Enter clicks it.
+  EXPECT_EQ(h.engine().input().raycast(last->world_position()), last);
+  Press(Key::Return);
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Row4"}));
 }
 
 TEST_F(FocusFixture, APointerPressHidesTheRingAndTheGameKeepsItsArrows) {
