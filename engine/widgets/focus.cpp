@@ -185,14 +185,21 @@ Node* FocusNavigator::focused() const {
 }
 
 void FocusNavigator::focus(Node* control) {
-  if (Node* before = focused())
-    if (before != control)
-      if (auto* b = before->get_component<Button>()) b->set_highlighted(false);
   focused_ = control ? control->weak() : std::weak_ptr<Node>();
   if (control) scroll_into_view(*control);
+  place_ring();
+}
+
+// The focused button shows its highlighted colour, as under a hovering pointer; the one that
+// lost the focus (gone behind a dialog, say) goes back to normal.
+void FocusNavigator::highlight(Node* control) {
+  Node* before = highlighted_.lock().get();
+  if (before == control) return;
+  if (before && !before->is_destroyed())
+    if (auto* b = before->get_component<Button>()) b->set_highlighted(false);
+  highlighted_ = control ? control->weak() : std::weak_ptr<Node>();
   if (control)
     if (auto* b = control->get_component<Button>()) b->set_highlighted(true);
-  place_ring();
 }
 
 void FocusNavigator::move(int step) {
@@ -289,9 +296,8 @@ void FocusNavigator::place_ring() {
   Node* ring = this->ring();
   if (!ring) return;
   Node* target = focused();
+  highlight(target);
   if (!target) {
-    if (auto old = focused_.lock(); old && !old->is_destroyed())
-      if (auto* b = old->get_component<Button>()) b->set_highlighted(false);
     focused_.reset();
     if (ring->active_self()) ring->set_active(false);
     return;

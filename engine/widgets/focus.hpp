@@ -43,10 +43,12 @@ class FocusNavigator : public Component {
 
  private:
   void place_ring();
+  void highlight(Node* control);
   bool any_field_typed_in() const;
 
   std::weak_ptr<Node> focused_;
   std::weak_ptr<Node> ring_;
+  std::weak_ptr<Node> highlighted_;
   bool was_pressed_ = false;
   bool editing_ = false;
 };

@@ -118,6 +118,9 @@ TEST_F(FocusFixture, AFieldKeepsItsKeysWhileTyping) {
 }
 
 TEST_F(FocusFixture, OnlyTheScreenOnTopCounts) {
+  auto* left = h.engine().find("Screen/Left")->get_component<Button>();
+  Press(Key::Tab);
+  EXPECT_EQ(left->state(), SelectionState::Highlighted);
   // A dialog: a shade that takes the pointer over the whole screen, and its own two buttons.
   Node* dialog = h.engine().create_node("Dialog");
   dialog->stretch();
@@ -128,6 +131,7 @@ TEST_F(FocusFixture, OnlyTheScreenOnTopCounts) {
   Press(Key::Tab);
   EXPECT_EQ(Order(), (std::vector<std::string>{"Cancel", "Confirm"}));
   EXPECT_EQ(Focused(), "Confirm");
+  EXPECT_EQ(left->state(), SelectionState::Normal) << "the button behind the dialog lost its highlight";
   // Closing it drops the ring; the screen below is reachable again.
   dialog->set_active(false);
   h.step();
