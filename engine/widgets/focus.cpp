@@ -269,27 +269,24 @@ void FocusNavigator::late_update() {
   if (pressed && !was_pressed_ && focused_.lock()) focus(nullptr);
   was_pressed_ = pressed;
 
-  // A field being typed in keeps its keys (arrows move the caret, Enter submits); Tab leaves it.
-  // The field reads its keys in the update, so a field that was typed in when this frame began
-  // counts too: the Enter that just submitted it must not start the typing again.
-  const bool editing = editing_ || any_field_typed_in();
-
-  if (in.key_down(Key::Tab)) {
+  const bool tab = in.key_down(Key::Tab);
+  const bool forward = arrow_keys && (in.key_down(Key::Down) || in.key_down(Key::Right));
+  const bool back = arrow_keys && (in.key_down(Key::Up) || in.key_down(Key::Left));
+  const bool enter = in.key_down(Key::Return);
+  if (tab) {
     move(1);
-  } else if (!editing && arrow_keys &&
-             (in.key_down(Key::Down) || in.key_down(Key::Right) || in.key_down(Key::Up) || in.key_down(Key::Left))) {
-    move(in.key_down(Key::Down) || in.key_down(Key::Right) ? 1 : -1);
-  } else if (!editing && in.key_down(Key::Return)) {
-    activate();
+  } else if ((forward || back || enter) && !any_field_typed_in()) {
+    // A field being typed in keeps its keys (arrows move the caret, Enter submits); Tab leaves it.
+    if (forward || back) move(forward ? 1 : -1);
+    else activate();
   }
-  editing_ = any_field_typed_in();
   place_ring();
 }
 
 bool FocusNavigator::any_field_typed_in() const {
   std::vector<TextInput*> fields;
   for (Node* root : engine().root_nodes()) root->get_components_in_children<TextInput>(fields);
-  return std::any_of(fields.begin(), fields.end(), [](TextInput* t) { return t->focused(); });
+  return std::any_of(fields.begin(), fields.end(), [](TextInput* t) { return t->typing_this_frame(); });
 }
 
 void FocusNavigator::place_ring() {

@@ -50,7 +50,6 @@ class FocusNavigator : public Component {
   std::weak_ptr<Node> ring_;
   std::weak_ptr<Node> highlighted_;
   bool was_pressed_ = false;
-  bool editing_ = false;
 };
 
 }  // namespace engine
