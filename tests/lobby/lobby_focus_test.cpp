@@ -276,4 +276,24 @@ TEST_F(LobbyFocusTest, EnterOpensWhatATapOpensAndEscapeStillClosesIt) {
   EXPECT_EQ(nav->focus_order().front()->name(), "LanguageButton");
 }
 
+// The global leaderboard over the lobby, and its filters opened by Enter on the filter button;
+// the top bar above the panel stays in reach, as it stays tappable.
+TEST_F(LobbyFocusTest, TheGlobalLeaderboardAndItsFiltersHaveTheirControlsInOrder) {
+  const Names top = {"TopBar/LanguageButton", "TopBar/RulesBTN", "TopBar/WalletBTN", "Header/LeaderboardBack",
+                     "Body/Header"};
+  const Names tabs = {"Tabs/Tab", "Tabs/Tab", "Tabs/Tab", "Tabs/Tab"};
+  auto join = [](Names a, const Names& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  Tap(Find("Screens/LobbyResults/NavBar/RanksBTN"), 2);
+  EXPECT_EQ(Order(), join(join(top, {"Header/FilterOpen"}), tabs));
+  nav->focus(Find("GlobalLeaderboard/Body/Header/FilterOpen"));
+  ASSERT_NE(nav->focused(), nullptr);
+  Key(engine::Key::Return, 1.5);
+  EXPECT_EQ(Order(), join(join(join(top, {"Header/FilterClose"}), tabs),
+                          {"FilterSection/ChangeCategory", "FilterSection/CalendarOpen", "FilterSection/AllTime",
+                           "Content/Month"}));
+}
+
 }  // namespace
