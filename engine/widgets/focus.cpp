@@ -16,6 +16,8 @@ namespace {
 
 // Above dialogs and toasts, below the connection overlay.
 constexpr int kRingSortOrder = 1050;
+// Panels over panels rarely go deeper than this.
+constexpr std::size_t kCoveredKept = 8;
 
 Rect world_bounds(const Node& n) {
   const Rect r = n.rect();
@@ -202,7 +204,20 @@ void FocusNavigator::highlight(Node* control) {
     if (auto* b = control->get_component<Button>()) b->set_highlighted(true);
 }
 
+// A focused control covered by a panel or dialog (that it opened, or that opened over it) gets
+// the focus back when that closes, as a player going back expects to be where they were.
+void FocusNavigator::remember_covered() {
+  auto lost = focused_.lock();
+  if (!lost || focused()) return;
+  if (!lost->is_destroyed() && lost->active_in_hierarchy()) {
+    covered_.push_back(lost);
+    if (covered_.size() > kCoveredKept) covered_.erase(covered_.begin());
+  }
+  focused_.reset();
+}
+
 void FocusNavigator::move(int step) {
+  remember_covered();
   const std::vector<Node*> order = focus_order();
   if (order.empty()) return focus(nullptr);
   const auto count = static_cast<int>(order.size());
@@ -266,7 +281,10 @@ void FocusNavigator::late_update() {
   Input& in = engine().input();
   // A tap puts the player back on the pointer: the ring goes until the next key.
   const bool pressed = in.pointer_pressed();
-  if (pressed && !was_pressed_ && focused_.lock()) focus(nullptr);
+  if (pressed && !was_pressed_) {
+    covered_.clear();
+    if (focused_.lock()) focus(nullptr);
+  }
   was_pressed_ = pressed;
 
   const bool tab = in.key_down(Key::Tab);
@@ -293,9 +311,25 @@ void FocusNavigator::place_ring() {
   Node* ring = this->ring();
   if (!ring) return;
   Node* target = focused();
+  if (!target) {
+    remember_covered();
+    // The latest one in reach again takes the focus; those hidden or gone meanwhile drop out.
+    for (std::size_t i = covered_.size(); i-- > 0;) {
+      auto back = covered_[i].lock();
+      if (!back || back->is_destroyed() || !back->active_in_hierarchy()) {
+        covered_.erase(covered_.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      if (reachable_anywhere(*back)) {
+        covered_.erase(covered_.begin() + static_cast<std::ptrdiff_t>(i), covered_.end());
+        focused_ = back;
+        target = back.get();
+        break;
+      }
+    }
+  }
   highlight(target);
   if (!target) {
-    focused_.reset();
     if (ring->active_self()) ring->set_active(false);
     return;
   }

@@ -5,7 +5,8 @@
 // hides the screen below, and inactive, hidden or clipped screens drop out without any of them
 // registering. A scroll view's list counts while its viewport is in reach, and a control scrolled
 // out of sight is scrolled in when it gets the focus. The order is by position: rows from the
-// top, left to right within a row, a scroll view's list in its viewport's place.
+// top, left to right within a row, a scroll view's list in its viewport's place. A control that a
+// panel covered gets the focus back when the panel closes.
 #include <memory>
 #include <vector>
 
@@ -44,11 +45,14 @@ class FocusNavigator : public Component {
  private:
   void place_ring();
   void highlight(Node* control);
+  void remember_covered();
   bool any_field_typed_in() const;
 
   std::weak_ptr<Node> focused_;
   std::weak_ptr<Node> ring_;
   std::weak_ptr<Node> highlighted_;
+  // Focused controls that a panel or dialog covered, the latest last.
+  std::vector<std::weak_ptr<Node>> covered_;
   bool was_pressed_ = false;
 };
 

@@ -243,6 +243,9 @@ TEST_F(LobbyFocusTest, TheKeyboardAloneJoinsALobbyAndLeavesIt) {
   EXPECT_FALSE(dialogs->Dialog()->node().active_in_hierarchy());
   EXPECT_EQ(UniversalConstants::CurrentScreen, Screens::LobbyWaitScreen);
   EXPECT_EQ(Count("api/lobby/exit"), 0);
+  // The focus is back where the dialog was opened from.
+  ASSERT_NE(nav->focused(), nullptr);
+  EXPECT_EQ(nav->focused()->name(), "LeaveBTN");
 
   ASSERT_TRUE(tabTo("LeaveBTN"));
   Key(engine::Key::Return, 0.6);

@@ -132,7 +132,15 @@ TEST_F(FocusFixture, OnlyTheScreenOnTopCounts) {
   EXPECT_EQ(Order(), (std::vector<std::string>{"Cancel", "Confirm"}));
   EXPECT_EQ(Focused(), "Confirm");
   EXPECT_EQ(left->state(), SelectionState::Normal) << "the button behind the dialog lost its highlight";
-  // Closing it drops the ring; the screen below is reachable again.
+  // Closing it gives the focus back to the control it covered.
+  dialog->set_active(false);
+  h.step();
+  EXPECT_EQ(Focused(), "Left");
+  EXPECT_EQ(left->state(), SelectionState::Highlighted);
+  // A tap forgets it: the ring stays away when the next dialog closes.
+  dialog->set_active(true);
+  h.step();
+  h.tap({2000, 2000});
   dialog->set_active(false);
   h.step();
   EXPECT_EQ(Focused(), "-");
