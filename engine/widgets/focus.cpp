@@ -1,7 +1,7 @@
 #include "engine/widgets/focus.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <cstddef>
 
 #include "engine/engine.hpp"
 #include "engine/input.hpp"
@@ -50,8 +50,6 @@ bool takes_taps(const Node& n) {
   return false;
 }
 
-// Reachable when the pointer at its centre would land on it: nothing covers it, it is not
-// clipped away and no ancestor blocks the pointer.
 // The part of a control inside the canvas: a panel that peeks in from the edge is reached
 // through what shows of it.
 Rect on_canvas(const Node& n) {
@@ -62,6 +60,8 @@ Rect on_canvas(const Node& n) {
   return {lo, {std::max(0.0f, hi.x - lo.x), std::max(0.0f, hi.y - lo.y)}};
 }
 
+// Reachable when the pointer at the centre of what shows of it would land on it: nothing covers
+// it, it is not clipped away and no ancestor blocks the pointer.
 bool reachable(const Node& n) {
   if (n.is_destroyed() || !n.active_in_hierarchy() || !takes_taps(n)) return false;
   const Rect b = on_canvas(n);
@@ -228,7 +228,11 @@ void FocusNavigator::move(int step) {
   } else {
     next = ((static_cast<int>(at - order.begin()) + step) % count + count) % count;
   }
-  if (auto* t = text_field(focused()); t && t->focused()) t->deactivate();
+  // Tab leaves a field being typed in, whether the keys or the pointer put the caret there.
+  std::vector<TextInput*> fields;
+  for (Node* root : engine().root_nodes()) root->get_components_in_children<TextInput>(fields);
+  for (TextInput* t : fields)
+    if (t->focused()) t->deactivate();
   focus(order[static_cast<std::size_t>(next)]);
 }
 

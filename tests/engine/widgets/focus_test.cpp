@@ -115,6 +115,14 @@ TEST_F(FocusFixture, AFieldKeepsItsKeysWhileTyping) {
   Press(Key::Tab);  // Tab leaves the field
   EXPECT_FALSE(field->focused());
   EXPECT_EQ(Focused(), "Ok");
+  // The same with a field the pointer put the caret in: the arrows stay its own, Tab leaves it.
+  h.tap({0, 0});
+  ASSERT_TRUE(field->focused());
+  Press(Key::Down);
+  EXPECT_EQ(Focused(), "-");
+  Press(Key::Tab);
+  EXPECT_FALSE(field->focused());
+  EXPECT_EQ(Focused(), "Left");
 }
 
 TEST_F(FocusFixture, OnlyTheScreenOnTopCounts) {
