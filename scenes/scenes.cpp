@@ -7,6 +7,7 @@
 #include "engine/singleton.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
+#include "engine/widgets/focus.hpp"
 #include "engine/widgets/text_input.hpp"
 #include "localization/resources.hpp"
 #include "localization/text_binding.hpp"
@@ -38,7 +39,8 @@ using Utils::UiStyle;
 
 namespace {
 
-void AddCommon(Engine& engine) {
+// arrow_keys: false where the scene binds the arrows itself (the game's answers and tools).
+void AddCommon(Engine& engine, bool arrow_keys = true) {
   AddRunLong<Utils::GameEvents>(engine, "GameEvents");
   AddRunLong<Utils::UniversalConstants>(engine, "UniversalConstants");
   if (auto* clock = AddRunLong<Utils::ServerTimeKeeper>(engine, "ServerTimeKeeper"); !clock->is_duplicate())
@@ -53,6 +55,9 @@ void AddCommon(Engine& engine) {
   engine.create_node("FrameLimiter")->add_component<engine::FrameLimiter>();
   Utils::AddMessageDialogHandler(engine, Localization::BindToKeys());
   Utils::AddToast(engine);
+  auto* focus = engine.create_node("FocusNavigator")->add_component<engine::FocusNavigator>();
+  focus->arrow_keys = arrow_keys;
+  focus->ring_color = UiStyle::Current().gold;
 }
 
 Node* Canvas(Engine& engine, const std::string& name) {
@@ -184,7 +189,7 @@ void RegisterScenes(Engine& engine, SceneOptions options) {
     BuildLobbyScreens(e);
   });
   engine.register_scene(std::string(BattleRoyalGamePlay), [options](Engine& e) {
-    AddCommon(e);
+    AddCommon(e, false);
     e.create_node("SceneHandler")->add_component<Utils::SceneHandler>();
     if (options.services) options.services(e, BattleRoyalGamePlay);
     BuildGameScene(e);

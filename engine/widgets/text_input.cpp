@@ -93,6 +93,10 @@ void TextInput::insert(const std::string& utf8) {
   caret_ += TextMetrics::code_points(add);
 }
 
+bool TextInput::typing_this_frame() const {
+  return focused_ || keys_frame_ == engine().time().frame_count + 1;
+}
+
 void TextInput::update() {
   Input& in = engine().input();
   // A press anywhere else takes the focus away.
@@ -100,6 +104,7 @@ void TextInput::update() {
   if (focused_ && pressed && !was_pressed_ && !node().contains_world_point(in.pointer_position())) deactivate();
   was_pressed_ = pressed;
   if (!focused_) return;
+  keys_frame_ = engine().time().frame_count + 1;
 
   const std::string before = text_;
   insert(in.text_this_frame());

@@ -3,6 +3,7 @@
 // Delete remove a character, Left / Right / Home / End move the caret, Return submits. The
 // placeholder shows while the field is empty; the caret blinks while it has focus.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/component.hpp"
@@ -37,6 +38,8 @@ class TextInput : public Component, public IPointerClickHandler {
   void set_text(std::string value);
   std::size_t caret_position() const { return caret_; }  // in characters
   bool focused() const { return focused_; }
+  // Focused, or took this frame's keys before Return ended the typing: the keys were the field's.
+  bool typing_this_frame() const;
   void activate();
   void deactivate();
 
@@ -57,6 +60,7 @@ class TextInput : public Component, public IPointerClickHandler {
   bool focused_ = false;
   bool was_pressed_ = false;
   double focus_time_ = 0;
+  std::uint64_t keys_frame_ = 0;  // the last frame whose keys the field read, plus one
 };
 
 }  // namespace engine

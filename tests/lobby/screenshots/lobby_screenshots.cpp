@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/widgets/button.hpp"
+#include "engine/widgets/focus.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "global_leaderboard/global_leaderboard_category.hpp"
 #include "global_leaderboard/global_leaderboard_handler.hpp"
@@ -46,6 +47,18 @@ bool MenuShot(test_support::LobbyClient& c, const std::filesystem::path& folder,
   return ok;
 }
 
+// Tab until the named control has the keyboard focus (at most one round of the screen).
+bool TabTo(test_support::LobbyClient& c, const std::string& name) {
+  auto* nav = c.h.engine().find_object_of_type<engine::FocusNavigator>();
+  if (!nav) return false;
+  for (std::size_t i = 0; i <= nav->focus_order().size(); ++i) {
+    if (nav->focused() && nav->focused()->name() == name) return true;
+    c.h.key(engine::Key::Tab);
+    c.Run(0.05);
+  }
+  return false;
+}
+
 void Step(const char* what, bool ok) {
   if (!ok) std::fprintf(stderr, "lobby_screenshots: %s did not happen in time; the shot shows what there is\n", what);
 }
@@ -80,6 +93,12 @@ int main(int argc, char** argv) {
   Step("category pictures", c.RunUntil([&] { return api && api->CategoryImages().size() >= 6; }, 20));
   c.Run(1.5);
   bool ok = Shot(c, folder, "LobbyScreen");
+  // The keyboard's ring on the join button, put away again for the shots that follow.
+  Step("focus on the join button", TabTo(c, "JoinBTN"));
+  c.Run(0.3);
+  ok = Shot(c, folder, "FocusRingLobby") && ok;
+  if (auto* nav = c.h.engine().find_object_of_type<engine::FocusNavigator>()) nav->focus(nullptr);
+  c.Run(0.1);
 
   // F3 shows the connection overlay over the lobby, F3 again hides it.
   c.h.key(engine::Key::F3);
@@ -193,5 +212,8 @@ int main(int argc, char** argv) {
   c.Tap(c.Find("LobbySceneCanvas/Screens/LobbyWaitScreen/LeaveBTN"));
   c.Run(1);
   ok = Shot(c, folder, "LeaveLobbyDialog") && ok;
+  Step("focus on the dialog's no", TabTo(c, "NoBTN"));
+  c.Run(0.3);
+  ok = Shot(c, folder, "FocusRingDialog") && ok;
   return ok ? 0 : 1;
 }
