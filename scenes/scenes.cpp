@@ -10,6 +10,7 @@
 #include "engine/widgets/text_input.hpp"
 #include "localization/resources.hpp"
 #include "localization/text_binding.hpp"
+#include "profile/access_switch.hpp"
 #include "scenes/connection_overlay.hpp"
 #include "scenes/game_scene.hpp"
 #include "scenes/lobby_scene.hpp"
@@ -49,6 +50,14 @@ void AddCommon(Engine& engine) {
   if (!Utils::AudioManagerBase::Instance()) {
     Utils::UserPrefs::LoadSoundActive();
     Utils::AddAudioManager(engine);
+  }
+  // The player's access switches as stored, before the scene's screens are built; screens
+  // already built follow later changes through the follower.
+  ProfileSetting::AccessSwitch::ApplyStored();
+  if (!engine.find("StyleFollower")) {
+    Node* follower = engine.create_node("StyleFollower");
+    follower->set_persistent(true);
+    follower->add_component<Utils::StyleFollower>();
   }
   engine.create_node("FrameLimiter")->add_component<engine::FrameLimiter>();
   Utils::AddMessageDialogHandler(engine, Localization::BindToKeys());
