@@ -10,6 +10,7 @@
 #include "engine/engine.hpp"
 #include "engine/node.hpp"
 #include "engine/ui/drawables.hpp"
+#include "engine/widgets/text_metrics.hpp"
 
 namespace Varnelo::Utils {
 namespace {
@@ -109,6 +110,18 @@ UiStyle Effective(const StyleState& st) {
   return s;
 }
 
+// The layout holds: a text grows only as far as its box still takes it whole.
+float FittingSize(const engine::Text& t, float wanted, float was) {
+  if (wanted <= was || t.text.empty()) return wanted;
+  const engine::Vec2 box = t.node().size();
+  if (box.x <= 0 || box.y <= 0) return wanted;
+  for (float size = wanted; size > was; size -= 1) {
+    const engine::Vec2 need = engine::TextMetrics::measure(t.text, size, t.wrap ? box.x : 0);
+    if (need.y <= box.y && need.x <= box.x + 0.5f) return size;
+  }
+  return was;
+}
+
 bool SameHue(const engine::Color& a, const engine::Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 void MapColour(engine::Color& c, const UiStyle& before, const UiStyle& after) {
@@ -158,7 +171,7 @@ void Restyle(engine::Node& root, const UiStyle& before, const UiStyle& after) {
   for (engine::Text* t : texts) {
     for (auto role : kTypeRoles)
       if (t->font_size == before.*role && before.*role != after.*role) {
-        t->font_size = after.*role;
+        t->font_size = FittingSize(*t, after.*role, before.*role);
         break;
       }
     MapColour(t->color, before, after);

@@ -57,6 +57,8 @@ class GameStage {
     std::map<std::int32_t, std::string> images;
     // Answers each batch request; none answers nothing.
     std::function<std::optional<std::map<std::int32_t, std::string>>()> batch;
+    // Runs on the stage's fresh preferences before the scene is built, as a previous run would.
+    std::function<void()> stored;
   };
 
   GameStage() : GameStage(Options{}) {}
