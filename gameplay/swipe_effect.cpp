@@ -166,7 +166,7 @@ bool SwipeEffect::Perform(SwipeActions action) {
       // Leans the way a drag from the lower half would, at full tint, then flies.
       isPivotInTopHalf = true;
       isNegative = action == SwipeActions::FALSE;
-      const float dx = (isNegative ? -1.0f : 1.0f) * static_cast<float>(_screenWidth) / 6;
+      const float dx = ReducedMotion() ? 0 : (isNegative ? -1.0f : 1.0f) * static_cast<float>(_screenWidth) / 6;
       SetPos({initialPos.x + dx, initialPos.y});
       Tilt(0.5f);
       if (thisCard) thisCard->SetOverlay(action, 1);

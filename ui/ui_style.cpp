@@ -84,7 +84,7 @@ constexpr float UiStyle::*kTypeRoles[] = {&UiStyle::title_size, &UiStyle::button
 
 // Built in, so the settings work when the style file lacks them; the file's objects replace these.
 constexpr const char* kBuiltInColourSafe =
-    R"({"answer_true": "#3B8EEA", "answer_false": "#F39C34", "success": "#3B8EEA", "danger": "#F39C34"})";
+    R"({"answer_true": "#3B8EEA", "answer_false": "#F39C34", "success": "#4A9BF0", "danger": "#F0883E"})";
 constexpr const char* kBuiltInLargeText =
     R"({"title_size": 76, "body_size": 52, "button_text_size": 54, "small_size": 40})";
 
@@ -241,6 +241,16 @@ std::string UiStyle::Load(const std::string& path) {
     if (!problem.empty()) error += (error.empty() ? "" : "; ") + std::string(name) + ": " + problem;
     *slot = it->dump();
   }
+  // Screens built before a switch are carried over by colour: two roles the setting changes
+  // must not share one, or a drawable could come back in the other role's colour.
+  const UiStyle safe = FromJson(st.colourSafe, st.base, nullptr);
+  for (std::size_t i = 0; i < std::size(kColourRoles); ++i)
+    for (std::size_t j = i + 1; j < std::size(kColourRoles); ++j) {
+      const auto a = kColourRoles[i].field, b = kColourRoles[j].field;
+      if ((st.base.*a != safe.*a || st.base.*b != safe.*b) && safe.*a == safe.*b && st.base.*a != st.base.*b)
+        error += (error.empty() ? "" : "; ") + std::string("colour_safe gives ") + kColourRoles[i].name + " and " +
+                 kColourRoles[j].name + " one colour";
+    }
   st.current = Effective(st);
   return error;
 }

@@ -92,6 +92,7 @@ struct UiStyle {
 
 // Carries a built subtree from one style to the next: texts at a role's size take the new role's
 // size, and drawables in a role's colour take the new role's colour (their own opacity kept).
+// A drawable is known by its colour, so the roles a setting changes keep values of their own.
 void Restyle(engine::Node& root, const UiStyle& before, const UiStyle& after);
 
 // Keeps every scene root following style changes, so screens built before a change take it.
