@@ -15,9 +15,11 @@ namespace {
 Utils::AccessSettings StoredSettings() { return {UserPrefs::ColourSafe, UserPrefs::LargeText, UserPrefs::ReducedMotion}; }
 }  // namespace
 
-void AccessSwitch::ApplyStored() {
+void AccessSwitch::ApplyStored(bool plainText) {
   UserPrefs::LoadAccess();
-  UiStyle::SetAccess(StoredSettings());
+  Utils::AccessSettings settings = StoredSettings();
+  if (plainText) settings.largeText = false;
+  UiStyle::SetAccess(settings);
 }
 
 bool AccessSwitch::IsOn() const {

@@ -24,8 +24,10 @@ class AccessSwitch : public engine::Component {
   bool IsOn() const;
   void Toggle();
 
-  // The stored switches applied to the style; called at start-up, before any screen is built.
-  static void ApplyStored();
+  // The stored switches applied to the style. Screens are built at the plain type scale
+  // (`plainText`) and grown afterwards, as a switch on a built screen grows it, so a screen looks
+  // the same whether larger text was on at its start or switched on later.
+  static void ApplyStored(bool plainText = false);
 
  protected:
   void start() override;

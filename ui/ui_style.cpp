@@ -1,5 +1,6 @@
 #include "ui/ui_style.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -76,6 +77,7 @@ constexpr SizeRole kSizeRoles[] = {
     {"toast_width", &UiStyle::toast_width},
     {"toast_height", &UiStyle::toast_height},
     {"spinner_size", &UiStyle::spinner_size},
+    {"text_scale", &UiStyle::text_scale},
 };
 
 // The type scale's roles, the ones a text's size is matched against.
@@ -86,7 +88,7 @@ constexpr float UiStyle::*kTypeRoles[] = {&UiStyle::title_size, &UiStyle::button
 constexpr const char* kBuiltInColourSafe =
     R"({"answer_true": "#3B8EEA", "answer_false": "#F39C34", "success": "#4A9BF0", "danger": "#F0883E"})";
 constexpr const char* kBuiltInLargeText =
-    R"({"title_size": 76, "body_size": 52, "button_text_size": 54, "small_size": 40})";
+    R"({"title_size": 76, "body_size": 52, "button_text_size": 54, "small_size": 40, "text_scale": 1.18})";
 
 struct StyleState {
   UiStyle base;
@@ -165,15 +167,65 @@ void UiStyle::SetAccess(const AccessSettings& settings) {
   st.changed.Raise(before);
 }
 
+namespace {
+
+// What a text was built as, kept on its node so that switching larger text off and on again
+// gives back the sizes it was built with, however far the box let it grow.
+class TextDesign : public engine::Component {
+ public:
+  struct Entry {
+    const engine::Text* text;
+    int role;      // index in kTypeRoles, or -1 for a size of its own
+    float design;  // a size of its own at the plain scale
+    float applied;  // the size last set here; another means the text was sized anew
+  };
+  std::vector<Entry> entries;
+};
+
+int RoleOf(float size, const UiStyle& style) {
+  for (std::size_t i = 0; i < std::size(kTypeRoles); ++i)
+    if (size == style.*kTypeRoles[i]) return static_cast<int>(i);
+  return -1;
+}
+
+void Resize(engine::Text& t, const UiStyle& before, const UiStyle& after) {
+  engine::Node& n = t.node();
+  auto* design = n.get_component<TextDesign>();
+  if (!design) design = n.add_component<TextDesign>();
+  auto it = std::find_if(design->entries.begin(), design->entries.end(),
+                         [&](const TextDesign::Entry& e) { return e.text == &t; });
+  if (it == design->entries.end() || it->applied != t.font_size) {
+    // First seen, or sized anew by its screen: a role's size is that role; any other size was
+    // given at the plain scale (screens build at it).
+    TextDesign::Entry e{&t, RoleOf(t.font_size, before), t.font_size, t.font_size};
+    if (it == design->entries.end()) {
+      design->entries.push_back(e);
+      it = design->entries.end() - 1;
+    } else {
+      *it = e;
+    }
+  }
+  const float wanted = it->role >= 0 ? after.*kTypeRoles[it->role] : it->design * after.text_scale;
+  const float plain = it->role >= 0 ? std::min(before.*kTypeRoles[it->role], after.*kTypeRoles[it->role]) : it->design;
+  t.font_size = FittingSize(t, wanted, plain);
+  it->applied = t.font_size;
+}
+
+bool SameTypeScale(const UiStyle& a, const UiStyle& b) {
+  if (a.text_scale != b.text_scale) return false;
+  for (auto role : kTypeRoles)
+    if (a.*role != b.*role) return false;
+  return true;
+}
+
+}  // namespace
+
 void Restyle(engine::Node& root, const UiStyle& before, const UiStyle& after) {
   std::vector<engine::Text*> texts;
   root.get_components_in_children(texts, true);
+  const bool resize = !SameTypeScale(before, after);
   for (engine::Text* t : texts) {
-    for (auto role : kTypeRoles)
-      if (t->font_size == before.*role && before.*role != after.*role) {
-        t->font_size = FittingSize(*t, after.*role, before.*role);
-        break;
-      }
+    if (resize) Resize(*t, before, after);
     MapColour(t->color, before, after);
   }
   std::vector<engine::Image*> images;

@@ -71,6 +71,8 @@ struct UiStyle {
   float toast_width = 860;
   float toast_height = 150;
   float spinner_size = 180;
+  // Texts of a size of their own grow by this much with larger text.
+  float text_scale = 1;
 
   // Set from the access settings, read by the animations when they start.
   bool reduced_motion = false;
@@ -91,7 +93,7 @@ struct UiStyle {
 };
 
 // Carries a built subtree from one style to the next: texts at a role's size take the new role's
-// size, and drawables in a role's colour take the new role's colour (their own opacity kept).
+// size, others grow by the text scale, each only as far as its box takes it whole; drawables in a role's colour take the new role's colour (their own opacity kept).
 // A drawable is known by its colour, so the roles a setting changes keep values of their own.
 void Restyle(engine::Node& root, const UiStyle& before, const UiStyle& after);
 

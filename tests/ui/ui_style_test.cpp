@@ -76,7 +76,7 @@ TEST_F(StyleFixture, ScreensBuiltBeforeASwitchFollowItAndComeBackWhenItIsOff) {
   title->font_size = plain.title_size;
   title->color = plain.success;
   auto* odd = root->add_child("Odd")->add_component<engine::Text>();
-  odd->font_size = 77;  // no role: left alone
+  odd->font_size = 77;  // a size of its own: grows by the scale
   odd->color = plain.text;
   h.step();
 
@@ -89,12 +89,13 @@ TEST_F(StyleFixture, ScreensBuiltBeforeASwitchFollowItAndComeBackWhenItIsOff) {
   EXPECT_EQ(answer->color, on.answer_false.with_alpha(0.5f));  // its own opacity kept
   EXPECT_EQ(title->color, on.success);
   EXPECT_EQ(title->font_size, on.title_size);
-  EXPECT_EQ(odd->font_size, 77);
+  EXPECT_FLOAT_EQ(odd->font_size, 77 * on.text_scale);
   EXPECT_EQ(odd->color, plain.text);
   UiStyle::SetAccess({true, true, false});  // no change, no signal
   EXPECT_EQ(raised, 1);
 
   UiStyle::SetAccess({});
+  EXPECT_EQ(odd->font_size, 77);
   EXPECT_EQ(answer->color, plain.answer_false.with_alpha(0.5f));
   EXPECT_EQ(title->font_size, plain.title_size);
   EXPECT_EQ(title->color, plain.success);
@@ -113,6 +114,14 @@ TEST_F(StyleFixture, AGrownTextStaysInsideItsBox) {
   UiStyle::SetAccess({false, true, false});
   EXPECT_LT(line->font_size, UiStyle::Current().small_size);
   EXPECT_GE(line->font_size, plain.small_size);
+  // Off again: the size it was built with, not one scaled back from the fitted size.
+  UiStyle::SetAccess({});
+  EXPECT_EQ(line->font_size, plain.small_size);
+  // Sized anew by its screen while the setting is on: that size is the one kept.
+  UiStyle::SetAccess({false, true, false});
+  line->font_size = 20;
+  UiStyle::SetAccess({});
+  EXPECT_EQ(line->font_size, 20);
 }
 
 TEST_F(StyleFixture, AColourSafePaletteThatMergesTwoRolesIsReported) {
