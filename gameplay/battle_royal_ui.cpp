@@ -1,5 +1,4 @@
 #include "gameplay/battle_royal_ui.hpp"
-#include "ui/ui_style.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/icons.hpp"
+#include "ui/ui_style.hpp"
 
 namespace Varnelo::BattleRoyal {
 

@@ -1,5 +1,4 @@
 #include "gameplay/card.hpp"
-#include "ui/ui_style.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/battle_royal_ui.hpp"
 #include "session/game_events.hpp"
+#include "ui/ui_style.hpp"
 
 namespace Varnelo {
 

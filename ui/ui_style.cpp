@@ -108,6 +108,7 @@ UiStyle Effective(const StyleState& st) {
   UiStyle s = st.base;
   if (st.access.colourSafe) s = UiStyle::FromJson(st.colourSafe, s, nullptr);
   if (st.access.largeText) s = UiStyle::FromJson(st.largeText, s, nullptr);
+  if (!(s.text_scale > 0)) s.text_scale = 1;  // a scale of nothing would leave no text
   s.reduced_motion = st.access.reducedMotion;
   return s;
 }
