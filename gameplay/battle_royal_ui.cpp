@@ -16,6 +16,7 @@
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/icons.hpp"
+#include "ui/ui_style.hpp"
 
 namespace Varnelo::BattleRoyal {
 
@@ -247,6 +248,7 @@ void BattleRoyalUI::Punch(engine::Node* badge, int vibrato) {
   if (!badge) return;
   engine::tween::kill(badge, true);
   badge->set_scale(1);
+  if (Utils::UiStyle::Current().reduced_motion) return;  // the new figure is enough
   engine::tween::punch_scale(badge, {0.25f, 0.25f}, 0.25f, vibrato, 1);
 }
 

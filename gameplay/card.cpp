@@ -8,6 +8,7 @@
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/battle_royal_ui.hpp"
 #include "session/game_events.hpp"
+#include "ui/ui_style.hpp"
 
 namespace Varnelo {
 
@@ -36,7 +37,8 @@ void Card::on_enable() {
   engine::Node& n = node();
   const float h = engine().canvas_size().y;
   const engine::Vec2 rest{n.local_position().x, 0};
-  n.set_local_position({rest.x, rest.y + h / 2});
+  // With reduced motion the card fades in at its place.
+  n.set_local_position({rest.x, rest.y + (Utils::UiStyle::Current().reduced_motion ? 0 : h / 2)});
   n.set_group_opacity(0);
   engine::Node* self = &n;
   _entranceMove = engine::tween::to(self, [self] { return self->local_position().y; },

@@ -7,6 +7,7 @@
 #include "gameplay/br_score_handler.hpp"
 #include "gameplay/card.hpp"
 #include "session/game_events.hpp"
+#include "ui/ui_style.hpp"
 
 namespace Varnelo {
 
@@ -17,6 +18,8 @@ bool IsHorizontal(DraggedDirection d) { return d == DraggedDirection::LEFT || d 
 bool IsVertical(DraggedDirection d) { return d == DraggedDirection::UP || d == DraggedDirection::DOWN; }
 IGameModeHandlers* Mode(IGameModeHandlers* given) { return given ? given : BattleRoyalHandler::Instance(); }
 bool NoToolInUse(IGameModeHandlers* mode) { return !mode || mode->CurrentToolEnum() == SwipeActions::NONE; }
+// Read when a motion starts, so a switch in the profile reaches the card already on screen.
+bool ReducedMotion() { return Utils::UiStyle::Current().reduced_motion; }
 }  // namespace
 
 void SwipeEffect::start() {
@@ -60,6 +63,7 @@ void SwipeEffect::OnBeginDrag(Vec2 position) {
 }
 
 void SwipeEffect::Tilt(float t) {
+  if (ReducedMotion()) return node().set_rotation(0);
   const bool right = Pos().x > initialPos.x;
   const float sign = (right == isPivotInTopHalf) ? 1.0f : -1.0f;
   node().set_rotation(sign * t * 10.0f);
@@ -99,10 +103,15 @@ void SwipeEffect::OnDrag(Vec2 position, Vec2 delta) {
 
 void SwipeEffect::SnapBack(bool resetOverlay) {
   engine::Node* self = &node();
-  engine::tween::to(self, [self] { return self->local_position(); }, [self](Vec2 p) { self->set_local_position(p); },
-                    initialPos, 0.25f)
-      .set_ease(engine::Ease::OutBack);
-  engine::tween::rotate(self, 0, 0.25f).set_ease(engine::Ease::OutBack);
+  if (ReducedMotion()) {
+    SetPos(initialPos);
+    self->set_rotation(0);
+  } else {
+    engine::tween::to(self, [self] { return self->local_position(); }, [self](Vec2 p) { self->set_local_position(p); },
+                      initialPos, 0.25f)
+        .set_ease(engine::Ease::OutBack);
+    engine::tween::rotate(self, 0, 0.25f).set_ease(engine::Ease::OutBack);
+  }
   if (!resetOverlay || !thisCard) return;
   thisCard->SetOverlay(SwipeActions::RESET, 0.25f, false);
   auto* mode = Mode(gameModeHandler);
@@ -130,6 +139,7 @@ void SwipeEffect::OnEndDrag(Vec2 position) {
     const int counter = up ? BattleRoyalHandler::PassCount : BattleRoyalHandler::FreezeCount;
     isNegative = !up;
     if (counter <= 0) {
+      if (ReducedMotion()) return SetPos(initialPos);
       engine::Node* self = &node();
       engine::tween::to(self, [self] { return self->local_position(); },
                         [self](Vec2 p) { self->set_local_position(p); }, initialPos, 0.25f)
@@ -156,7 +166,7 @@ bool SwipeEffect::Perform(SwipeActions action) {
       // Leans the way a drag from the lower half would, at full tint, then flies.
       isPivotInTopHalf = true;
       isNegative = action == SwipeActions::FALSE;
-      const float dx = (isNegative ? -1.0f : 1.0f) * static_cast<float>(_screenWidth) / 6;
+      const float dx = ReducedMotion() ? 0 : (isNegative ? -1.0f : 1.0f) * static_cast<float>(_screenWidth) / 6;
       SetPos({initialPos.x + dx, initialPos.y});
       Tilt(0.5f);
       if (thisCard) thisCard->SetOverlay(action, 1);
@@ -187,7 +197,10 @@ void SwipeEffect::MoveCardOut(SwipeActions action) {
   auto setY = [self](float y) { self->set_local_position({self->local_position().x, y}); };
   Card* card = thisCard;
   if (action == SwipeActions::TRUE || action == SwipeActions::FALSE) {
-    const float target = Pos().x + (isNegative ? -1.0f : 1.0f) * static_cast<float>(_screenWidth);
+    // With reduced motion the card fades where it was let go, upright, instead of flying.
+    const bool still = ReducedMotion();
+    if (still) self->set_rotation(0);
+    const float target = still ? Pos().x : Pos().x + (isNegative ? -1.0f : 1.0f) * static_cast<float>(_screenWidth);
     engine::tween::sequence()
         .append(engine::tween::to(self, [self] { return self->local_position().x; },
                                   [self](float x) { self->set_local_position({x, self->local_position().y}); }, target,
@@ -201,11 +214,14 @@ void SwipeEffect::MoveCardOut(SwipeActions action) {
     return;
   }
   if (!mode || mode->CurrentToolEnum() == SwipeActions::NONE) return;
+  const bool still = ReducedMotion();
   if (action == SwipeActions::FREEZE) {
     if (card)
       card->SetOnFreezeCardColor(1, 0, 0, 0, true, [card] { card->SetOnFreezeCardColor(0, 1, 0.566f, 4.434f, false); });
+    if (still) setY(initialPos.y);
     engine::tween::sequence()
-        .append(engine::tween::to(self, getY, setY, initialPos.y, 0.3f).set_ease(engine::Ease::OutBack))
+        .append(engine::tween::to(self, getY, setY, initialPos.y, 0.3f).set_ease(still ? engine::Ease::Linear
+                                                                                       : engine::Ease::OutBack))
         .append_callback([] {
           if (auto* hub = Utils::GameEvents::Current()) hub->CardMovedOut();
         })
@@ -216,7 +232,9 @@ void SwipeEffect::MoveCardOut(SwipeActions action) {
   if (action == SwipeActions::PASS) {
     if (card) card->Desaturate(0, 0.5f, 0.3f);
     _isCardAlive = false;
-    const float top = static_cast<float>(_screenHeight / 2);
+    // With reduced motion the card greys where it rests instead of bouncing.
+    if (still) setY(initialPos.y);
+    const float top = still ? initialPos.y : static_cast<float>(_screenHeight / 2);
     engine::tween::sequence()
         .append(engine::tween::to(self, getY, setY, top, 0.25f).set_ease(engine::Ease::InOutSine))
         .append(engine::tween::to(self, getY, setY, initialPos.y, 0.3f).set_ease(engine::Ease::OutBack))
@@ -235,7 +253,7 @@ void SwipeEffect::MoveOutCard() {
   Card* card = thisCard;
   const float target = -2.0f * static_cast<float>(_screenHeight);
   engine::tween::sequence()
-      .append(engine::tween::anchor_pos_y(self, target, 0.25f))
+      .append(ReducedMotion() ? engine::tween::fade(self, 0, 0.25f) : engine::tween::anchor_pos_y(self, target, 0.25f))
       .append_callback([card] {
         if (auto* hub = Utils::GameEvents::Current()) hub->CardMovedOut();
         if (card) card->SetOverlay(SwipeActions::RESET, 0.1f, true);

@@ -6,6 +6,7 @@
 #include "engine/engine.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
+#include "profile/access_switch.hpp"
 #include "profile/image_picker_ui.hpp"
 #include "profile/profile_setting_handler.hpp"
 #include "session/universal_constants.hpp"
@@ -90,6 +91,35 @@ engine::Button* row(Node* parent, const std::string& name, std::string_view glyp
   return b;
 }
 
+// A row with an on / off switch in place of the arrow.
+ProfileSetting::AccessSwitch* switch_row(Node* parent, const std::string& name, std::string_view glyph,
+                                         const std::string& text, std::string_view key, float y,
+                                         const Utils::TextBinder& bind, ProfileSetting::AccessKind kind) {
+  const UiStyle& s = UiStyle::Current();
+  engine::Button* b = row(parent, name, glyph, text, key, y, bind, s.text);
+  Node& n = b->node();
+  // The row's last child is its arrow; a switch tells the state better.
+  if (Node* arrow = n.child(n.child_count() - 1)) arrow->set_active(false);
+  if (Node* l = n.find_child("Label")) l->stretch(150, 0, 190, 0);
+  Node* track = n.add_child("Switch");
+  track->place({kInner / 2 - 90, 0}, {120, 64});
+  auto* trackImage = track->add_component<engine::Image>();
+  trackImage->corner_radius = 32;
+  trackImage->raycast = false;
+  Node* knob = track->add_child("Knob");
+  knob->place({0, 0}, {48, 48});
+  auto* knobImage = knob->add_component<engine::Image>();
+  knobImage->color = s.primary_text;
+  knobImage->corner_radius = 24;
+  knobImage->raycast = false;
+  auto* sw = n.add_component<ProfileSetting::AccessSwitch>();
+  sw->kind = kind;
+  sw->_button = b;
+  sw->_track = trackImage;
+  sw->_knob = knob;
+  return sw;
+}
+
 // A ring with a picture (or a person icon until one comes).
 engine::Image* avatar(Node* parent, const std::string& name, float y, float size) {
   const UiStyle& s = UiStyle::Current();
@@ -122,28 +152,35 @@ ProfileSetting::ProfileSettingHandler* BuildProfileSettings(Node* parent, const 
   title->bold = true;
   top(&title->node(), 70, {700, 90});
 
-  handler->_userAvatar = avatar(panel, "Avatar", 250, 340);
+  handler->_userAvatar = avatar(panel, "Avatar", 190, 260);
   engine::Text* name =
       Utils::BuildLabel(panel, "PlayerName", Utils::UniversalConstants::PlayerName(), s.title_size, s.text);
   name->bold = true;
-  top(&name->node(), 650, {kInner, s.title_size * 1.4f});
+  top(&name->node(), 500, {kInner, s.title_size * 1.4f});
 
-  float y = 820;
+  float y = 620;
   auto next = [&y](float gap = 0) {
     y += gap;
     const float at = y;
-    y += 150;
+    y += 140;
     return at;
   };
   handler->_changeUserAvatar =
       row(panel, "ChangeAvatarBTN", Icons::Person, "Change avatar", "changeAvatarTitle", next(), bind, s.text);
   handler->_changeUserName =
       row(panel, "ChangeUserNameBTN", Icons::Edit, "Change user name", "changeUserNameTitle", next(), bind, s.text);
-  handler->_logoutBtn = row(panel, "LogOutBTN", Icons::Logout, "Log out", "logOutTitle", next(60), bind, s.text);
+  using ProfileSetting::AccessKind;
+  handler->_colourSafe = switch_row(panel, "ColourSafeBTN", Icons::Palette, "Colour-safe answers", "profileColourSafe",
+                                    next(30), bind, AccessKind::ColourSafe);
+  handler->_largeText = switch_row(panel, "LargeTextBTN", Icons::TextSize, "Larger text", "profileLargeText", next(),
+                                   bind, AccessKind::LargeText);
+  handler->_reducedMotion = switch_row(panel, "ReducedMotionBTN", Icons::SlowMotion, "Reduced motion",
+                                       "profileReducedMotion", next(), bind, AccessKind::ReducedMotion);
+  handler->_logoutBtn = row(panel, "LogOutBTN", Icons::Logout, "Log out", "logOutTitle", next(30), bind, s.text);
   handler->_deleteUserAccount =
       row(panel, "DeleteAccountBTN", Icons::Delete, "Delete account", "_deleteAccountTitle", next(), bind, s.danger);
   ProfileSetting::WebLinkOpener* web = BuildWebLinkButton(panel, bind);
-  top(&web->node(), next(60), {kInner, s.button_height});
+  top(&web->node(), next(30), {kInner, s.button_height});
   panel->set_active(false);
   return handler;
 }

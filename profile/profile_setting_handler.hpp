@@ -20,6 +20,8 @@ class Image;
 
 namespace Varnelo::ProfileSetting {
 
+class AccessSwitch;
+
 class ProfileSettingHandler : public engine::Component {
  public:
   // Seconds before the game below which the panel leaves the lobby wait screen to the lobby.
@@ -31,6 +33,9 @@ class ProfileSettingHandler : public engine::Component {
   engine::Button* _changeUserAvatar = nullptr;
   engine::Button* _changeUserName = nullptr;
   engine::Button* _deleteUserAccount = nullptr;
+  AccessSwitch* _colourSafe = nullptr;
+  AccessSwitch* _largeText = nullptr;
+  AccessSwitch* _reducedMotion = nullptr;
   engine::Image* _userAvatar = nullptr;
 
   void OnClickBackButton();

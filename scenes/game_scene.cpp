@@ -274,17 +274,20 @@ Card* BuildCard(Node* parent) {
   picture->stretch();
   card->rawImage = picture->add_component<engine::RawImage>();
 
-  auto stamp = [&](const std::string& name, const char* key, Color color, float x, float angle) {
+  // Each stamp carries its own mark, so it reads without its colour.
+  auto stamp = [&](const std::string& name, const char* key, std::string_view glyph, Color color, float x,
+                   float angle) {
     Node* st = n->add_child(name);
-    st->place({x, 470}, {300, 120});
+    st->place({x, 470}, {340, 120});
     st->set_rotation(angle);
     Fill(st, Color::white().with_alpha(0.92f), 24);
-    Localize(TextAt(st, "Text", "", 76, {0, 0}, {300, 110}, color, true), key);
+    Icon(st, "Mark", glyph, 64, {-125, 0}, color);
+    Localize(TextAt(st, "Text", "", 64, {35, 0}, {250, 110}, color, true), key);
     st->set_active(false);
     return st;
   };
-  card->trueStamp = stamp("TrueStamp", "tutorialAnimationTRUE", s.answer_true, -230, 12);
-  card->falseStamp = stamp("FalseStamp", "tutorialAnimationFALSE", s.answer_false, 230, -12);
+  card->trueStamp = stamp("TrueStamp", "tutorialAnimationTRUE", Icons::Check, s.answer_true, -210, 12);
+  card->falseStamp = stamp("FalseStamp", "tutorialAnimationFALSE", Icons::Close, s.answer_false, 210, -12);
 
   Node* question = n->add_child("QuestionCanvas");
   question->place({0, -330}, {790, 420});

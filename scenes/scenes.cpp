@@ -11,6 +11,7 @@
 #include "engine/widgets/text_input.hpp"
 #include "localization/resources.hpp"
 #include "localization/text_binding.hpp"
+#include "profile/access_switch.hpp"
 #include "scenes/connection_overlay.hpp"
 #include "scenes/game_scene.hpp"
 #include "scenes/lobby_scene.hpp"
@@ -51,6 +52,15 @@ void AddCommon(Engine& engine, bool arrow_keys = true) {
   if (!Utils::AudioManagerBase::Instance()) {
     Utils::UserPrefs::LoadSoundActive();
     Utils::AddAudioManager(engine);
+  }
+  // The player's access switches as stored; the scene's screens are built at the plain type
+  // scale and grown once they exist (BuildScene). Screens already built follow later changes
+  // through the follower.
+  ProfileSetting::AccessSwitch::ApplyStored(true);
+  if (!engine.find("StyleFollower")) {
+    Node* follower = engine.create_node("StyleFollower");
+    follower->set_persistent(true);
+    follower->add_component<Utils::StyleFollower>();
   }
   engine.create_node("FrameLimiter")->add_component<engine::FrameLimiter>();
   Utils::AddMessageDialogHandler(engine, Localization::BindToKeys());
@@ -182,18 +192,28 @@ void RegisterScenes(Engine& engine, SceneOptions options) {
     if (const std::string problem = Utils::UiStyle::Load((assets / "ui" / "style.json").string()); !problem.empty())
       engine::Console::warning("UI style: " + problem);
   }
-  engine.register_scene(std::string(SplashLite), [options](Engine& e) { BuildSplash(e, options, SplashLite); });
-  engine.register_scene(std::string(Splash), [options](Engine& e) { BuildSplash(e, options, Splash); });
-  engine.register_scene(std::string(Lobby), [options](Engine& e) {
+  // Built at the plain type scale (AddCommon), then grown: the stored switches in full.
+  const auto grown = [] { ProfileSetting::AccessSwitch::ApplyStored(); };
+  engine.register_scene(std::string(SplashLite), [options, grown](Engine& e) {
+    BuildSplash(e, options, SplashLite);
+    grown();
+  });
+  engine.register_scene(std::string(Splash), [options, grown](Engine& e) {
+    BuildSplash(e, options, Splash);
+    grown();
+  });
+  engine.register_scene(std::string(Lobby), [options, grown](Engine& e) {
     BuildPlayScene(e, options, Lobby);
     BuildLobbyScreens(e);
+    grown();
   });
-  engine.register_scene(std::string(BattleRoyalGamePlay), [options](Engine& e) {
+  engine.register_scene(std::string(BattleRoyalGamePlay), [options, grown](Engine& e) {
     AddCommon(e, false);
     e.create_node("SceneHandler")->add_component<Utils::SceneHandler>();
     if (options.services) options.services(e, BattleRoyalGamePlay);
     BuildGameScene(e);
     AddFader(e);
+    grown();
   });
 }
 

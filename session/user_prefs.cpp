@@ -26,4 +26,26 @@ void UserPrefs::StoreSoundActive(bool on) {
 
 void UserPrefs::LoadSoundActive() { SoundActive = Preferences::Get().get_int(kSoundActiveKey, 1) != 0; }
 
+namespace {
+constexpr std::string_view kColourSafeKey = "_COLOUR_SAFE_";
+constexpr std::string_view kLargeTextKey = "_LARGE_TEXT_";
+constexpr std::string_view kReducedMotionKey = "_REDUCED_MOTION_";
+
+void Store(std::string_view key, bool& field, bool on) {
+  field = on;
+  Preferences::Get().set_int(key, on ? 1 : 0);
+}
+}  // namespace
+
+void UserPrefs::StoreColourSafe(bool on) { Store(kColourSafeKey, ColourSafe, on); }
+void UserPrefs::StoreLargeText(bool on) { Store(kLargeTextKey, LargeText, on); }
+void UserPrefs::StoreReducedMotion(bool on) { Store(kReducedMotionKey, ReducedMotion, on); }
+
+void UserPrefs::LoadAccess() {
+  auto& prefs = Preferences::Get();
+  ColourSafe = prefs.get_int(kColourSafeKey, 0) != 0;
+  LargeText = prefs.get_int(kLargeTextKey, 0) != 0;
+  ReducedMotion = prefs.get_int(kReducedMotionKey, 0) != 0;
+}
+
 }  // namespace Varnelo::Utils

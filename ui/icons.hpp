@@ -53,5 +53,8 @@ inline constexpr std::string_view Quiz = "\uF04C";
 inline constexpr std::string_view Premium = "\uE7AF";
 inline constexpr std::string_view ThumbUp = "\uE8DC";
 inline constexpr std::string_view Help = "\uE887";
+inline constexpr std::string_view Palette = "\uE40A";
+inline constexpr std::string_view TextSize = "\uE245";
+inline constexpr std::string_view SlowMotion = "\uE068";
 
 }  // namespace Varnelo::Utils::Icons

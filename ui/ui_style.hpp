@@ -4,9 +4,23 @@
 // malformed there keeps its built-in value.
 #include <string>
 
+#include "core/event.hpp"
+#include "engine/component.hpp"
 #include "engine/math.hpp"
 
+namespace engine {
+class Node;
+}
+
 namespace Varnelo::Utils {
+
+// The player's access settings from the profile panel.
+struct AccessSettings {
+  bool colourSafe = false;     // answer and state colours told apart without red and green
+  bool largeText = false;      // one step up the type scale
+  bool reducedMotion = false;  // fades in place of tilts, shakes and flights
+  bool operator==(const AccessSettings&) const = default;
+};
 
 struct UiStyle {
   // Palette
@@ -57,14 +71,40 @@ struct UiStyle {
   float toast_width = 860;
   float toast_height = 150;
   float spinner_size = 180;
+  // Texts of a size of their own grow by this much with larger text.
+  float text_scale = 1;
 
-  // The style in use: built-in values until load() succeeds.
+  // Set from the access settings, read by the animations when they start.
+  bool reduced_motion = false;
+
+  // The style in use: the loaded style with the access settings' roles over it (built-in values
+  // until Load() succeeds).
   static UiStyle& Current();
+  static const AccessSettings& Access();
+  // Switches the roles at run time; raises Changed with the style as it was when anything differs.
+  static void SetAccess(const AccessSettings& settings);
+  static Event<const UiStyle&>& Changed();
   // Reads a style file over the current values; empty on success, else the reason. An
   // unreadable or malformed file changes nothing; bad members keep their values, the rest apply.
+  // Its "colour_safe" and "large_text" objects hold the roles those settings put over the style.
   static std::string Load(const std::string& path);
   // Reads from JSON text; members not given keep the values of `base`.
   static UiStyle FromJson(const std::string& json_text, const UiStyle& base, std::string* error);
+};
+
+// Carries a built subtree from one style to the next: texts at a role's size take the new role's
+// size, others grow by the text scale, each only as far as its box takes it whole; drawables in a role's colour take the new role's colour (their own opacity kept).
+// A drawable is known by its colour, so the roles a setting changes keep values of their own.
+void Restyle(engine::Node& root, const UiStyle& before, const UiStyle& after);
+
+// Keeps every scene root following style changes, so screens built before a change take it.
+class StyleFollower : public engine::Component {
+ public:
+  void on_enable() override;
+  void on_disable() override;
+
+ private:
+  Subscription _changed;
 };
 
 // "#RRGGBB" or "#RRGGBBAA"; false for anything else.

@@ -2,6 +2,9 @@
 // double tap's window, keys through the same path, and the pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.hpp"
@@ -12,6 +15,7 @@
 #include "gameplay/game_stage.hpp"
 #include "gameplay/gameplay_back_handler.hpp"
 #include "core/json/my_serializer.hpp"
+#include "session/user_prefs.hpp"
 
 namespace gameplay_test {
 namespace {
@@ -149,6 +153,48 @@ TEST(Cards, KeysPlayTheSameCardAnimationAndPath) {
     auto sent = s.SentOf(c.event);
     ASSERT_EQ(sent.size(), 1u) << static_cast<int>(c.key);
     EXPECT_EQ(json::parse(sent[0].data)[c.field], c.value);
+  }
+}
+
+// Reduced motion as the last run stored it: the card comes in, answers and spends tools in place,
+// upright, and the answer still leaves when the card is gone.
+TEST(Cards, WithReducedMotionTheCardFadesInPlaceAndStillAnswers) {
+  struct Case {
+    engine::Key key;  // or none: the drag
+    const char* event;
+  };
+  for (const Case c : {Case{engine::Key::Unknown, "VERIFY_ANSWER"}, Case{engine::Key::Left, "VERIFY_ANSWER"},
+                       Case{engine::Key::Up, "TOOL"}, Case{engine::Key::Down, "TOOL"}}) {
+    GameStage::Options o;
+    o.stored = [] { Utils::UserPrefs::StoreReducedMotion(true); };
+    GameStage s(o);
+    s.RaiseQuestion(GameStage::Question(41, T0 + 1000, 0, {2, 2, 2, 3}, "Paris is the capital of France."));
+    s.RunToServerMs(T0 + 1000);
+    s.Frames(2);
+    engine::Node& card = s.card()->node();
+    EXPECT_LT(card.effective_opacity(), 1) << "still fading in";
+    EXPECT_NEAR(card.local_position().y, 0, 0.5f) << "no fall from above";
+    s.Frames(12);
+    if (c.key == engine::Key::Unknown) {
+      s.Drag(kOnCard, {420, 0}, 6);
+    } else {
+      s.h.key(c.key);
+      s.h.step();
+    }
+    const engine::Vec2 from = card.local_position();
+    float moved = 0, tilt = 0;
+    for (int i = 0; i < 40; ++i) {
+      s.h.step();
+      moved = std::max(moved, std::abs(card.local_position().x - from.x) + std::abs(card.local_position().y - from.y));
+      tilt = std::max(tilt, std::abs(card.rotation()));
+    }
+    EXPECT_LT(moved, 1) << c.event;
+    EXPECT_EQ(tilt, 0) << c.event;
+    s.h.advance(0.5);
+    EXPECT_EQ(s.SentOf(c.event).size(), 1u) << static_cast<int>(c.key);
+    if (std::string(c.event) == "VERIFY_ANSWER") {
+      EXPECT_LT(card.effective_opacity(), 0.05f) << "faded out";
+    }
   }
 }
 

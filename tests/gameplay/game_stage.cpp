@@ -20,6 +20,7 @@
 #include "session/preferences.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/universal_constants.hpp"
+#include "ui/ui_style.hpp"
 
 namespace gameplay_test {
 
@@ -28,6 +29,11 @@ using Network::MySerializer;
 
 GameStage::GameStage(Options o) {
   Utils::Preferences::UseFolder(_prefs.path());
+  if (o.stored) {
+    o.stored();
+    // The settings a stage stores are the stage's own.
+    _cleanup.push_back([] { Utils::UiStyle::SetAccess({}); });
+  }
   Utils::UserIdentifier identity;
   identity.token = "stage-token";
   identity.currentLanguage = "en";

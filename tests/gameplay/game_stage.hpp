@@ -59,6 +59,8 @@ class GameStage {
     std::function<std::optional<std::map<std::int32_t, std::string>>()> batch;
     // A batch's decoding waits in decodeJobs until the test runs it (at once otherwise).
     bool holdDecodes = false;
+    // Runs on the stage's fresh preferences before the scene is built, as a previous run would.
+    std::function<void()> stored;
   };
 
   GameStage() : GameStage(Options{}) {}

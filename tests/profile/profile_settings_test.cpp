@@ -9,7 +9,12 @@
 #include "engine/console.hpp"
 #include "engine/headless.hpp"
 #include "engine/widgets/button.hpp"
+#include "profile/access_switch.hpp"
 #include "profile/profile_builders.hpp"
+#include "session/preferences.hpp"
+#include "session/user_prefs.hpp"
+#include "support/state_scopes.hpp"
+#include "ui/ui_style.hpp"
 #include "profile/profile_services.hpp"
 #include "profile/profile_setting_handler.hpp"
 #include "session/game_events.hpp"
@@ -33,6 +38,7 @@ struct Question {
 };
 
 struct ProfileFixture : ::testing::Test {
+  test_support::PrefsScope prefs;
   engine::Headless h;
   test_support::ScopedFakeHost host;
   GameEvents* hub = nullptr;
@@ -90,6 +96,7 @@ struct ProfileFixture : ::testing::Test {
     h.step();
   }
   void TearDown() override {
+    Utils::UiStyle::SetAccess({});
     engine::Console::set_sink({});
     ProfileServices::Reset();
     UniversalConstants::SetUserIdentifier(std::nullopt);
@@ -262,6 +269,37 @@ TEST_F(WebLinkFixture, ARefusedExitOpensNothingAndKeepsTheLobby) {
   EXPECT_EQ(Utils::GameStatusSO::Shared().LobbyId.Get(), "lobby-9");
   EXPECT_EQ(calls.size(), 1u);
   EXPECT_FALSE(LeavingIndicatorUp());
+}
+
+TEST_F(ProfileFixture, AccessSwitchesAreStoredAndComeBackAfterARestart) {
+  using Utils::AccessSettings;
+  using Utils::UiStyle;
+  ASSERT_TRUE(panel->_colourSafe && panel->_largeText && panel->_reducedMotion);
+  const float body = UiStyle::Current().body_size;
+  struct Case {
+    AccessSwitch* row;
+    AccessSettings after;
+  };
+  // Each tap flips its own setting only, and the style follows at once.
+  for (const Case& c : {Case{panel->_largeText, {false, true, false}}, Case{panel->_colourSafe, {true, true, false}},
+                        Case{panel->_reducedMotion, {true, true, true}}, Case{panel->_largeText, {true, false, true}}}) {
+    c.row->_button->press();
+    h.step();
+    EXPECT_EQ(UiStyle::Access(), c.after);
+    EXPECT_EQ(c.row->IsOn(), c.row == panel->_largeText ? c.after.largeText
+                             : c.row == panel->_colourSafe ? c.after.colourSafe
+                                                           : c.after.reducedMotion);
+  }
+  EXPECT_TRUE(UiStyle::Current().reduced_motion);
+  EXPECT_EQ(UiStyle::Current().body_size, body);
+
+  // A restart: the run's state is gone, the stored file is read again.
+  UiStyle::SetAccess({});
+  Utils::UserPrefs::ColourSafe = Utils::UserPrefs::ReducedMotion = false;
+  Utils::Preferences::UseFolder(prefs.folder());
+  AccessSwitch::ApplyStored();
+  EXPECT_EQ(UiStyle::Access(), (AccessSettings{true, false, true}));
+  EXPECT_NE(UiStyle::Current().answer_true, UiStyle{}.answer_true);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <string>
 
+#include "engine/headless.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/text_metrics.hpp"
 #include "ui/ui_style.hpp"
 
 namespace Varnelo::Utils {
@@ -11,7 +14,10 @@ namespace {
 
 struct StyleFixture : ::testing::Test {
   UiStyle saved = UiStyle::Current();
-  void TearDown() override { UiStyle::Current() = saved; }
+  void TearDown() override {
+    UiStyle::SetAccess({});
+    UiStyle::Current() = saved;
+  }
 };
 
 TEST_F(StyleFixture, ShippedStyleLoadsCleanly) {
@@ -54,6 +60,89 @@ TEST(ParseColorTest, AcceptsSixAndEightDigits) {
   EXPECT_TRUE(ParseColor("#00ff00", c));
   EXPECT_EQ(c, engine::Color::hex(0x00FF00));
   for (const char* bad : {"", "#", "00ff00", "#00ff0", "#00gg00", "#00ff00ff00"}) EXPECT_FALSE(ParseColor(bad, c)) << bad;
+}
+
+TEST_F(StyleFixture, ScreensBuiltBeforeASwitchFollowItAndComeBackWhenItIsOff) {
+  engine::Headless h;
+  h.engine().create_node("Follower")->add_component<StyleFollower>();
+  const UiStyle plain = UiStyle::Current();
+  engine::Node* root = h.engine().create_node("Screen");
+  root->place({0, 0}, {900, 600});
+  auto* answer = root->add_child("Answer")->add_component<engine::Image>();
+  answer->color = plain.answer_false.with_alpha(0.5f);
+  auto* title = root->add_child("Title")->add_component<engine::Text>();
+  title->node().place({0, 0}, {900, 200});
+  title->text = "Title";
+  title->font_size = plain.title_size;
+  title->color = plain.success;
+  auto* odd = root->add_child("Odd")->add_component<engine::Text>();
+  odd->font_size = 77;  // a size of its own: grows by the scale
+  odd->color = plain.text;
+  h.step();
+
+  int raised = 0;
+  auto sub = UiStyle::Changed().Add([&](const UiStyle&) { ++raised; });
+  UiStyle::SetAccess({true, true, false});
+  const UiStyle& on = UiStyle::Current();
+  EXPECT_NE(on.answer_false, plain.answer_false);
+  EXPECT_GT(on.title_size, plain.title_size);
+  EXPECT_EQ(answer->color, on.answer_false.with_alpha(0.5f));  // its own opacity kept
+  EXPECT_EQ(title->color, on.success);
+  EXPECT_EQ(title->font_size, on.title_size);
+  EXPECT_FLOAT_EQ(odd->font_size, 77 * on.text_scale);
+  EXPECT_EQ(odd->color, plain.text);
+  UiStyle::SetAccess({true, true, false});  // no change, no signal
+  EXPECT_EQ(raised, 1);
+
+  UiStyle::SetAccess({});
+  EXPECT_EQ(odd->font_size, 77);
+  EXPECT_EQ(answer->color, plain.answer_false.with_alpha(0.5f));
+  EXPECT_EQ(title->font_size, plain.title_size);
+  EXPECT_EQ(title->color, plain.success);
+}
+
+TEST_F(StyleFixture, AGrownTextStaysInsideItsBox) {
+  engine::Headless h;
+  h.engine().create_node("Follower")->add_component<StyleFollower>();
+  const UiStyle plain = UiStyle::Current();
+  auto* line = h.engine().create_node("Line")->add_component<engine::Text>();
+  line->text = "Pick a topic and beat everyone";
+  line->font_size = plain.small_size;
+  const engine::Vec2 fits = engine::TextMetrics::measure(line->text, plain.small_size, 0);
+  line->node().place({0, 0}, {fits.x + 2, fits.y + 2});  // room for one line at today's size only
+  h.step();
+  UiStyle::SetAccess({false, true, false});
+  EXPECT_LT(line->font_size, UiStyle::Current().small_size);
+  EXPECT_GE(line->font_size, plain.small_size);
+  // Off again: the size it was built with, not one scaled back from the fitted size.
+  UiStyle::SetAccess({});
+  EXPECT_EQ(line->font_size, plain.small_size);
+  // Sized anew by its screen while the setting is on: that size is the one kept.
+  UiStyle::SetAccess({false, true, false});
+  line->font_size = 20;
+  UiStyle::SetAccess({});
+  EXPECT_EQ(line->font_size, 20);
+}
+
+TEST_F(StyleFixture, AColourSafePaletteThatMergesTwoRolesIsReported) {
+  const auto path = std::filesystem::temp_directory_path() / "varnelo_merged_style.json";
+  {
+    std::ofstream(path) << R"({"colour_safe": {"answer_false": "#F39C34", "danger": "#F39C34"}})";
+  }
+  const std::string error = UiStyle::Load(path.string());
+  std::filesystem::remove(path);
+  EXPECT_NE(error.find("danger and answer_false"), std::string::npos) << error;
+}
+
+TEST_F(StyleFixture, TheShippedStyleCarriesBothSettingsRoles) {
+  ASSERT_EQ(UiStyle::Load(std::string(VARNELO_TEST_SOURCE_DIR) + "/assets/ui/style.json"), "");
+  const UiStyle plain = UiStyle::Current();
+  UiStyle::SetAccess({true, true, true});
+  const UiStyle& on = UiStyle::Current();
+  EXPECT_NE(on.answer_true, plain.answer_true);
+  EXPECT_NE(on.answer_false, plain.answer_false);
+  EXPECT_GT(on.body_size, plain.body_size);
+  EXPECT_TRUE(on.reduced_motion);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "screenshots/game_shots.hpp"
 
+#include "session/user_prefs.hpp"
+
 #include <filesystem>
 #include <memory>
 
@@ -67,6 +69,7 @@ GameStage* NewStage(const GameFixture& f, const std::string& shot) {
   o.playerCount = f.startGame.value("playerCount", 4);
   o.countdownBase64 = f.countdown;
   o.images = f.images;
+  if (shot.ends_with("ColourSafe")) o.stored = [] { Varnelo::Utils::UserPrefs::StoreColourSafe(true); };
   auto& category = Varnelo::BattleRoyal::CategorySO::Shared();
   if (!f.categoryPicture.empty() && !category.CurrentCategoryImage) {
     auto* data = reinterpret_cast<const std::uint8_t*>(f.categoryPicture.data());
@@ -94,8 +97,12 @@ void StageShot(GameStage& s, const GameFixture& f, const std::string& shot) {
     ShowRound(s, f, 0);
     return HoldDrag(s, shot == "CardSwipingTrue" ? 330.0f : -330.0f);
   }
-  if (shot == "AnswerCorrect" || shot == "AnswerWrong") {
-    const bool correct = shot == "AnswerCorrect";
+  if (shot == "CardColourSafe") {
+    ShowRound(s, f, 0);
+    return HoldDrag(s, -330.0f);
+  }
+  if (shot == "AnswerCorrect" || shot == "AnswerWrong" || shot == "AnswerWrongColourSafe") {
+    const bool correct = shot == "AnswerCorrect";  // the colour-safe shot is the wrong answer
     const std::size_t round = RoundWhere(f, correct);
     ShowRound(s, f, round);
     return Answer(s, f, round);

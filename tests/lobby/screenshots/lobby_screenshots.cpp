@@ -21,11 +21,13 @@
 #include "results/previous_leaderboards.hpp"
 #include "session/game_status_so.hpp"
 #include "session/universal_constants.hpp"
+#include "session/user_prefs.hpp"
 #include "support/shots.hpp"
 #include "tools/tool_cooldown_ui_handler.hpp"
 #include "tools/tools_indicator_button.hpp"
 #include "engine/widgets/button.hpp"
 #include "ui/burger_menu.hpp"
+#include "ui/ui_style.hpp"
 
 namespace {
 
@@ -99,6 +101,17 @@ int main(int argc, char** argv) {
   ok = Shot(c, folder, "FocusRingLobby") && ok;
   if (auto* nav = c.h.engine().find_object_of_type<engine::FocusNavigator>()) nav->focus(nullptr);
   c.Run(0.1);
+
+  // Larger text switched on over the built lobby, as the profile's switch does, then off again.
+  auto largeText = [](bool on) {
+    Varnelo::Utils::UserPrefs::StoreLargeText(on);
+    Varnelo::Utils::UiStyle::SetAccess({false, on, false});
+  };
+  largeText(true);
+  c.Run(0.5);
+  ok = Shot(c, folder, "LobbyLargeText") && ok;
+  largeText(false);
+  c.Run(0.2);
 
   // F3 shows the connection overlay over the lobby, F3 again hides it.
   c.h.key(engine::Key::F3);

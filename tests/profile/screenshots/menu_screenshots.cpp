@@ -8,11 +8,13 @@
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/text_input.hpp"
 #include "localization/localization_system.hpp"
+#include "profile/access_switch.hpp"
 #include "profile/desktop_host_screens.hpp"
 #include "session/native_call_handler.hpp"
 #include "profile/image_picker_ui.hpp"
 #include "profile/profile_setting_handler.hpp"
 #include "ui/burger_menu.hpp"
+#include "ui/ui_style.hpp"
 #include "core/ui/loading_indicator.hpp"
 #include "ui/message_dialog.hpp"
 
@@ -64,6 +66,18 @@ std::string WriteMenuScreenshots(const std::string& folder, std::vector<std::str
   c.menu->OnClickProfileSettingButton();
   session.Advance(1.4);
   take("ProfileSettings");
+
+  // The three access switches tapped on: the panel grows and recolours where it stands, followed
+  // as the client's scenes follow the style.
+  e.create_node("StyleFollower")->add_component<Utils::StyleFollower>();
+  auto access = [&] {
+    for (auto* row : {c.profile->_colourSafe, c.profile->_largeText, c.profile->_reducedMotion})
+      if (row && row->_button) row->_button->press();
+    session.Advance(0.5);
+  };
+  access();
+  take("ProfileAccessOn");
+  access();
 
   c.profile->OnclickDeleteAccountBtn();
   session.Advance(0.8);
