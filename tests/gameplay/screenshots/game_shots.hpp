@@ -11,7 +11,8 @@ namespace gameplay_test {
 inline constexpr const char* kGameShots[] = {"StartCountdown",  "Tutorial",         "Card",
                                              "CardSwipingTrue", "CardSwipingFalse", "AnswerCorrect",
                                              "AnswerWrong",     "Freeze",           "ShowPercentages",
-                                             "TimeOut",         "Eliminated",       "CardConnectionOverlay"};
+                                             "TimeOut",         "Eliminated",       "CardConnectionOverlay",
+                                             "WatchCard",       "WatchEnd"};
 
 class GameStage;
 // Builds the stage for one shot and runs it to the moment the shot shows.
