@@ -65,7 +65,7 @@ void BattleRoyalHandler::start() {
 // A game whose server went away (killed, restarted without it) sends nothing more: past a
 // round's longest quiet spell the player goes back to the lobby instead of waiting for ever.
 void BattleRoyalHandler::update() {
-  if (_gameOver || _leftQuietGame) return;
+  if ((_gameOver && !_watching) || _leftQuietGame) return;
   const UtcTime last = std::max(_lastSignOfGame, _questionScheduledAt);
   const auto answer = std::chrono::milliseconds(static_cast<std::int64_t>(std::max(0.0f, GameStatusSO::Shared().AnswerTime)));
   if (ServerNow() - last < answer + kQuietGameLimit) return;
@@ -74,6 +74,7 @@ void BattleRoyalHandler::update() {
                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ServerNow() - last).count()) +
                        " s; back to the lobby");
   GameStatusSO::Shared().CurrentGameState = Utils::GameState::NONE;
+  if (_watching) return LeaveWatch();
   GoToLobby();
 }
 
@@ -529,6 +530,7 @@ void BattleRoyalHandler::StartWatching() {
   _watchedCards = 0;
   _watchAnswer = -1;
   _currentAnswerToSend.reset();
+  _lastSignOfGame = ServerNow();
   if (_battleRoyalUI) _battleRoyalUI->SetWatching(true);
   MyLogger::Log("Watching the rest of the game " + LobbyId());
   SendWatchGame();
@@ -552,6 +554,9 @@ void BattleRoyalHandler::LeaveWatch() {
 // (the next lobby's data, the boards).
 bool BattleRoyalHandler::HandleWatchEvent(SocketEvents kind, const std::string& data) {
   using Network::MySerializer;
+  if (kind == SocketEvents::QUESTION || kind == SocketEvents::NEW_QUESTION || kind == SocketEvents::WATCH_GAME ||
+      kind == SocketEvents::ROUND_RESULT)
+    _lastSignOfGame = ServerNow();
   switch (kind) {
     case SocketEvents::QUESTION:
     case SocketEvents::NEW_QUESTION:

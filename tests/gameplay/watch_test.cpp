@@ -151,17 +151,24 @@ TEST(Watching, ANewSocketAsksToWatchAgainAndTheEndBringsTheRewardScreenBack) {
 }
 
 TEST(Watching, LeavingTheWatchGoesBackToTheLobby) {
-  for (bool byKey : {false, true}) {
-    SCOPED_TRACE(byKey ? "Escape" : "the panel's button");
+  enum class Way { Button, Escape, Silence };
+  for (Way way : {Way::Button, Way::Escape, Way::Silence}) {
+    SCOPED_TRACE(static_cast<int>(way));
     Eliminated s;
     s.TapWatch();
     ASSERT_TRUE(s.handler()->IsWatching());
-    if (byKey) {
+    if (way == Way::Escape) {
       s.h.key(engine::Key::Escape);
-    } else {
+    } else if (way == Way::Button) {
       engine::Node* leave = s.ui()->_watchPanel->find_child("LeaveBTN");
       ASSERT_NE(leave, nullptr);
       s.h.tap(leave->world_position());
+    } else {
+      // A server gone quiet: past the answer time and 20 s more, the watch ends too.
+      const std::int64_t from = s.ServerNowMs();
+      s.RunToServerMs(from + 10'000 + 19'000);
+      EXPECT_TRUE(s.handler()->IsWatching()) << "not before the limit";
+      s.RunToServerMs(from + 10'000 + 21'000);
     }
     s.h.advance(2.0);  // through the fader
     EXPECT_EQ(s.h.engine().active_scene_name(), "Lobby");
