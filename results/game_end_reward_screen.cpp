@@ -284,8 +284,9 @@ void GameEndRewardScreen::OnClickWatch() {
   _shown = false;
   _nativeSideRoutine.stop();  // a guest watching is handed over when leaving instead
   if (_navigation) _navigation->set_active(false);
+  // Only the panel goes: the screen itself stays active, so the next lobby's countdown runs on
+  // for when it comes back.
   if (_mainPanel) _mainPanel->node().set_active(false);
-  node().set_active(false);
   Raise([](GameEvents& h) { h.ButtonSound(1); });
   _onWatch();
 }

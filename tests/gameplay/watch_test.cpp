@@ -122,6 +122,13 @@ TEST(Watching, ANewSocketAsksToWatchAgainAndTheEndBringsTheRewardScreenBack) {
   EXPECT_EQ(s.SentOf("WATCH_GAME").size(), 2u) << "the watch goes on over the new socket";
   EXPECT_TRUE(s.handler()->IsWatching());
 
+  // The next lobby's data while watching: its countdown runs on behind the watch.
+  Network::LobbyDataEvent next;
+  next.currentServertime = s.ServerNowMs();
+  next.lobbyData.push_back({"L2", s.ServerNowMs() + 90'000, 3, 5, {}, 2});
+  s.Raise(SocketEvents::LOBBY_DATA, MySerializer::Serialize(next));
+  s.h.advance(1.2);
+
   // The player's own game is over: nothing of it is redone while watching.
   Network::EliminatedEvent again;
   again.rank = 2;
@@ -147,6 +154,7 @@ TEST(Watching, ANewSocketAsksToWatchAgainAndTheEndBringsTheRewardScreenBack) {
   EXPECT_EQ(s.endScreen()->_txt_rank->text, "#9");
   EXPECT_EQ(s.endScreen()->_txt_roundsCompleted->text, "4");
   EXPECT_FALSE(s.endScreen()->_watchButton->node().active_in_hierarchy()) << "one watch a game";
+  EXPECT_EQ(s.endScreen()->_txt_Countdown->text.substr(0, 3), "01:") << s.endScreen()->_txt_Countdown->text;
   EXPECT_FALSE(s.ui()->_watchPanel->active_in_hierarchy());
 }
 
