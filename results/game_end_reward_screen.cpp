@@ -175,6 +175,10 @@ engine::Task GameEndRewardScreen::Reveal() {
   if (_statsPanel) tw::anchor_pos_y(_statsPanel, kStatsPanelY, 1.0f).set_ease(engine::Ease::OutSine);
   if (_setBurgerMenuScreen) _setBurgerMenuScreen(3);
   if (_navigation) _navigation->set_active(true);
+  // The row is laid out for the buttons it shows from the first frame they can be tapped.
+  if (_watchButton)
+    if (auto* parent = _watchButton->node().parent())
+      if (auto* row = parent->get_component<engine::HorizontalLayoutGroup>()) row->rebuild_now();
   co_await engine::seconds(kMusicAfter);
   Raise([](GameEvents& h) { h.PlayDefaultMusic(); });
 }

@@ -48,6 +48,21 @@ TEST(Watching, TheRewardScreenOffersWatchOnlyToAPlayerPutOutWhileTheGameGoesOn) 
     EXPECT_TRUE(s.SentOf("WATCH_GAME").empty()) << "nothing changes for a player who does not watch";
   }
   {
+    // Back tapped on the first frame the buttons show: the row is already laid out for three.
+    Playing s;
+    Network::EliminatedEvent out;
+    out.rank = 9;
+    s.Raise(SocketEvents::ELIMINATED, MySerializer::Serialize(out));
+    for (int i = 0; i < 300 && !s.endScreen()->_navigation->active_in_hierarchy(); ++i) s.h.step();
+    ASSERT_TRUE(s.endScreen()->_navigation->active_in_hierarchy());
+    const auto& back = s.endScreen()->_backButton->node();
+    const auto& watch = s.endScreen()->_watchButton->node();
+    EXPECT_LT(back.world_position().x + back.size().x / 2, watch.world_position().x - watch.size().x / 2);
+    s.h.tap(back.world_position());
+    s.h.advance(2.0);  // through the fader
+    EXPECT_EQ(s.h.engine().active_scene_name(), "Lobby");
+  }
+  {
     Playing s;
     Network::EliminatedEvent won;
     won.rank = 1;
