@@ -62,6 +62,7 @@ constexpr const char* kUsage =
     "  --games N           games the bot plays before the client ends with status 0 (default 1)\n"
     "  --seed S            seed of the bot's answers and answer moments (default 1)\n"
     "  --bot-tools         the bot also spends every tool it holds, one a card\n"
+    "  --watch             once put out, the bot taps Watch and follows the game to its end\n"
     "  --verbose           every console line on the terminal, not only the transcript\n"
     "                      (all of them go to console.txt, in $XDG_STATE_HOME/varnelo by default)\n"
     "  --version           show the version and the commit it was built from\n"
@@ -81,6 +82,7 @@ struct Options {
   std::optional<int> games;
   std::optional<std::uint64_t> seed;
   bool bot_tools = false;
+  bool watch = false;
   bool verbose = false;
 };
 
@@ -153,6 +155,8 @@ bool parse(int argc, char** argv, Options& o) {
       }
     } else if (a == "--bot-tools") {
       o.bot_tools = true;
+    } else if (a == "--watch") {
+      o.watch = true;
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (a == "--version") {
@@ -166,14 +170,15 @@ bool parse(int argc, char** argv, Options& o) {
       return false;
     }
   }
-  if ((o.games || o.seed || o.bot_tools) && !o.bot) {
-    std::fprintf(stderr, "varnelo: --games, --seed and --bot-tools go with --bot\n");
+  if ((o.games || o.seed || o.bot_tools || o.watch) && !o.bot) {
+    std::fprintf(stderr, "varnelo: --games, --seed, --bot-tools and --watch go with --bot\n");
     return false;
   }
   if (o.bot) {
     if (o.games) o.bot->games = *o.games;
     if (o.seed) o.bot->seed = *o.seed;
     o.bot->tools = o.bot_tools;
+    o.bot->watch = o.watch;
   }
   return true;
 }
@@ -358,7 +363,7 @@ std::shared_ptr<DesktopHost> set_up(engine::Engine& engine, const Options& o) {
     node->set_active(true);
     print_line("bot: playing " + std::string(Varnelo::Bot::StrategyName(o.bot->strategy)) + " for " +
                std::to_string(o.bot->games) + (o.bot->games == 1 ? " game" : " games") + ", seed " +
-               std::to_string(o.bot->seed) + (o.bot->tools ? ", with tools" : ""));
+               std::to_string(o.bot->seed) + (o.bot->tools ? ", with tools" : "") + (o.bot->watch ? ", watching once out" : ""));
   }
   if (!o.bot && !o.demo) {
     // A person playing reads the game in the terminal as the bot's runs do.

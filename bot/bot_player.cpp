@@ -287,6 +287,15 @@ void BotPlayer::PlayGame(double now) {
   _resultPrinted = false;
   auto* handler = BattleRoyalHandler::Instance();
   if (!handler) return;
+  if (handler->IsWatching()) {
+    // A watcher's card is only looked at: each is told once, and no gesture is made.
+    if (handler->CurrentCard() && handler->WatchedCards() != _watchCard) {
+      _watchCard = handler->WatchedCards();
+      Say("watch round " + std::to_string(handler->CurrentRound() + 1) + " question=" +
+          std::to_string(handler->CurrentQuestionId()) + ": " + handler->CurrentCard()->questionText->text);
+    }
+    return;
+  }
   Card* card = handler->CurrentCard();
   if (!card) return;
   const int id = handler->CurrentQuestionId();
@@ -377,7 +386,32 @@ void BotPlayer::PlayGame(double now) {
 void BotPlayer::FinishGame(double now) {
   auto* end = engine().find_object_of_type<BattleRoyal::GameEndRewardScreen>(true);
   if (!end) return;
+  auto* handler = BattleRoyalHandler::Instance();
+  if (options.watch && !_resultPrinted && !_watchTapped && end->IsWatchable()) {
+    if (Busy() || !end->_watchButton || !end->_watchButton->node().active_in_hierarchy()) return;
+    _watchTapped = true;
+    _steps.clear();
+    Say("watching lobby=" + GameStatusSO::Shared().LobbyId.Get() + " after elimination rank=" +
+        std::to_string(end->Result().rank));
+    Tap(end->_watchButton->node().world_position(), now);
+    _watchTapAt = now;
+    return;
+  }
+  // The tap is on its way: the screen stays until the watch begins. A tap it did not take is
+  // told, and the game ends as without watching.
+  if (_watchTapped && !_resultPrinted && handler && !handler->WatchEnded() && !handler->IsWatching()) {
+    if (now - _watchTapAt < 3) return;
+    ++_lost;
+    Say("lost gesture tap Watch on the reward screen");
+    _watchTapped = false;
+  }
   if (!_resultPrinted) {
+    if (_watchTapped && handler && handler->WatchEnded())
+      Say("watched to the end lobby=" + GameStatusSO::Shared().LobbyId.Get() + " winner=" +
+          (handler->WatchWinner().empty() ? std::string("none") : handler->WatchWinner()) +
+          " cards=" + std::to_string(handler->WatchedCards()));
+    _watchTapped = false;
+    _watchCard = 0;
     _resultPrinted = true;
     _cardId = 0;
     _steps.clear();

@@ -27,6 +27,8 @@ struct BotOptions {
   int games = 1;
   std::uint64_t seed = 1;
   bool tools = false;
+  // Once put out, tap Watch on the reward screen and follow the game to its end.
+  bool watch = false;
 };
 
 // Exit statuses when the bot cannot play.
@@ -114,6 +116,9 @@ class BotPlayer : public engine::Component {
   bool _gameEnded = false;
   std::string _action;
   bool _resultPrinted = false;
+  bool _watchTapped = false;
+  int _watchCard = 0;
+  double _watchTapAt = 0;
   double _backAt = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "gameplay/battle_royal_ui.hpp"
 #include "gameplay/br_score_handler.hpp"
 #include "gameplay/game_start_timer.hpp"
+#include "results/game_end_reward_screen.hpp"
 #include "network/api/api_handler.hpp"
 #include "core/logger/my_logger.hpp"
 #include "network/socket/socket_wrapper.hpp"
@@ -64,7 +65,7 @@ void BattleRoyalHandler::start() {
 // A game whose server went away (killed, restarted without it) sends nothing more: past a
 // round's longest quiet spell the player goes back to the lobby instead of waiting for ever.
 void BattleRoyalHandler::update() {
-  if (_gameOver || _leftQuietGame) return;
+  if ((_gameOver && !_watching) || _leftQuietGame) return;
   const UtcTime last = std::max(_lastSignOfGame, _questionScheduledAt);
   const auto answer = std::chrono::milliseconds(static_cast<std::int64_t>(std::max(0.0f, GameStatusSO::Shared().AnswerTime)));
   if (ServerNow() - last < answer + kQuietGameLimit) return;
@@ -73,6 +74,7 @@ void BattleRoyalHandler::update() {
                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ServerNow() - last).count()) +
                        " s; back to the lobby");
   GameStatusSO::Shared().CurrentGameState = Utils::GameState::NONE;
+  if (_watching) return LeaveWatch();
   GoToLobby();
 }
 
@@ -148,6 +150,7 @@ std::int64_t BattleRoyalHandler::DateTimeToUnix(UtcTime date) {
 
 void BattleRoyalHandler::HandleReceivedSocketEvent(SocketEvents socketEvent, const std::string& eventData) {
   using Network::MySerializer;
+  if (_watching && HandleWatchEvent(socketEvent, eventData)) return;
   switch (socketEvent) {
     case SocketEvents::START_GAME:
     case SocketEvents::QUESTION:
@@ -259,7 +262,8 @@ engine::Task BattleRoyalHandler::WaitForTimeAndStartRound(UtcTime displayTime, N
   }
   // Compared at full precision: whole milliseconds would hold a card back a frame.
   while (displayTime - ServerNow() >= std::chrono::system_clock::duration::zero()) co_await engine::next_frame();
-  while (!BRScoreHandler::IsAnimationDone()) {
+  // A watcher has no verdict animation to wait for.
+  while (!_watching && !BRScoreHandler::IsAnimationDone()) {
     MyLogger::Log("BRScoreHandler.IsAnimationDone: false");
     co_await engine::next_frame();
   }
@@ -277,6 +281,7 @@ void BattleRoyalHandler::ReleaseCard() {
 }
 
 void BattleRoyalHandler::StartRound(Network::QuestionEvent questionEventData) {
+  if (_watching) return StartWatchRound(questionEventData);
   if (BRScoreHandler::GetCanBeEliminated()) {
     MyLogger::Log("Potentially Gonna Be Eliminated");
     return;
@@ -352,6 +357,7 @@ void BattleRoyalHandler::LogCardShown(const Network::QuestionEvent& question) co
 }
 
 void BattleRoyalHandler::Current_OnQuestionSwiped(SwipeActions action) {
+  if (_watching) return;  // a watcher's card takes no answer and no tool
   switch (action) {
     case SwipeActions::TRUE:
     case SwipeActions::FALSE:
@@ -416,13 +422,14 @@ void BattleRoyalHandler::SendAnswer(SwipeActions action) {
 }
 
 void BattleRoyalHandler::HandleCardMovedOut() {
-  if (!_currentAnswerToSend) return;
+  if (!_currentAnswerToSend || _watching) return;
   Send(SocketEvents::ANSWER, *_currentAnswerToSend);
   _currentAnswerToSend.reset();
   ++_currentRound;
 }
 
 void BattleRoyalHandler::SendTool(SwipeActions tool, const char* name, bool getQuestion) {
+  if (_watching) return;
   _currentToolEnum = tool;
   _currentTool = name;
   if (tool == SwipeActions::FREEZE) _isFrozen = true;
@@ -490,7 +497,11 @@ void BattleRoyalHandler::HandleEliminateEvent(const Network::EliminatedEvent& el
   GameStatusSO::Shared().CurrentGameState = Utils::GameState::NONE;
   GetActiveLobbies();
   const int clubId = ParseClub(eliminatedEvent.mostPlayedClub);
-  if (_battleRoyalUI) _battleRoyalUI->GameEnd(SocketEvents::ELIMINATED, eliminatedEvent, clubId);
+  if (_battleRoyalUI) {
+    // The game goes on without this player, who may watch the rest from the reward screen.
+    if (auto* screen = _battleRoyalUI->_gameEndRewardScreen) screen->SetWatchable(true);
+    _battleRoyalUI->GameEnd(SocketEvents::ELIMINATED, eliminatedEvent, clubId);
+  }
   if (auto* hub = Utils::GameEvents::Current()) _onLobbyExpired = hub->OnLobbyExpired.Add([this] { HandleLobbyExpiry(); });
   MyLogger::Log("ELIMINATED " + Network::MySerializer::Serialize(eliminatedEvent));
   WaitForTimeAndStartRoundHandle.stop();
@@ -515,6 +526,122 @@ void BattleRoyalHandler::HandleGameEndEvent(const Network::EliminatedEvent& elim
   if (auto* hub = Utils::GameEvents::Current()) _onLobbyExpired = hub->OnLobbyExpired.Add([this] { HandleLobbyExpiry(); });
   MyLogger::Log("GAME_END " + Network::MySerializer::Serialize(eliminatedEvent));
   WaitForTimeAndStartRoundHandle.stop();
+}
+
+// ---- watching
+
+void BattleRoyalHandler::StartWatching() {
+  if (_watching || _watchEnded) return;
+  _watching = true;
+  _watchedCards = 0;
+  _watchAnswer = -1;
+  _currentAnswerToSend.reset();
+  _lastSignOfGame = ServerNow();
+  if (_battleRoyalUI) _battleRoyalUI->SetWatching(true);
+  MyLogger::Log("Watching the rest of the game " + LobbyId());
+  SendWatchGame();
+}
+
+void BattleRoyalHandler::SendWatchGame() {
+  Network::OrderedMap<std::string, std::string> data;
+  data["playerId"] = SessionPlayerId();
+  data["lobbyId"] = LobbyId();
+  Send(SocketEvents::WATCH_GAME, data);
+}
+
+void BattleRoyalHandler::LeaveWatch() {
+  if (!_watching) return;
+  auto* end = _battleRoyalUI ? _battleRoyalUI->_gameEndRewardScreen : nullptr;
+  if (end) return end->OnClickBack();
+  GoToLobby();
+}
+
+// What a watcher does with the game's messages; false leaves one to the ordinary handling
+// (the next lobby's data, the boards).
+bool BattleRoyalHandler::HandleWatchEvent(SocketEvents kind, const std::string& data) {
+  using Network::MySerializer;
+  if (kind == SocketEvents::QUESTION || kind == SocketEvents::NEW_QUESTION || kind == SocketEvents::WATCH_GAME ||
+      kind == SocketEvents::ROUND_RESULT)
+    _lastSignOfGame = ServerNow();
+  switch (kind) {
+    case SocketEvents::QUESTION:
+    case SocketEvents::NEW_QUESTION:
+      if (auto q = MySerializer::Deserialize<Network::QuestionEvent>(data)) HandleQuestion(*q);
+      return true;
+    case SocketEvents::WATCH_GAME:
+      if (auto w = MySerializer::Deserialize<Network::WatchStateEvent>(data))
+        if (_battleRoyalUI && _battleRoyalUI->txt_playerCount)
+          _battleRoyalUI->txt_playerCount->text = std::to_string(w->playerCount);
+      return true;
+    case SocketEvents::ROUND_RESULT:
+      if (auto r = MySerializer::Deserialize<Network::RoundResultEvent>(data)) {
+        // A result for a card not shown (it came before its time) still gives the count.
+        const bool ours = r->qusId == _currentQuestionId && _currentCard;
+        if (ours) _watchAnswer = r->answer;
+        if (_battleRoyalUI) _battleRoyalUI->ShowWatchAnswer(ours ? r->answer : -1, r->playerCount);
+      }
+      return true;
+    case SocketEvents::WATCH_END: {
+      auto result = MySerializer::Deserialize<Network::EliminatedEvent>(data);
+      auto end = MySerializer::Deserialize<Network::WatchEndEvent>(data);
+      if (result && end) EndWatch(*result, *end);
+      return true;
+    }
+    case SocketEvents::PLAYER_CONNECTED:
+      // A new socket after a drop: the server hears again that this player watches.
+      SendWatchGame();
+      return false;
+    case SocketEvents::START_GAME:
+    case SocketEvents::VALIDATE_ANSWER:
+    case SocketEvents::VERIFY_TOOL:
+    case SocketEvents::ANSWER:
+    case SocketEvents::ELIMINATED:
+    case SocketEvents::GAME_END:
+      return true;  // a watcher plays no more: nothing of its own game is redone
+    default:
+      return false;
+  }
+}
+
+void BattleRoyalHandler::StartWatchRound(const Network::QuestionEvent& question) {
+  if (_gameStartTimer) _gameStartTimer->Close();
+  _currentQuestionId = question.question1.id;
+  _currentRound = question.currentRound;
+  _watchAnswer = -1;
+  if (!_cardPool.IsReady()) _cardPool.Init(_cardParent);
+  _currentCard = _cardPool.Take();
+  if (_currentCard) {
+    _currentCard->Init(question.question1, GetNextImage(), _battleRoyalUI);
+    if (auto* second = _currentCard->get_component<SecondCard>()) {
+      second->set_enabled(true);
+      second->MakeFirst();
+    }
+    // Shown, not played: neither a drag, a double tap nor a key reaches the card.
+    for (auto* swipe : _currentCard->node().get_components<SwipeEffect>()) swipe->set_enabled(false);
+    for (auto* tap : _currentCard->node().get_components<DoubleTap>()) tap->set_enabled(false);
+    _currentCard->node().set_as_last_sibling();
+    _currentCard->node().set_active(true);
+    LogCardShown(question);
+  }
+  ++_watchedCards;
+  if (_battleRoyalUI) {
+    _battleRoyalUI->ShowWatchAnswer(-1, -1);
+    _battleRoyalUI->UpdateRound(question.playerCount, 0, UnixTimeStampToDateTime(question.nextQuesTime));
+    _battleRoyalUI->SimTimer();
+  }
+}
+
+void BattleRoyalHandler::EndWatch(const Network::EliminatedEvent& result, const Network::WatchEndEvent& end) {
+  _watching = false;
+  _watchEnded = true;
+  _watchWinner = end.winnerName;
+  WaitForTimeAndStartRoundHandle.stop();
+  ReleaseCard();
+  MyLogger::Log("Watched to the end of " + end.lobbyId + ", won by " + end.winnerName);
+  if (!_battleRoyalUI) return;
+  _battleRoyalUI->SetWatching(false);
+  if (auto* screen = _battleRoyalUI->_gameEndRewardScreen) screen->SetWatchable(false);
+  _battleRoyalUI->GameEnd(SocketEvents::ELIMINATED, result, ParseClub(result.mostPlayedClub));
 }
 
 void BattleRoyalHandler::GoToLobby() {

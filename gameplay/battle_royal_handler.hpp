@@ -15,6 +15,7 @@
 #include "engine/ui/texture.hpp"
 #include "gameplay/card.hpp"
 #include "gameplay/game_mode_handlers.hpp"
+#include "gameplay/watch_records.hpp"
 #include "lobby/category_so.hpp"
 #include "core/json/my_serializer.hpp"
 #include "core/records/socket_events.hpp"
@@ -83,6 +84,18 @@ class BattleRoyalHandler : public engine::SceneSingleton<BattleRoyalHandler>, pu
   void ReleaseCard();
   void GoToLobby();
 
+  // ---- watching the rest of the game after elimination: cards at their time, no input, the
+  // answer once each round closes, the reward screen again at the end.
+  void StartWatching();
+  // Leaves as the reward screen's back does.
+  void LeaveWatch();
+  bool IsWatching() const { return _watching; }
+  bool WatchEnded() const { return _watchEnded; }
+  int WatchedCards() const { return _watchedCards; }
+  // The last closed round's right answer (1 TRUE, 0 FALSE), -1 while a card is open.
+  int WatchAnswer() const { return _watchAnswer; }
+  const std::string& WatchWinner() const { return _watchWinner; }
+
   // ---- question pictures
   engine::TexturePtr GetNextImage();
   void ParseAndStoreImages();
@@ -129,6 +142,10 @@ class BattleRoyalHandler : public engine::SceneSingleton<BattleRoyalHandler>, pu
   engine::Task WaitForTimeAndStartRound(UtcTime displayTime, Network::QuestionEvent questionEventData);
   engine::Task DecodingPass();
   void SendTool(SwipeActions tool, const char* name, bool getQuestion);
+  bool HandleWatchEvent(SocketEvents kind, const std::string& data);
+  void SendWatchGame();
+  void StartWatchRound(const Network::QuestionEvent& question);
+  void EndWatch(const Network::EliminatedEvent& result, const Network::WatchEndEvent& end);
   void LogCardShown(const Network::QuestionEvent& question) const;
   UtcTime ServerNow() const;
   template <class T>
@@ -154,6 +171,9 @@ class BattleRoyalHandler : public engine::SceneSingleton<BattleRoyalHandler>, pu
   static constexpr std::chrono::seconds kQuietGameLimit{20};
   UtcTime _lastSignOfGame{};
   bool _gameOver = false, _leftQuietGame = false;
+  bool _watching = false, _watchEnded = false;
+  int _watchedCards = 0, _watchAnswer = -1;
+  std::string _watchWinner;
   Utils::SubscriptionSet _subscriptions;
   Utils::Subscription _onLobbyExpired;
 };

@@ -441,6 +441,34 @@ void BattleRoyalUI::UpdateLobby(const Network::LobbyDatum& lobbyDatum) {
   _gameEndRewardScreen->StartCount(lobbyDatum.gameStartTime);
 }
 
+void BattleRoyalUI::SetWatching(bool watching) {
+  for (auto* n : _hiddenWhileWatching)
+    if (n) n->set_active(!watching);
+  if (_watchPanel) _watchPanel->set_active(watching);
+  if (_mainPanel) _mainPanel->set_active(true);
+  ShowWatchAnswer(-1, -1);
+  if (!watching) StopTimer();
+}
+
+void BattleRoyalUI::ShowWatchAnswer(int answer, int playerCount) {
+  if (playerCount >= 0 && txt_playerCount) txt_playerCount->text = std::to_string(playerCount);
+  if (!_txtWatchAnswer) return;
+  if (answer != 0 && answer != 1) {
+    _txtWatchAnswer->node().set_active(false);
+    return;
+  }
+  PauseTimer();
+  const bool truth = answer == 1;
+  const std::string word = Localization::LocalizationSystem::GetLocalizedValue(truth ? "tutorialAnimationTRUE" : "tutorialAnimationFALSE");
+  std::string text = Localization::LocalizationSystem::GetLocalizedValue("watchAnswer");
+  const std::string slot = "{{answer}}";
+  if (auto at = text.find(slot); at != std::string::npos) text.replace(at, slot.size(), word);
+  else text = word;
+  _txtWatchAnswer->text = text;
+  _txtWatchAnswer->color = truth ? _watchTrueColor : _watchFalseColor;
+  _txtWatchAnswer->node().set_active(true);
+}
+
 void BattleRoyalUI::GameEnd(Network::SocketEvents eventName, const Network::EliminatedEvent& eliminatedEvent,
                             int clubId) {
   HideIndicator();

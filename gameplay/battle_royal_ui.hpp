@@ -113,12 +113,17 @@ class BattleRoyalUI : public engine::Component {
   engine::ClipSlot _freezeTickSound{this, "_freezeTickSound"};
   engine::ClipSlot _freezeOuttro{this, "_freezeOuttro"};
   GameEndRewardScreen* _gameEndRewardScreen = nullptr;
+  // Watching after elimination: the banner in place of the tools, and what it hides.
+  engine::Node* _watchPanel = nullptr;
+  engine::Text* _txtWatchAnswer = nullptr;
+  std::vector<engine::Node*> _hiddenWhileWatching;
 
   engine::Color _passColor{0.85882354f, 0.76862746f, 0.26666668f, 1};
   engine::Color _incorrectColor{0.7921569f, 0.10980392f, 0.10980392f, 1};
   engine::Color _correctColor{0.20392157f, 0.7019608f, 0.20392157f, 1};
   engine::Color _showColor{0.7372549f, 0.30588236f, 0.89411765f, 1};
   engine::Color _freezeColor = engine::Color::hex(0x4FC3F7);
+  engine::Color _watchTrueColor = _correctColor, _watchFalseColor = _incorrectColor;
 
   void Init(float maxTimeToAnswer, int playerCount, float freezeTime, std::function<void()> onAnimationDone);
   void InitializeLifeAndTools(int lifeCount, int passCount, int freezeCount, int showCount);
@@ -142,6 +147,9 @@ class BattleRoyalUI : public engine::Component {
   void SetGameComplete() { _gameComplete = true; }
   void SetNextQuestionTime(UtcTime t) { _nextQuestionTime = t; }
   void UpdateLobby(const Network::LobbyDatum& lobbyDatum);
+  void SetWatching(bool watching);
+  // The closed round's right answer (1 TRUE, 0 FALSE; anything else clears it) and who is left.
+  void ShowWatchAnswer(int answer, int playerCount);
   void GameEnd(Network::SocketEvents eventName, const Network::EliminatedEvent& eliminatedEvent, int clubId);
 
   bool TimerRunning() const { return _timerCoroutine.running(); }

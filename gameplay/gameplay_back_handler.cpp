@@ -20,6 +20,9 @@ void GameplayBackHandler::HandleBackPressed() {
   // A dialog over the game closes first; the key is held over several frames, one is enough.
   auto& input = engine().input();
   if (input.key_down(engine::Key::Escape) && Utils::BackKeyStack::CloseTopmost(engine().time().frame_count)) return;
+  // Watching the rest of a game: back leaves it, as the reward screen's back does.
+  if (auto* handler = BattleRoyalHandler::Instance(); handler && handler->IsWatching() && input.key_down(engine::Key::Escape))
+    return handler->LeaveWatch();
   if (!UniversalConstants::IsBurgerActive && UniversalConstants::IsRulesActive && _burgerMenuCloseOfficialRules)
     _burgerMenuCloseOfficialRules();
 }

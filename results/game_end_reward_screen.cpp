@@ -11,6 +11,7 @@
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
+#include "engine/widgets/layout.hpp"
 #include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
 #include "core/logger/my_logger.hpp"
@@ -70,6 +71,7 @@ std::string GameEndRewardScreen::FormatCountdown(std::chrono::milliseconds remai
 void GameEndRewardScreen::start() {
   if (_playAgainButton) _playAgainButton->on_click.add_listener([this] { OnClickPlayAgain(); });
   if (_backButton) _backButton->on_click.add_listener([this] { OnClickBack(); });
+  if (_watchButton) _watchButton->on_click.add_listener([this] { OnClickWatch(); });
 }
 
 // ---- opening
@@ -144,6 +146,7 @@ void GameEndRewardScreen::Init(SocketEvents eventName, const Network::Eliminated
 
   _eventName = eventName;
   _shown = true;
+  SetWatchable(_watchable && eventName == SocketEvents::ELIMINATED);
   UniversalConstants::CurrentScreen = Utils::Screens::GameEndRewardScreen;
   node().set_active(true);
   if (_navigation) _navigation->set_active(false);
@@ -172,6 +175,10 @@ engine::Task GameEndRewardScreen::Reveal() {
   if (_statsPanel) tw::anchor_pos_y(_statsPanel, kStatsPanelY, 1.0f).set_ease(engine::Ease::OutSine);
   if (_setBurgerMenuScreen) _setBurgerMenuScreen(3);
   if (_navigation) _navigation->set_active(true);
+  // The row is laid out for the buttons it shows from the first frame they can be tapped.
+  if (_watchButton)
+    if (auto* parent = _watchButton->node().parent())
+      if (auto* row = parent->get_component<engine::HorizontalLayoutGroup>()) row->rebuild_now();
   co_await engine::seconds(kMusicAfter);
   Raise([](GameEvents& h) { h.PlayDefaultMusic(); });
 }
@@ -262,6 +269,30 @@ void GameEndRewardScreen::OnClickBack() {
   Utils::Fader* fader = _fader ? _fader : engine().find_object_of_type<Utils::Fader>(true);
   if (fader) fader->FadeToBlack(go);
   else go();
+}
+
+void GameEndRewardScreen::SetWatchable(bool watchable) {
+  _watchable = watchable;
+  if (!_watchButton) return;
+  _watchButton->node().set_active(watchable);
+  // Three buttons share the bar while Watch is there; two otherwise.
+  if (_backButton) _backButton->node().set_size_delta({watchable ? 250.0f : 360.0f, _backButton->node().size_delta().y});
+  if (_playAgainButton)
+    _playAgainButton->node().set_size_delta({watchable ? 380.0f : 600.0f, _playAgainButton->node().size_delta().y});
+  if (auto* parent = _watchButton->node().parent())
+    if (auto* row = parent->get_component<engine::HorizontalLayoutGroup>()) row->rebuild_now();
+}
+
+void GameEndRewardScreen::OnClickWatch() {
+  if (!_watchable || !_shown || !_onWatch) return;
+  _shown = false;
+  _nativeSideRoutine.stop();  // a guest watching is handed over when leaving instead
+  if (_navigation) _navigation->set_active(false);
+  // Only the panel goes: the screen itself stays active, so the next lobby's countdown runs on
+  // for when it comes back.
+  if (_mainPanel) _mainPanel->node().set_active(false);
+  Raise([](GameEvents& h) { h.ButtonSound(1); });
+  _onWatch();
 }
 
 void GameEndRewardScreen::SendToOnboarding() {

@@ -48,6 +48,8 @@ class GameEndRewardScreen : public engine::Component {
   // Filled by the scene: the category store's club names and the burger menu's screen.
   std::function<std::string(std::int32_t)> _clubNameOf;
   std::function<void(int)> _setBurgerMenuScreen;
+  // Filled by the game scene: starts watching the game (the screen has hidden itself).
+  std::function<void()> _onWatch;
 
   Utils::ScreenTransistions* _mainPanel = nullptr;
   engine::Node* _statsPanel = nullptr;
@@ -70,6 +72,8 @@ class GameEndRewardScreen : public engine::Component {
   engine::Node* _navigation = nullptr;
   engine::Button* _playAgainButton = nullptr;
   engine::Button* _backButton = nullptr;
+  // Shown to a player put out while the game goes on: the rest of it can be watched.
+  engine::Button* _watchButton = nullptr;
   Utils::Fader* _fader = nullptr;
   engine::ClipSlot _gameWinSound{this, "_gameWinSound"};
   engine::ClipSlot _gameLoseSound{this, "_gameLoseSound"};
@@ -79,6 +83,11 @@ class GameEndRewardScreen : public engine::Component {
   void StartCount(std::int64_t timeForGameStart);
   void OnClickPlayAgain();
   void OnClickBack();
+  void OnClickWatch();
+  // Whether Init offers the Watch control: set for an elimination while the game goes on,
+  // cleared when the game's end brings the screen back.
+  void SetWatchable(bool watchable);
+  bool IsWatchable() const { return _watchable; }
 
   bool IsShown() const { return _shown; }
   Network::SocketEvents EventName() const { return _eventName; }
@@ -104,6 +113,7 @@ class GameEndRewardScreen : public engine::Component {
   void SendToOnboarding();
 
   bool _shown = false;
+  bool _watchable = false;
   bool _handedOver = false;
   int _clubId = 0;
   Network::EliminatedEvent _result;

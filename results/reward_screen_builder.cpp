@@ -156,13 +156,16 @@ GameEndRewardScreen* BuildGameEndRewardScreen(Node* parent) {
   nav->set_anchored_position({0, 0});
   AddFill(nav, s.panel, 0);
   Node* buttons = nav->add_child("Buttons");
-  buttons->place({0, 0}, {1000, s.button_height});
+  buttons->place({0, 0}, {1040, s.button_height});
   auto* layout = buttons->add_component<engine::HorizontalLayoutGroup>();
   layout->spacing = s.button_spacing;
   layout->child_alignment = engine::Alignment::MiddleCenter;
   auto labelOf = [](engine::Button* b) { return b->node().find_child("Label")->get_component<engine::Text>(); };
   screen->_backButton = Utils::BuildButton(buttons, "BackBTN", "", false, {360, s.button_height});
   Localize(labelOf(screen->_backButton), "rewardBackToLobby")->uppercase = true;
+  screen->_watchButton = Utils::BuildButton(buttons, "WatchBTN", "", false, {300, s.button_height});
+  Localize(labelOf(screen->_watchButton), "rewardWatch")->uppercase = true;
+  screen->_watchButton->node().set_active(false);
   screen->_playAgainButton = Utils::BuildButton(buttons, "PlayAgainBTN", "", true, {600, s.button_height});
   Localize(labelOf(screen->_playAgainButton), "rewardPlayAgain")->uppercase = true;
   layout->rebuild_now();

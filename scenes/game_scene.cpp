@@ -192,6 +192,34 @@ void BuildOverHud(Node* canvas, BattleRoyal::BattleRoyalUI* ui) {
   ui->txt_currentAnswerScore->node().set_active(false);
 }
 
+// Watching after elimination: in place of the tools, what is being watched, the closed round's
+// answer and a way back to the lobby.
+void BuildWatchPanel(Node* hud, BattleRoyal::BattleRoyalUI* ui) {
+  const UiStyle& s = UiStyle::Current();
+  for (const char* name : {"PassTool", "FreezeTool", "ShowTool", "HintFalse", "HintTrue", "HintFalseArrow", "HintTrueArrow"})
+    if (Node* n = hud->find_child(name)) ui->_hiddenWhileWatching.push_back(n);
+  ui->_watchTrueColor = s.answer_true;
+  ui->_watchFalseColor = s.answer_false;
+  Node* panel = hud->add_child("WatchPanel");
+  panel->place({0, -790}, {1000, 250});
+  Fill(panel, s.panel, 40);
+  Icon(panel, "Icon", Icons::Show, 64, {-420, 60}, s.muted_text);
+  auto* title = Localize(TextAt(panel, "Title", "", s.small_size, {-150, 60}, {440, 60}, s.muted_text, true), "watchWatching");
+  title->uppercase = true;
+  title->align = engine::HAlign::Left;
+  ui->_txtWatchAnswer = TextAt(panel, "Answer", "", s.body_size, {-130, -50}, {480, 80}, s.text, true);
+  ui->_txtWatchAnswer->align = engine::HAlign::Left;
+  ui->_txtWatchAnswer->node().set_active(false);
+  engine::Button* leave = Utils::BuildButton(panel, "LeaveBTN", "", false, {300, s.button_height});
+  leave->node().set_anchored_position({320, 0});
+  Localize(leave->node().find_child("Label")->get_component<engine::Text>(), "rewardBackToLobby")->uppercase = true;
+  leave->on_click.add_listener([] {
+    if (auto* handler = BattleRoyalHandler::Instance()) handler->LeaveWatch();
+  });
+  panel->set_active(false);
+  ui->_watchPanel = panel;
+}
+
 GameStartTimer* BuildStartTimer(Node* canvas) {
   const UiStyle& s = UiStyle::Current();
   Node* panel = canvas->add_child("StartCountdown");
@@ -317,6 +345,7 @@ void BuildGameScene(engine::Engine& engine) {
   BattleRoyal::BattleRoyalUI* ui = BuildHud(canvas);
   Node* cards = canvas->add_child("Cards");
   cards->place({0, -30}, {880, 1180});
+  BuildWatchPanel(ui->_mainPanel, ui);
   BuildOverHud(canvas, ui);
   ui->_gameEndRewardScreen = BuildGameEnd(canvas);
   WireSounds(ui, ui->_gameEndRewardScreen);
@@ -335,6 +364,7 @@ void BuildGameScene(engine::Engine& engine) {
   handler->scoreHandler = score;
   controller->add_component<GameplayBackHandler>();
   controller->add_component<GameplayKeys>();
+  ui->_gameEndRewardScreen->_onWatch = [handler] { handler->StartWatching(); };
   AttachGameChrome(canvas, ui->_gameEndRewardScreen);
 }
 

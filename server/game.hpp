@@ -96,6 +96,7 @@ private:
   bool on_active_lobbies(std::uint64_t member, const json& data, std::int64_t now);
   bool on_watch_lobby(std::uint64_t member, const json& data, std::int64_t now);
   bool on_leaderboard_history(std::uint64_t member, const json& data, std::int64_t now);
+  bool on_watch_game(std::uint64_t member, const json& data, std::int64_t now);
   bool on_first_question(std::uint64_t member, const json& data, std::int64_t now);
   bool handle_answer(std::uint64_t member, const json& data, std::int64_t now);
   bool handle_tool(std::uint64_t member, const json& data, std::int64_t now);

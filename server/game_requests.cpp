@@ -39,6 +39,7 @@ void Game::on_socket_text(std::uint64_t member, const std::string& text) {
       {"WATCH_LOBBY", &Game::on_watch_lobby},
       {"GET_LEADERBOARD_HISTORY", &Game::on_leaderboard_history},
       {"FIRST_QUESTION", &Game::on_first_question},
+      {"WATCH_GAME", &Game::on_watch_game},
       {"VERIFY_ANSWER", &Game::handle_answer},
       {"TOOL", &Game::handle_tool},
   };
@@ -84,6 +85,29 @@ bool Game::on_watch_lobby(std::uint64_t member, const json& data, std::int64_t) 
 bool Game::on_leaderboard_history(std::uint64_t member, const json&, std::int64_t now) {
   send(member, "LEADERBOARD_HISTORY",
        ojson{{"history", leaderboard_history(store_.recent_games(10), member, media_base())}, {"currentServertime", now}});
+  return true;
+}
+
+// An eliminated player follows the rest of their game. The answer says where it stands and,
+// with a round open, its card comes at once; a game already over answers with its end.
+bool Game::on_watch_game(std::uint64_t member, const json& data, std::int64_t now) {
+  Lobby* l = find_lobby(str_of(data, "lobbyId"));
+  Player* p = l ? l->player(member) : nullptr;
+  if (!p || p->bot || l->state == Lobby::State::Open) {
+    refuse(member, 404, "You played no game of that lobby.");
+    return false;
+  }
+  if (l->state == Lobby::State::Running && p->alive) {
+    refuse(member, 409, "You are still playing: a game is watched once you are out.");
+    return false;
+  }
+  if (l->state == Lobby::State::Done) {
+    send(member, "WATCH_END", watch_end_event(*l, *p, media_base(), store_.most_played_club(member)));
+    return true;
+  }
+  l->game_watchers.insert(member);
+  send(member, "WATCH_GAME", watch_state_event(*l, settings_.timings.answer_ms, now));
+  if (l->round_open) send_question(*l, *p, "QUESTION");
   return true;
 }
 

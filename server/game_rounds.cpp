@@ -103,6 +103,8 @@ void Game::open_round(Lobby& lobby) {
     it->second.second.push_back(p.m.id);
   }
   for (auto& [key, group] : groups) send_to(group.second, std::move(group.first));
+  for (auto id : lobby.game_watchers)
+    if (Player* w = lobby.player(id)) send_question(lobby, *w);
 }
 
 void Game::settle(Lobby& lobby, Player& p) {
@@ -202,6 +204,9 @@ void Game::close_round(Lobby& lobby, std::int64_t now) {
     p.prize = p.rank >= 1 && p.rank <= static_cast<int>(settings_.prizes.size())
                   ? settings_.prizes[static_cast<std::size_t>(p.rank - 1)].second : 0.0;
   }
+  // Those watching hear the answer and the count left before anyone's end.
+  for (auto id : lobby.game_watchers)
+    if (Player* w = lobby.player(id)) send(id, "ROUND_RESULT", round_result_event(lobby, *w));
   if (finished) {
     end_game(lobby, now);
     for (auto* p : out)
@@ -251,6 +256,9 @@ void Game::end_game(Lobby& lobby, std::int64_t now) {
     rec.results.push_back(std::move(r));
   }
   store_.record_game(rec);
+  for (auto id : lobby.game_watchers)
+    if (const Player* w = lobby.player(id)) send(id, "WATCH_END", watch_end_event(lobby, *w, media_base(), store_.most_played_club(id)));
+  lobby.game_watchers.clear();
   for (auto* p : alive)
     if (!p->bot) send(p->m.id, "GAME_END", eliminated_event(lobby, *p, media_base(), store_.most_played_club(p->m.id)));
   ojson board = ojson::array();

@@ -55,6 +55,8 @@ struct Lobby {
   std::unordered_map<std::uint64_t, std::size_t> index;  // member id to place in players
   std::map<int, std::vector<Question>> questions;  // by topic, one per round
   std::set<std::uint64_t> watchers;
+  // Eliminated players who follow the rest of the game: its cards, each round's answer, its end.
+  std::set<std::uint64_t> game_watchers;
   std::vector<std::pair<std::int64_t, std::size_t>> bot_schedule;  // time, bot pool index
   bool bots_scheduled = false;
   int round = -1;

@@ -90,6 +90,38 @@ ojson eliminated_event(const Lobby& lobby, const Player& p, const std::string& m
   return e;
 }
 
+ojson round_result_event(const Lobby& lobby, const Player& watcher) {
+  const Question* q = lobby.question(watcher);
+  ojson e;
+  e["lobbyId"] = lobby.id;
+  e["qusId"] = q ? q->id : 0;
+  e["answer"] = q ? (q->truth ? 1 : 0) : -1;
+  e["currentRound"] = lobby.round;
+  e["playerCount"] = lobby.alive_count();
+  return e;
+}
+
+ojson watch_state_event(const Lobby& lobby, std::int64_t answer_ms, std::int64_t now_ms) {
+  ojson e;
+  e["lobbyId"] = lobby.id;
+  e["currentRound"] = lobby.round;
+  e["roundOpen"] = lobby.round_open;
+  e["playerCount"] = lobby.alive_count();
+  e["answerTime"] = static_cast<double>(answer_ms);
+  e["currentServertime"] = now_ms;
+  return e;
+}
+
+ojson watch_end_event(const Lobby& lobby, const Player& watcher, const std::string& media_base, int most_played_club) {
+  ojson e = eliminated_event(lobby, watcher, media_base, most_played_club);
+  e["lobbyId"] = lobby.id;
+  std::string winner;
+  for (const auto& p : lobby.players)
+    if (p.rank == 1) winner = p.display_name;
+  e["winnerName"] = winner;
+  return e;
+}
+
 ojson start_game_event(const Lobby& lobby, const Player& p, std::int64_t next_question_ms, std::int64_t answer_ms,
                        int player_count, std::int64_t now_ms) {
   ojson s;

@@ -35,6 +35,12 @@ ojson verdict_event(std::int64_t question_id, int verdict, std::uint64_t member,
                     double points);
 // VERIFY_TOOL: the same members, the player named ahead of the verdict.
 ojson tool_verdict_event(std::int64_t question_id, int verdict, std::uint64_t member, ojson tools, double score);
+// ROUND_RESULT to those watching: the closed round's right answer and who is still in.
+ojson round_result_event(const Lobby& lobby, const Player& watcher);
+// WATCH_GAME's answer: where the game stands.
+ojson watch_state_event(const Lobby& lobby, std::int64_t answer_ms, std::int64_t now_ms);
+// WATCH_END: the watcher's own final figures, with the game's winner.
+ojson watch_end_event(const Lobby& lobby, const Player& watcher, const std::string& media_base, int most_played_club);
 // A row of the game's LEADERBOARD.
 ojson standing(const Player& p);
 // LEADERBOARD_HISTORY: the recent games, newest first, each with its top ten and the member's own row.

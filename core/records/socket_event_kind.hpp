@@ -34,6 +34,10 @@ enum class SocketEvents : std::int32_t {
   LEADERBOARD_HISTORY = 23,
   LEADERBOARD_UPDATED = 24,
   FIRST_QUESTION = 25,
+  // Watching a game after elimination.
+  WATCH_GAME = 26,
+  ROUND_RESULT = 27,
+  WATCH_END = 28,
 };
 
 struct SocketEventMapping {

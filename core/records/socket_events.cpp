@@ -14,7 +14,7 @@ struct KindNames {
 
 // Four kinds travel under another name: the server's "ANSWER" is the validation of an answer,
 // the client's answer goes out as "VERIFY_ANSWER".
-constexpr std::array<KindNames, 26> kKinds{{
+constexpr std::array<KindNames, 29> kKinds{{
     {SocketEvents::UNDEFINED, "UNDEFINED", ""},
     {SocketEvents::START_GAME, "START_GAME", "START_GAME"},
     {SocketEvents::QUESTION, "QUESTION", "QUESTION"},
@@ -41,6 +41,9 @@ constexpr std::array<KindNames, 26> kKinds{{
     {SocketEvents::LEADERBOARD_HISTORY, "LEADERBOARD_HISTORY", "LEADERBOARD_HISTORY"},
     {SocketEvents::LEADERBOARD_UPDATED, "LEADERBOARD_UPDATED", "LEADERBOARD_UPDATED"},
     {SocketEvents::FIRST_QUESTION, "FIRST_QUESTION", "FIRST_QUESTION"},
+    {SocketEvents::WATCH_GAME, "WATCH_GAME", "WATCH_GAME"},
+    {SocketEvents::ROUND_RESULT, "ROUND_RESULT", "ROUND_RESULT"},
+    {SocketEvents::WATCH_END, "WATCH_END", "WATCH_END"},
 }};
 
 const KindNames* Lookup(SocketEvents kind) {

@@ -296,10 +296,73 @@ TEST_F(BotEndToEndTest, TheTerminalShowsTheTranscriptAndVerboseShowsEveryLine) {
 TEST_F(BotEndToEndTest, UnknownStrategyAndBotOptionsWithoutABotAreRefused) {
   const std::string record = server_->session("Options");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--bot", "clever"}, {"--games", "2"}, {"--bot", "true", "--games", "0"}, {"--bot", "true", "--seed", "-1"}}) {
+           {"--bot", "clever"}, {"--games", "2"}, {"--bot", "true", "--games", "0"}, {"--bot", "true", "--seed", "-1"}, {"--watch", "--verbose"}}) {
     ClientProcess client(record, args);
     EXPECT_EQ(client.wait(10s), 2) << args[0] << " " << args[1] << ": " << client.output();
   }
+}
+
+TEST_F(BotEndToEndTest, AnEliminatedBotWatchesToTheEndAndPrintsItsFinalLine) {
+  // Server bots that never miss, so the game goes on for rounds after the idle bot is out.
+  test_support::TempFolder folder{"varnelo-watch"};
+  const std::string config = (folder.path() / "settings.json").string();
+  {
+    std::ofstream out(config);
+    out << R"({"profile": "fast", "bots": {"accuracy": 1.0}, "timings": {"questionsPerGame": 6,)"
+        << R"( "lobbyCountdownMs": 12000, "lobbyGapMs": 12000}})";
+  }
+  const std::string data = (folder.path() / "data").string();
+  varnelo::server::testing::ServerProcess server;
+  const int port = server.start({VARNELO_SERVER_BIN, "--port", "0", "--data", data, "--config", config});
+  ASSERT_GT(port, 0) << server.error();
+  const std::string record = test_support::command_output(
+      {VARNELO_SERVER_BIN, "session", "--name", "Watcher", "--port", std::to_string(port), "--data", data, "--config", config});
+  ASSERT_FALSE(record.empty());
+
+  ClientProcess client(record, {"--bot", "idle", "--watch"});
+  const auto status = client.wait(90s);
+  ASSERT_TRUE(status.has_value()) << client.output();
+  EXPECT_EQ(*status, 0) << client.output();
+  const auto games = GameLines(client);
+  ASSERT_EQ(games.size(), 1u) << client.output();
+  EXPECT_EQ(games[0].rank, games[0].players) << "never answering, it is out first";
+
+  static const std::regex watched(R"(^bot: watched to the end lobby=(\S+) winner=(\S+) cards=(\d+)$)");
+  const auto lines = Lines(client);
+  std::size_t watching = lines.size(), end = lines.size(), over = lines.size();
+  std::smatch m;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("bot: watching lobby=", 0) == 0) watching = std::min(watching, i);
+    if (std::regex_match(lines[i], m, watched)) {
+      end = i;
+      EXPECT_EQ(m[1], games[0].lobby);
+      EXPECT_NE(m[2], "none") << "a game watched to its end has a winner";
+      EXPECT_GE(std::stoi(m[3]), 1) << lines[i];
+    }
+    if (lines[i].rfind("bot: game over", 0) == 0) over = i;
+  }
+  ASSERT_LT(watching, end) << client.output();
+  ASSERT_EQ(end + 1, over) << "the game's line comes with the final figures, after the watch" << client.output();
+  // Between tapping Watch and the end only watched cards are told: no answer, tool or lost gesture.
+  int cards = 0;
+  for (std::size_t i = watching + 1; i < end; ++i) {
+    EXPECT_EQ(lines[i].rfind("bot: watch round ", 0), 0u) << lines[i];
+    ++cards;
+  }
+  EXPECT_GE(cards, 1);
+  ExpectAgrees(games[0], [&] {
+    // This server is the test's own, not the fixture's.
+    const json rec = json::parse(record);
+    varnelo::server::testing::WsClient ws;
+    if (!ws.connect(port, "/socket", rec["token"])) return json();
+    ws.send(Env("PLAYER_DETAILS", {{"playerId", rec["member-id"]}}));
+    ws.send(Env("GET_LEADERBOARD_HISTORY", {{"playerId", std::to_string(rec["member-id"].get<std::uint64_t>())}}));
+    auto reply = ws.wait_for("LEADERBOARD_HISTORY", 5s);
+    if (reply)
+      for (const auto& game : (*reply)["data"]["history"])
+        if (game["lobbyId"] == games[0].lobby) return game["selfData"];
+    return json();
+  }());
 }
 
 TEST_F(BotEndToEndTest, LinkCutForThreeSecondsMidGameThePlayerReconnectsAndPlaysOn) {

@@ -197,6 +197,7 @@ TEST_F(LobbyFocusTest, EachScreenHasItsControlsInOrder) {
         "Panel/OfficialRulesBTN", "Panel/ProfileSettingsBTN", "Panel/SoundBTN", "BurgerMenu/ToggleButton"}},
       {"profile settings", [&] { Tap(&menu->_profileButton->node(), 1.2); },
        {"ProfileSettings/BackBTN", "ProfileSettings/ChangeAvatarBTN", "ProfileSettings/ChangeUserNameBTN",
+        "ProfileSettings/ColourSafeBTN", "ProfileSettings/LargeTextBTN", "ProfileSettings/ReducedMotionBTN",
         "ProfileSettings/LogOutBTN", "ProfileSettings/DeleteAccountBTN", "ProfileSettings/WebAppBTN"}},
       {"categories", [&] { Key(engine::Key::Escape, 1); Key(engine::Key::Escape, 1); ToCategories(); },
        {"TopBar/BackBTN", "BurgerMenu/ToggleButton", "Content/Card", "ToolsDock/ToolsButton"}},

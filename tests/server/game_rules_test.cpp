@@ -499,3 +499,134 @@ TEST_F(RulesTest, RewardNamesTheMostPlayedClubOverFinishedGames) {
 
 }  // namespace
 }  // namespace varnelo::server
+
+namespace varnelo::server {
+namespace {
+
+// Three players, so that the game goes on after b is out: b watches the rest.
+class WatchRulesTest : public RulesTest {
+protected:
+  void SetUp() override {
+    RulesTest::SetUp();
+    c_ = store_.create_member("C", "FREE", false, false, false, "IT", 50, 3).id;
+  }
+  void send_watch(std::uint64_t m) {
+    game_->on_socket_text(m, json{{"eventName", "WATCH_GAME"}, {"data", {{"playerId", m}, {"lobbyId", lobby_}}}}.dump());
+  }
+  // The game with c in it too; b answers wrong in the first two rounds and is out, a and c play on.
+  json b_out_after_two_rounds() {
+    lobby_ = current_lobby();
+    join(c_, lobby_);
+    json q = start_game_and_first_question();
+    for (int round = 0; round < 2; ++round) {
+      const auto qc = take(c_, "QUESTION");
+      EXPECT_EQ(qc.size(), 1u);
+      clock_.set(q["nextQuesTime"].get<std::int64_t>() + 200);
+      answer(a_, q, right(q));
+      if (!qc.empty()) answer(c_, qc.back()["data"], right(qc.back()["data"]));
+      answer(b_, b_question_, 1 - right(b_question_));
+      if (round == 0) {
+        // Still in the game: not yet a watcher.
+        send_watch(b_);
+        const auto refused = take(b_, "ERROR");
+        EXPECT_EQ(refused.size(), 1u);
+        if (!refused.empty()) EXPECT_EQ(refused.back()["code"], 409);
+      }
+      game_->tick();
+      if (round == 0) q = run_to_question();
+    }
+    EXPECT_EQ(take(b_, "ELIMINATED").size(), 1u);
+    return q;
+  }
+  std::uint64_t c_ = 0;
+};
+
+TEST_F(WatchRulesTest, AWatcherGetsTheCardsTheAnswersAndTheEndButNoAnswerOfItsCounts) {
+  b_out_after_two_rounds();
+  EXPECT_TRUE(take(b_, "QUESTION").empty()) << "no cards for one who does not watch";
+  send_watch(b_);
+  const auto state = take(b_, "WATCH_GAME");
+  ASSERT_EQ(state.size(), 1u);
+  EXPECT_EQ(state[0]["data"]["lobbyId"], lobby_);
+  EXPECT_EQ(state[0]["data"]["playerCount"], 2);
+
+  b_question_ = nullptr;
+  const json q = run_to_question();  // the last round: a's card, and b's as a watcher
+  const json wq = b_question_;
+  ASSERT_TRUE(wq.is_object()) << "the watcher got the card";
+  EXPECT_EQ(wq["nextQuesTime"], q["nextQuesTime"]);
+  EXPECT_EQ(wq["currentRound"], 2);
+  EXPECT_EQ(wq["playerCount"], 2);
+
+  // The watcher answers (right, in the window): it is not counted, and the round closes
+  // as soon as the two players still in have answered.
+  clock_.set(q["nextQuesTime"].get<std::int64_t>() + 200);
+  take(b_, "ANSWER");  // the verdicts of b's own rounds
+  answer(b_, wq, right(wq));
+  const auto verdict = take(b_, "ANSWER");
+  ASSERT_EQ(verdict.size(), 1u);
+  EXPECT_EQ(verdict[0]["data"]["isCorrect"], 0);
+  answer(a_, q, right(q));
+  const auto qc = take(c_, "QUESTION");
+  ASSERT_EQ(qc.size(), 1u);
+  answer(c_, qc[0]["data"], 1 - right(qc[0]["data"]));
+  game_->tick();
+
+  const auto result = take(b_, "ROUND_RESULT");
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(result[0]["data"]["qusId"], wq["question1"]["id"]);
+  EXPECT_EQ(result[0]["data"]["answer"], right(wq));
+  EXPECT_EQ(result[0]["data"]["playerCount"], 2);
+  const auto end = take(b_, "WATCH_END");
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0]["data"]["rank"], 3);
+  EXPECT_EQ(end[0]["data"]["score"], 0.0) << "the watcher's answer scored nothing";
+  EXPECT_EQ(end[0]["data"]["winnerName"], "A");
+  EXPECT_TRUE(take(a_, "ROUND_RESULT").empty()) << "players hear nothing new";
+  EXPECT_TRUE(take(a_, "WATCH_END").empty());
+
+  // Asked again once the game is over, the end comes at once.
+  send_watch(b_);
+  EXPECT_EQ(take(b_, "WATCH_END").size(), 1u);
+}
+
+TEST_F(WatchRulesTest, AWatcherWhoComesBackOnANewSocketKeepsWatching) {
+  b_out_after_two_rounds();
+  send_watch(b_);
+  take(b_, "WATCH_GAME");
+  b_question_ = nullptr;
+  const json q = run_to_question();
+  ASSERT_TRUE(b_question_.is_object()) << "the watcher got the card";
+  // The new socket introduces itself and asks again: the open round's card comes at once, and
+  // the game does not start over for the watcher.
+  game_->on_socket_text(b_, json{{"eventName", "PLAYER_DETAILS"}, {"data", {{"playerId", b_}}}}.dump());
+  EXPECT_TRUE(take(b_, "START_GAME").empty());
+  send_watch(b_);
+  const auto state = take(b_, "WATCH_GAME");
+  ASSERT_EQ(state.size(), 1u);
+  EXPECT_EQ(state[0]["data"]["roundOpen"], true);
+  const auto again = take(b_, "QUESTION");
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]["data"]["nextQuesTime"], q["nextQuesTime"]);
+  clock_.set(q["nextQuesTime"].get<std::int64_t>() + 200);
+  answer(a_, q, right(q));
+  const auto qc = take(c_, "QUESTION");
+  ASSERT_EQ(qc.size(), 1u);
+  answer(c_, qc[0]["data"], right(qc[0]["data"]));
+  game_->tick();
+  EXPECT_EQ(take(b_, "ROUND_RESULT").size(), 1u) << "one registration, however often asked";
+  EXPECT_EQ(take(b_, "WATCH_END").size(), 1u);
+}
+
+TEST_F(WatchRulesTest, WatchingAGameNotPlayedIsRefused) {
+  lobby_ = current_lobby();
+  send_watch(c_);  // a lobby still open
+  EXPECT_EQ(take(c_, "ERROR").size(), 1u);
+  lobby_ = "L-none";
+  send_watch(c_);
+  EXPECT_EQ(take(c_, "ERROR").size(), 1u);
+  EXPECT_TRUE(take(c_, "WATCH_GAME").empty());
+}
+
+}  // namespace
+}  // namespace varnelo::server

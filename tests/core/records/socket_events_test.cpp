@@ -26,6 +26,9 @@ TEST(SocketEventMapping, WireNamesBothWays) {
       {SocketEvents::VERIFY_TOOL, "VERIFY_TOOL"},
       {SocketEvents::GET_ACTIVE_LOBBIES, "GET_ACTIVE_LOBBIES"},
       {SocketEvents::FIRST_QUESTION, "FIRST_QUESTION"},
+      {SocketEvents::WATCH_GAME, "WATCH_GAME"},
+      {SocketEvents::ROUND_RESULT, "ROUND_RESULT"},
+      {SocketEvents::WATCH_END, "WATCH_END"},
       {SocketEvents::PONG, "PONG"},
   };
   for (const auto& c : cases) {
@@ -34,7 +37,7 @@ TEST(SocketEventMapping, WireNamesBothWays) {
     EXPECT_EQ(SocketEventMapping::GetEnum(c.wire), c.kind);
   }
   // Every kind with a wire name maps back to itself.
-  for (int i = 0; i <= 25; ++i) {
+  for (int i = 0; i <= 28; ++i) {
     auto kind = static_cast<SocketEvents>(i);
     if (auto wire = SocketEventMapping::GetString(kind)) {
       EXPECT_EQ(SocketEventMapping::GetEnum(*wire), kind) << i;
@@ -132,7 +135,7 @@ TEST(DecodeIncoming, DataReadsIntoItsRecord) {
 }
 
 TEST(DecodeIncoming, ValidationRepliesGoToTheLatePartOfTheFrame) {
-  for (int i = 0; i <= 25; ++i) {
+  for (int i = 0; i <= 28; ++i) {
     auto kind = static_cast<SocketEvents>(i);
     EXPECT_EQ(IsLateFrameEvent(kind), kind == SocketEvents::VALIDATE_ANSWER || kind == SocketEvents::VERIFY_TOOL)
         << SocketEventName(kind);

@@ -1,7 +1,6 @@
 #include "screenshots/game_shots.hpp"
 
-#include "session/user_prefs.hpp"
-
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -10,10 +9,13 @@
 #include "engine/sdl/offscreen.hpp"
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/card.hpp"
+#include "engine/widgets/button.hpp"
 #include "gameplay/game_stage.hpp"
+#include "results/game_end_reward_screen.hpp"
 #include "lobby/category_so.hpp"
 #include "scenes/connection_overlay.hpp"
 #include "session/server_time_keeper.hpp"
+#include "session/user_prefs.hpp"
 
 namespace gameplay_test {
 
@@ -132,6 +134,35 @@ void StageShot(GameStage& s, const GameFixture& f, const std::string& shot) {
     Answer(s, f, 0);
     s.Raise(f.endEvent == "GAME_END" ? SocketEvents::GAME_END : SocketEvents::ELIMINATED, f.endData.dump());
     // The reward screen fades in, then its stats rise into place.
+    return s.h.advance(2.0);
+  }
+  if (shot == "WatchCard" || shot == "WatchEnd") {
+    // Put out after the first round, the player watches the second round's card to its answer.
+    ShowRound(s, f, 0);
+    Answer(s, f, 0);
+    json out = f.endData;
+    s.Raise(SocketEvents::ELIMINATED, out.dump());
+    s.h.advance(2.0);
+    s.h.tap(s.endScreen()->_watchButton->node().world_position());
+    s.Frames(3);
+    const std::size_t round = f.questions.size() > 1 ? 1 : 0;
+    json q = f.questions.at(round);
+    q["tools"]["life"] = 0;
+    const std::int64_t at = s.ServerNowMs() + 100;
+    q["nextQuesTime"] = at;
+    s.Raise(SocketEvents::QUESTION, q.dump());
+    s.RunToServerMs(at);
+    s.h.advance(1.2);
+    // The round's right answer, from what was answered and whether it was right.
+    const int truth = f.correct.at(round) ? f.answers.at(round) : 1 - f.answers.at(round);
+    const json result{{"lobbyId", "L1"}, {"qusId", q["question1"]["id"]}, {"answer", truth},
+                      {"currentRound", round}, {"playerCount", std::max(1, q.value("playerCount", 2) - 1)}};
+    s.Raise(SocketEvents::ROUND_RESULT, result.dump());
+    s.h.advance(0.4);
+    if (shot == "WatchCard") return;
+    out["lobbyId"] = "L1";
+    out["winnerName"] = "Bruno";
+    s.Raise(SocketEvents::WATCH_END, out.dump());
     return s.h.advance(2.0);
   }
 }

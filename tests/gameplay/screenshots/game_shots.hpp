@@ -12,7 +12,8 @@ inline constexpr const char* kGameShots[] = {"StartCountdown",  "Tutorial",     
                                              "CardSwipingTrue", "CardSwipingFalse", "AnswerCorrect",
                                              "AnswerWrong",     "Freeze",           "ShowPercentages",
                                              "TimeOut",         "Eliminated",       "CardConnectionOverlay",
-                                             "CardColourSafe",  "AnswerWrongColourSafe"};
+                                             "CardColourSafe",  "AnswerWrongColourSafe", "WatchCard",
+                                             "WatchEnd"};
 
 class GameStage;
 // Builds the stage for one shot and runs it to the moment the shot shows.
