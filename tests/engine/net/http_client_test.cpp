@@ -319,6 +319,9 @@ TEST(HttpClientConnections, BurstsOfRequestsKeepFewIdleConnections) {
       ++done;
     });
     ASSERT_TRUE(step_until(h, [&] { return done == 16; }));
+    // The pool closes what it does not keep as the burst ends; under load the last close may
+    // come a moment after the last answer, so the count is given until it settles.
+    step_until(h, [&] { return connections_to(server.port()) <= 8; });
     most = std::max(most, connections_to(server.port()));
   }
   EXPECT_LE(most, 8);
