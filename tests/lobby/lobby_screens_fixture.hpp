@@ -47,7 +47,7 @@ constexpr const char* kCategories =
 constexpr const char* kOk = R"({"success":true,"message":"","data":null,"display":false})";
 constexpr std::int64_t kLobbySeconds = 60;
 
-std::int64_t NowMs() {
+inline std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
