@@ -181,9 +181,14 @@ TEST_F(LobbyFocusTest, TheGlobalLeaderboardAndItsFiltersHaveTheirControlsInOrder
   nav->focus(Find("GlobalLeaderboard/Body/Header/FilterOpen"));
   ASSERT_NE(nav->focused(), nullptr);
   Key(engine::Key::Return, 1.5);
-  EXPECT_EQ(Order(), join(join(join(top, {"Header/FilterClose"}), tabs),
-                          {"FilterSection/ChangeCategory", "FilterSection/CalendarOpen", "FilterSection/AllTime",
-                           "Content/Month"}));
+  // Then this year's months so far: one in January, twelve in December.
+  const Names before = join(join(join(top, {"Header/FilterClose"}), tabs),
+                            {"FilterSection/ChangeCategory", "FilterSection/CalendarOpen", "FilterSection/AllTime"});
+  const Names order = Order();
+  ASSERT_GT(order.size(), before.size());
+  EXPECT_EQ(Names(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(before.size())), before);
+  for (std::size_t i = before.size(); i < order.size(); ++i) EXPECT_EQ(order[i], "Content/Month") << i;
+  EXPECT_LE(order.size() - before.size(), 12u);
 }
 
 }  // namespace
