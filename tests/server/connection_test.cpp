@@ -22,6 +22,7 @@
 #include "server/session_record.hpp"
 #include "server/store.hpp"
 #include "server/test_client.hpp"
+#include "server/live_server.hpp"
 
 namespace varnelo::server {
 namespace {
@@ -31,13 +32,8 @@ using testing::http_request;
 using testing::WsClient;
 using namespace std::chrono_literals;
 
-std::filesystem::path fresh_dir(const std::string& what) {
-  return std::filesystem::temp_directory_path() / ("varnelo-" + what + "-" + std::to_string(std::random_device{}()));
-}
-
-std::string env(const std::string& event, const json& data) {
-  return json{{"data", data}, {"metaData", nullptr}, {"eventName", event}, {"code", 200}}.dump();
-}
+using testing::env;
+using testing::fresh_dir;
 
 // A plain TCP connection, for bytes no well-behaved client would send.
 class Raw {
@@ -114,45 +110,13 @@ std::string frame(unsigned char first, const std::string& payload = "") {
   return f + payload;
 }
 
-class ConnectionTest : public ::testing::Test {
+class ConnectionTest : public testing::LiveServer {
 protected:
-  void start(Settings s) {
-    dir_ = fresh_dir("conn").string();
-    apply_fast_profile(s);
-    s.port = 0;
-    s.data_dir = dir_;
-    s.bots.count = 0;
-    s.ws_ping_ms = 0;
-    server_ = std::make_unique<Server>(s, &clock_, 5);
-    ASSERT_EQ(server_->start(), "");
-    port_ = server_->port();
-  }
-  void TearDown() override {
-    server_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  json session(const std::string& name) {
-    SessionOptions opt;
-    opt.name = name;
-    return make_session_record(server_->store(), server_->settings(), opt);
-  }
-  std::unique_ptr<WsClient> greeted(const json& rec) {
-    auto ws = std::make_unique<WsClient>();
-    EXPECT_TRUE(ws->connect(port_, "/socket", rec["token"].get<std::string>())) << ws->error();
-    ws->send(env("PLAYER_DETAILS", {{"playerId", rec["member-id"]}}));
-    EXPECT_TRUE(ws->wait_for("LOBBY_DATA", 5s));
-    return ws;
-  }
+  void start(Settings s) { LiveServer::start(std::move(s), &clock_, "conn"); }
   bool answers(WsClient& ws, const json& rec) {
     ws.send(env("GET_ACTIVE_LOBBIES", {{"playerId", rec["member-id"]}}));
     return ws.wait_for("LOBBY_DATA", 5s).has_value();
   }
-
-  std::string dir_;
-  ManualClock clock_;
-  std::unique_ptr<Server> server_;
-  int port_ = 0;
 };
 
 TEST_F(ConnectionTest, IdleConnectionsAreCappedAndTimedOutWhileSignedInSocketsGoOn) {

@@ -26,6 +26,7 @@
 #include "server/store.hpp"
 #include "server/test_client.hpp"
 #include "server/server.hpp"
+#include "server/live_server.hpp"
 
 namespace varnelo::server {
 namespace {
@@ -35,9 +36,8 @@ using testing::http_request;
 using testing::WsClient;
 using namespace std::chrono_literals;
 
-std::filesystem::path fresh_dir(const std::string& what) {
-  return std::filesystem::temp_directory_path() / ("varnelo-" + what + "-" + std::to_string(std::random_device{}()));
-}
+using testing::env;
+using testing::fresh_dir;
 
 std::string nested(const std::string& open, const std::string& close, int depth, const std::string& inner = "") {
   std::string s;
@@ -46,10 +46,6 @@ std::string nested(const std::string& open, const std::string& close, int depth,
   s += inner;
   for (int i = 0; i < depth; ++i) s += close;
   return s;
-}
-
-std::string env(const std::string& event, const json& data) {
-  return json{{"data", data}, {"metaData", nullptr}, {"eventName", event}, {"code", 200}}.dump();
 }
 
 // The REST layer and the rules in one process on a manual clock, without a network.
@@ -596,49 +592,14 @@ private:
 };
 
 // The whole server in this process over loopback.
-class LiveTest : public ::testing::Test {
+class LiveTest : public testing::LiveServer {
 protected:
-  void start(const Clock* clock = nullptr) {
-    dir_ = fresh_dir("live").string();
-    Settings s;
-    apply_fast_profile(s);
-    s.port = 0;
-    s.data_dir = dir_;
-    s.bots.count = 0;
-    s.ws_ping_ms = 0;
-    server_ = std::make_unique<Server>(s, clock, 5);
-    ASSERT_EQ(server_->start(), "");
-    port_ = server_->port();
-  }
-  void TearDown() override {
-    server_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  json session(const std::string& name) {
-    SessionOptions opt;
-    opt.name = name;
-    return make_session_record(server_->store(), server_->settings(), opt);
-  }
-  // Opens a socket and introduces the member; the socket has its lobby data when this returns.
-  std::unique_ptr<WsClient> greeted(const json& rec) {
-    auto ws = std::make_unique<WsClient>();
-    EXPECT_TRUE(ws->connect(port_, "/socket", rec["token"].get<std::string>())) << ws->error();
-    ws->send(env("PLAYER_DETAILS", {{"playerId", rec["member-id"]}}));
-    EXPECT_TRUE(ws->wait_for("LOBBY_DATA", 5s));
-    return ws;
-  }
+  void start(const Clock* clock = nullptr) { LiveServer::start(Settings{}, clock, "live"); }
   static bool ends(WsClient& ws) {
     for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;)
       if (!ws.next(100ms) && ws.closed()) return true;
     return false;
   }
-
-  std::string dir_;
-  // Declared before the server: its timer reads the clock until the server has stopped.
-  ManualClock clock_;
-  std::unique_ptr<Server> server_;
-  int port_ = 0;
 };
 
 TEST_F(LiveTest, RevokedTokensCloseTheMembersSockets) {
