@@ -68,6 +68,8 @@ class Instance {
 
 // Builds the file's root under `parent`. `file` is the name without ".json" ("language_panel").
 Instance Instantiate(Node* parent, std::string_view file, const Options& options = {});
+// Builds the file's root as a root of the current scene (a canvas or an overlay of its own).
+Instance Instantiate(Engine& engine, std::string_view file, const Options& options = {});
 // Builds one template (of that file, or of the kit) under `parent`: the rows made at run time.
 Instance Spawn(Node* parent, std::string_view file, std::string_view templ, const Options& options = {},
                const Json& with = {});

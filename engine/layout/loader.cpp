@@ -208,6 +208,25 @@ class Builder final : public Context {
     return value;
   }
 
+  // One term of a number: "@role", "@role*k" or a plain number.
+  bool term(const std::string& text, float& out) {
+    if (text.starts_with('@')) {
+      float factor = 1;
+      auto r = role(text, factor);
+      if (!r) return false;
+      if (!r->is_number()) {
+        error("role " + text + " is not a number");
+        return false;
+      }
+      out = r->get<float>() * factor;
+      return true;
+    }
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec == std::errc() && end == text.data() + text.size() && !text.empty()) return true;
+    error("bad number \"" + text + "\"");
+    return false;
+  }
+
   bool number(const Json& v, float& out) override {
     if (v.is_number()) {
       out = v.get<float>();
@@ -215,14 +234,24 @@ class Builder final : public Context {
     }
     if (v.is_string() && v.get_ref<const std::string&>().starts_with('@') &&
         !v.get_ref<const std::string&>().starts_with("@@")) {
-      float factor = 1;
-      auto r = role(v.get<std::string>(), factor);
-      if (!r) return false;
-      if (!r->is_number()) {
-        error("role " + v.get<std::string>() + " is not a number");
-        return false;
+      // A sum of terms, left to right as the builders' float arithmetic: "@a+@b*3-40".
+      const std::string& text = v.get_ref<const std::string&>();
+      float sum = 0;
+      std::size_t start = 0;
+      char sign = '+';
+      for (std::size_t i = 1; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        // A sign after "*" belongs to the factor, after the "e" of a plain number to its exponent.
+        const bool exponent = text[start] != '@' && (text[i - 1] == 'e' || text[i - 1] == 'E');
+        const bool op = !end && (text[i] == '+' || text[i] == '-') && !exponent && text[i - 1] != '*';
+        if (!end && !op) continue;
+        float t = 0;
+        if (!term(text.substr(start, i - start), t)) return false;
+        sum = sign == '+' ? sum + t : sum - t;
+        if (!end) sign = text[i];
+        start = i + 1;
       }
-      out = r->get<float>() * factor;
+      out = sum;
       return true;
     }
     error("expected a number, got " + v.dump());
@@ -433,8 +462,9 @@ class Builder final : public Context {
   }
 
   // Builds a node already expanded, under `parent`.
+  // With no parent the node becomes a root of the current scene.
   Node* build(Node* parent, Expanded& e, const std::string& name, const std::string& path) {
-    Node* n = parent->add_child(name);
+    Node* n = parent ? parent->add_child(name) : scene_root_of_->create_node(name);
     if (!root_) {
       root_ = n;
       // Built inactive: components wake once their references are bound, as in a loaded scene.
@@ -645,6 +675,7 @@ class Builder final : public Context {
   }
 
   Node* root() const { return root_; }
+  Engine* scene_root_of_ = nullptr;  // builds the root as a scene root of this engine
 
  private:
   std::shared_ptr<Instance::State> state_;
@@ -656,12 +687,13 @@ class Builder final : public Context {
   std::vector<std::pair<std::weak_ptr<Node>, bool>> actives_;
 };
 
-Instance make(Node* parent, std::string_view file_name, std::optional<std::string_view> templ, const Options& options,
-              const Json& with) {
+Instance make(Engine* engine, Node* parent, std::string_view file_name, std::optional<std::string_view> templ,
+              const Options& options, const Json& with) {
   auto state = std::make_shared<Instance::State>();
   state->file = file_label(file_name);
   Builder b(state, options);
-  if (!parent) {
+  b.scene_root_of_ = engine;
+  if (!parent && !engine) {
     b.fail("", "no parent node to build under");
     return Instance(state);
   }
@@ -744,11 +776,15 @@ Node* Instance::node(std::string_view path) const {
 }
 
 Instance Instantiate(Node* parent, std::string_view file, const Options& options) {
-  return make(parent, file, std::nullopt, options, Json());
+  return make(nullptr, parent, file, std::nullopt, options, Json());
+}
+
+Instance Instantiate(Engine& engine, std::string_view file, const Options& options) {
+  return make(&engine, nullptr, file, std::nullopt, options, Json());
 }
 
 Instance Spawn(Node* parent, std::string_view file, std::string_view templ, const Options& options, const Json& with) {
-  return make(parent, file, templ, options, with);
+  return make(nullptr, parent, file, templ, options, with);
 }
 
 // ---------------------------------------------------------------- files and roles
