@@ -181,7 +181,7 @@ struct ValueReader<Component*> {
   }
 };
 template <class T>
-  requires(std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>)
+  requires(requires { sizeof(T); } && std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>)
 struct ValueReader<T*> {
   static bool read(const Json& v, T*& out, Context& ctx) {
     T** slot = &out;
@@ -222,6 +222,9 @@ class Registry {
   template <class T, class C, class M>
   void add_field(std::string_view type_name, const Field<C, M>& f) {
     static_assert(std::is_base_of_v<C, T>, "a field of another class");
+    static_assert(requires { &ValueReader<M>::read; },
+                  "no layout reader for this field's type (a reference's target type must be complete here: "
+                  "include its header)");
     Type* t = find_mutable(type_name);
     if (!t) return;
     M C::*member = f.member;
