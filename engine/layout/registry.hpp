@@ -20,6 +20,7 @@
 #include "engine/layout/field.hpp"
 #include "engine/math.hpp"
 #include "engine/node.hpp"
+#include "engine/tween/ease.hpp"
 
 namespace engine {
 class Text;
@@ -125,6 +126,14 @@ struct ValueReader<E> {
     ctx.error("unknown value \"" + name + "\" (one of " + known + ")");
     return false;
   }
+};
+
+// An easing by its Penner name in lower case with underscores ("out_back"), or as the tween
+// table writes it ("OutBack").
+bool ReadEase(const Json& v, Ease& out, Context& ctx);
+template <>
+struct ValueReader<Ease> {
+  static bool read(const Json& v, Ease& out, Context& ctx) { return ReadEase(v, out, ctx); }
 };
 
 // A list: a JSON array, each element read as one value (a list of paths binds each element as a
