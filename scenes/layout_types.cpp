@@ -7,6 +7,7 @@
 #include "lobby/layout_types.hpp"
 #include "profile/layout_types.hpp"
 #include "results/layout_types.hpp"
+#include "scenes/chrome_placement.hpp"
 #include "tools/layout_types.hpp"
 #include "ui/layout_types.hpp"
 
@@ -23,6 +24,10 @@ void RegisterAllLayoutTypes() {
   Profile::RegisterLayoutTypes();
   Lobby::RegisterLayoutTypes();
   Gameplay::RegisterLayoutTypes();
+  engine::layout::Register<BurgerMenuLayer>("BurgerMenuLayer");
+  engine::layout::Register<BurgerMenuScreenSync>("BurgerMenuScreenSync");
+  engine::layout::Register<ToolsButtonPlacement>("ToolsButtonPlacement");
+  engine::layout::Register<TopBarFlag>("TopBarFlag");
 }
 
 }  // namespace Varnelo::Scenes
