@@ -61,7 +61,8 @@ class BattleRoyaleGallerySelector : public engine::Component {
   void start() override;
 };
 
-// Lays the gallery's items out in rows of `columns`, one `cell` apart, from the top centre.
+// Lays the gallery's items out in rows of `columns`, one `cell` apart, from the top centre (the
+// items are anchored there).
 class GalleryGrid : public engine::Component {
  public:
   int columns = 1;
