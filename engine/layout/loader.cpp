@@ -23,6 +23,7 @@ struct LayoutFile {
   std::filesystem::path path;
   Json doc;           // the file, "//" members removed
   std::string error;  // why it could not be read ("" when doc is good)
+  std::filesystem::file_time_type mtime = std::filesystem::file_time_type::min();  // as read, to see it change
 };
 
 struct Store {
@@ -66,6 +67,8 @@ std::shared_ptr<const LayoutFile> load(std::string_view name) {
     text = it->second;
   } else {
     file->path = folder() / (file->name + ".json");
+    std::error_code ec;
+    file->mtime = std::filesystem::last_write_time(file->path, ec);
     std::ifstream in(file->path, std::ios::binary);
     if (!in) {
       file->error = "cannot read " + file->path.string();
@@ -792,13 +795,54 @@ Json TemplateParams(std::string_view file, std::string_view templ) {
   return p != t.node->end() && p->is_object() ? *p : Json::object();
 }
 
-std::vector<std::string> Check(Engine& engine, std::string_view file, const Options& options) {
-  Forget(file);
+std::vector<std::string> ChangedFiles() {
+  std::vector<std::string> out;
+  for (const auto& [name, file] : store().cache) {
+    if (file->path.empty()) continue;
+    std::error_code ec;
+    const auto now = std::filesystem::last_write_time(file->path, ec);
+    // A file that cannot be read has the earliest time, both when it was read and now.
+    if (now != file->mtime) out.push_back(name);
+  }
+  return out;
+}
+
+bool Refresh(Engine& engine, const std::vector<std::string>& files, std::vector<std::string>& errors) {
+  Store& s = store();
+  std::map<std::string, std::shared_ptr<const LayoutFile>> before;
+  for (const std::string& name : files)
+    if (auto it = s.cache.find(name); it != s.cache.end()) {
+      before.emplace(name, it->second);
+      s.cache.erase(it);
+    }
+  // Every file read so far is built again with the new texts (a kit template is used by all).
+  std::vector<std::string> check;
+  for (const auto& [name, file] : s.cache) check.push_back(name);
+  for (const std::string& name : files)
+    if (std::find(check.begin(), check.end(), name) == check.end()) check.push_back(name);
   Node* scratch = engine.create_node("LayoutCheck");
   scratch->set_active(false);
-  Instance i = Instantiate(scratch, file, options);
+  const std::size_t had = errors.size();
+  for (const std::string& name : check) {
+    if (name != "kit") {
+      Instance i = Instantiate(scratch, name);
+      errors.insert(errors.end(), i.errors().begin(), i.errors().end());
+    }
+    for (const std::string& templ : TemplateNames(name)) {
+      Instance i = Spawn(scratch, name, templ);
+      errors.insert(errors.end(), i.errors().begin(), i.errors().end());
+    }
+  }
   scratch->destroy();
-  return i.errors();
+  if (errors.size() == had) return true;
+  // The screen stays as it was, and so do the rows it makes from now on.
+  // The broken texts' times are kept, so that they are looked at again only once they change.
+  for (auto& [name, file] : before) {
+    auto kept = std::make_shared<LayoutFile>(*file);
+    if (auto it = s.cache.find(name); it != s.cache.end()) kept->mtime = it->second->mtime;
+    s.cache.insert_or_assign(name, std::move(kept));
+  }
+  return false;
 }
 
 void SetRoleResolver(RoleResolver resolver) { store().roles = std::move(resolver); }
