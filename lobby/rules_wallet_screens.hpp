@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "core/records/rest_records.hpp"
 
 namespace engine {
@@ -21,6 +22,11 @@ class OfficialRulesScreen : public engine::Component {
   engine::Text* _txtBottom = nullptr;
   // Closes the panel (the lobby controller's close, set by the scene).
   std::function<void()> Close;
+
+  static constexpr auto layout_fields() {
+    using engine::layout::field;
+    return std::tuple{field("_txtTop", &OfficialRulesScreen::_txtTop), field("_txtBottom", &OfficialRulesScreen::_txtBottom)};
+  }
 
   // The stored rules; none before the first successful fetch.
   static std::optional<Utils::OfficialRulesPOJO> rules();

@@ -3,6 +3,7 @@
 // switches the style for every screen at once.
 #include "core/event.hpp"
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 
 namespace engine {
 class Button;
@@ -20,6 +21,12 @@ class AccessSwitch : public engine::Component {
   engine::Button* _button = nullptr;
   engine::Image* _track = nullptr;
   engine::Node* _knob = nullptr;
+
+  static constexpr auto layout_fields() {
+    using engine::layout::field;
+    return std::tuple{field("kind", &AccessSwitch::kind), field("_button", &AccessSwitch::_button),
+                      field("_track", &AccessSwitch::_track), field("_knob", &AccessSwitch::_knob)};
+  }
 
   bool IsOn() const;
   void Toggle();

@@ -53,6 +53,15 @@ void BattleRoyaleGallerySelector::DeselectCurrentItem() {
   if (_selectButton) _selectButton->set_interactable(false);
 }
 
+// ---- GalleryGrid
+
+void GalleryGrid::Place(engine::Node* item, std::size_t index) const {
+  const std::size_t perRow = columns > 0 ? static_cast<std::size_t>(columns) : 1;
+  const auto column = static_cast<float>(index % perRow), row = static_cast<float>(index / perRow);
+  const float middle = static_cast<float>(perRow - 1) / 2;
+  item->set_anchored_position({(column - middle) * cell.x, -row * cell.y});
+}
+
 // ---- ImagePickerUI
 
 void ImagePickerUI::start() {

@@ -3,10 +3,14 @@
 // and a gallery of the game's avatars to choose one for the preview. Only the gallery path does
 // something: taking a photo, picking one from the device and approving are buttons without
 // behaviour, and the chosen picture is previewed, never sent.
+#include <cstddef>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
+#include "engine/math.hpp"
 #include "engine/tween/ease.hpp"
 #include "engine/tween/handle.hpp"
 #include "engine/ui/texture.hpp"
@@ -27,6 +31,13 @@ class BattleRoyalGalleryItem : public engine::Component {
   engine::Node* selectCircle = nullptr;
   engine::Button* button = nullptr;
 
+  static constexpr auto layout_fields() {
+    using engine::layout::field;
+    return std::tuple{field("imageRaw", &BattleRoyalGalleryItem::imageRaw),
+                      field("selectCircle", &BattleRoyalGalleryItem::selectCircle),
+                      field("button", &BattleRoyalGalleryItem::button)};
+  }
+
   // Fetches the picture by address and shows it when it arrives.
   void LoadAvatarTexture(int itemId, const std::string& address);
   void SetSelected(bool on);
@@ -39,11 +50,31 @@ class BattleRoyaleGallerySelector : public engine::Component {
   engine::TexturePtr _texture;
   engine::Button* _selectButton = nullptr;
 
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("_selectButton", &BattleRoyaleGallerySelector::_selectButton)};
+  }
+
   void SetSelectedItem(BattleRoyalGalleryItem* item);
   void DeselectCurrentItem();
 
  protected:
   void start() override;
+};
+
+// Lays the gallery's items out in rows of `columns`, one `cell` apart, from the top centre (the
+// items are anchored there).
+class GalleryGrid : public engine::Component {
+ public:
+  int columns = 1;
+  engine::Vec2 cell{0, 0};
+
+  static constexpr auto layout_fields() {
+    using engine::layout::field;
+    return std::tuple{field("columns", &GalleryGrid::columns), field("cell", &GalleryGrid::cell)};
+  }
+
+  // Puts the index-th item in its place.
+  void Place(engine::Node* item, std::size_t index) const;
 };
 
 class ImagePickerUI : public engine::Component {
@@ -75,6 +106,30 @@ class ImagePickerUI : public engine::Component {
   engine::Button* _battelRoyaleGallerySelectButton = nullptr;
   BattleRoyaleGallerySelector* _selector = nullptr;
   engine::TexturePtr texture;
+
+  static constexpr auto layout_fields() {
+    using engine::layout::field;
+    using P = ImagePickerUI;
+    return std::tuple{field("_setProfilePhotoPanel", &P::_setProfilePhotoPanel),
+                      field("_battelRoyaleGallerypanel", &P::_battelRoyaleGallerypanel),
+                      field("_battelRoyaleGalleryContainer", &P::_battelRoyaleGalleryContainer),
+                      field("_uploadOptions", &P::_uploadOptions),
+                      field("_uploadOptionsPanel", &P::_uploadOptionsPanel),
+                      field("_imageMask", &P::_imageMask),
+                      field("_imageHolder", &P::_imageHolder),
+                      field("_image1UploadPhotoButton", &P::_image1UploadPhotoButton),
+                      field("_image2UploadPhotoButton", &P::_image2UploadPhotoButton),
+                      field("_backButton", &P::_backButton),
+                      field("_uploadPhotoButton", &P::_uploadPhotoButton),
+                      field("_uploadPhotoLabel", &P::_uploadPhotoLabel),
+                      field("_closeUploadBack", &P::_closeUploadBack),
+                      field("_approvePhotoButton", &P::_approvePhotoButton),
+                      field("_takePhotoButton", &P::_takePhotoButton),
+                      field("_viewPhotoGalleryButton", &P::_viewPhotoGalleryButton),
+                      field("_openBattelRoyaleGalleryButton", &P::_openBattelRoyaleGalleryButton),
+                      field("_battelRoyaleGallerySelectButton", &P::_battelRoyaleGallerySelectButton),
+                      field("_selector", &P::_selector)};
+  }
 
   void OpenUploadOptions(bool open);
   void OpenBattelRoyaleGallery(bool open);

@@ -8,6 +8,14 @@
 #include "profile/image_picker_ui.hpp"
 #include "profile/profile_setting_handler.hpp"
 
+template <>
+struct engine::layout::EnumNames<Varnelo::ProfileSetting::AccessKind> {
+  static constexpr std::array values{
+      std::pair{std::string_view("colour_safe"), Varnelo::ProfileSetting::AccessKind::ColourSafe},
+      std::pair{std::string_view("large_text"), Varnelo::ProfileSetting::AccessKind::LargeText},
+      std::pair{std::string_view("reduced_motion"), Varnelo::ProfileSetting::AccessKind::ReducedMotion}};
+};
+
 namespace Varnelo::Profile {
 
 void RegisterLayoutTypes() {
@@ -23,6 +31,7 @@ void RegisterLayoutTypes() {
   engine::layout::Register<Varnelo::Profile::ImagePickerUI>("ImagePickerUI");
   engine::layout::Register<Varnelo::ProfileSetting::ProfileSettingHandler>("ProfileSettingHandler");
   engine::layout::Register<Varnelo::ProfileSetting::WebLinkOpener>("WebLinkOpener");
+  engine::layout::Register<Varnelo::Profile::GalleryGrid>("GalleryGrid");
 }
 
 }  // namespace Varnelo::Profile

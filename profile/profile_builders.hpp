@@ -1,6 +1,7 @@
 #pragma once
-// The profile screens' nodes in the current UiStyle: the settings panel, the web-app button and
-// the avatar gallery. Each is a self-contained tree the lobby places on its canvas.
+// The profile screens, built from their layout files (profile, avatar_gallery): the settings
+// panel, the web-app button and the avatar gallery. Each is a self-contained tree the lobby
+// places on its canvas.
 #include <string>
 #include <vector>
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/tween/handle.hpp"
 #include "core/event.hpp"
 #include "session/native_screen.hpp"
@@ -37,6 +38,16 @@ class ProfileSettingHandler : public engine::Component {
   AccessSwitch* _largeText = nullptr;
   AccessSwitch* _reducedMotion = nullptr;
   engine::Image* _userAvatar = nullptr;
+
+  static constexpr auto layout_fields() {
+    using engine::layout::field;
+    using H = ProfileSettingHandler;
+    return std::tuple{field("_logoutBtn", &H::_logoutBtn),         field("_backButton", &H::_backButton),
+                      field("_changeUserAvatar", &H::_changeUserAvatar), field("_changeUserName", &H::_changeUserName),
+                      field("_deleteUserAccount", &H::_deleteUserAccount), field("_colourSafe", &H::_colourSafe),
+                      field("_largeText", &H::_largeText),         field("_reducedMotion", &H::_reducedMotion),
+                      field("_userAvatar", &H::_userAvatar)};
+  }
 
   void OnClickBackButton();
   void OnClickLogOutButton();
@@ -70,6 +81,10 @@ class WebLinkOpener : public engine::Component {
 
   engine::Button* _makeMoneyBTN = nullptr;
   std::string webAppUrl;  // the session record's pwaURL, read at start
+
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("_makeMoneyBTN", &WebLinkOpener::_makeMoneyBTN)};
+  }
 
   void OnclickMakeMoneyBTN();
   void OpenWebAppInBrowser();

@@ -11,6 +11,7 @@
 #include "lobby/layout_types.hpp"
 #include "profile/layout_types.hpp"
 #include "results/layout_types.hpp"
+#include "scenes/chrome_placement.hpp"
 #include "tools/layout_types.hpp"
 #include "ui/layout_types.hpp"
 
@@ -27,6 +28,10 @@ void RegisterAllLayoutTypes() {
   Profile::RegisterLayoutTypes();
   Lobby::RegisterLayoutTypes();
   Gameplay::RegisterLayoutTypes();
+  engine::layout::Register<BurgerMenuLayer>("BurgerMenuLayer");
+  engine::layout::Register<BurgerMenuScreenSync>("BurgerMenuScreenSync");
+  engine::layout::Register<ToolsButtonPlacement>("ToolsButtonPlacement");
+  engine::layout::Register<TopBarFlag>("TopBarFlag");
 }
 
 void WatchLayoutFiles(engine::Engine& engine) {

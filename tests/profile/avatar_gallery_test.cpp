@@ -102,5 +102,29 @@ TEST_F(GalleryFixture, TheUploadSheetSlidesUpOverItsShadeAndBack) {
   EXPECT_FALSE(picker->_uploadOptions->active_self());
 }
 
+TEST(GalleryGrid, ItemsFillRowsOfThreeFromTheTopCentre) {
+  engine::Headless h;
+  engine::Node* canvas = h.engine().create_node("Canvas");
+  canvas->stretch();
+  ImagePickerUI* picker = BuildAvatarGallery(canvas, {}, {"", "", "", "", ""});
+  ASSERT_TRUE(picker && picker->_battelRoyaleGalleryContainer);
+  engine::Node* grid = picker->_battelRoyaleGalleryContainer;
+  ASSERT_EQ(grid->child_count(), 5u);
+  const engine::Vec2 cell = grid->get_component<GalleryGrid>()->cell;
+  ASSERT_GT(cell.x, 0);
+  const struct {
+    const char* item;
+    float column, row;  // in cells from the top centre
+  } cases[] = {{"Item1", -1, 0}, {"Item2", 0, 0}, {"Item3", 1, 0}, {"Item4", -1, 1}, {"Item5", 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    engine::Node* item = grid->find_child(c.item);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->anchor_min().y, 1);
+    EXPECT_FLOAT_EQ(item->anchored_position().x, c.column * cell.x);
+    EXPECT_FLOAT_EQ(item->anchored_position().y, -c.row * cell.y);
+  }
+}
+
 }  // namespace
 }  // namespace Varnelo::Profile

@@ -1,0 +1,88 @@
+#include "scenes/chrome_placement.hpp"
+
+#include "engine/layout/layout.hpp"
+#include "engine/node.hpp"
+#include "engine/widgets/button.hpp"
+#include "ui/burger_menu.hpp"
+#include "session/universal_constants.hpp"
+
+namespace Varnelo::Scenes {
+
+using engine::Node;
+
+void PlaceAbove(Node* n, Node* below) {
+  if (!n || !below || n == below || n->parent() != below->parent()) return;
+  const int at = below->sibling_index() + (n->sibling_index() < below->sibling_index() ? 0 : 1);
+  if (n->sibling_index() != at) n->set_sibling_index(at);
+}
+
+void BurgerMenuLayer::late_update() {
+  if (!menu || !menu->_toogleButton) return;
+  const bool open = menu->_openBurgerMenu || menu->IsAnimating();
+  PlaceAbove(&menu->node(), open ? openAbove : closedAbove);
+  const Spot where = spot ? spot() : Spot::None;
+  if (where != Spot::None) _last = where;
+  Node* toggle = &menu->_toogleButton->node();
+  toggle->set_active(open || where != Spot::None);
+  if (_last != Spot::None) {
+    const bool corner = _last == Spot::Corner;
+    const engine::Vec2 anchor = corner ? cornerAnchor : navTabAnchor;
+    toggle->set_anchors(anchor, anchor);
+    toggle->set_anchored_position(corner ? cornerPosition : navTabPosition);
+    if (Node* lines = toggle->find_child("Lines")) lines->set_scale(corner ? cornerLineScale : navTabLineScale);
+  }
+  toggle->set_group_opacity(open || !fadeWith ? 1.0f : fadeWith->effective_opacity());
+}
+
+void BurgerMenuScreenSync::update() {
+  if (menu && menu->CurrentScreen != Utils::UniversalConstants::CurrentScreen) {
+    menu->CurrentScreen = Utils::UniversalConstants::CurrentScreen;
+    menu->UpdateBurgerMenuNav();
+  }
+}
+
+void ToolsButtonPlacement::late_update() {
+  if (!button) return;
+  if (lobbyScreen && lobbyScreen->active_in_hierarchy()) {
+    if (button->parent() != lobbyParent) {
+      button->set_parent(lobbyParent);
+      button->set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
+      button->set_anchored_position(lobbyPosition);
+      button->set_scale(lobbyScale);
+    }
+    return;
+  }
+  Node* screen = categoryScreen && categoryScreen->active_in_hierarchy() ? categoryScreen
+                 : waitScreen && waitScreen->active_in_hierarchy()       ? waitScreen
+                                                                         : nullptr;
+  if (!screen) return;
+  Node* dock = DockOf(screen);
+  if (!dock) return;
+  if (button->parent() != dock) {
+    button->set_parent(dock);
+    button->set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    button->set_anchored_position({0, 0});
+    button->set_scale(compactScale);
+  }
+  dock->set_active(button->active_self());
+  const bool confirmShown = screen == categoryScreen && confirmBar && confirmBar->active_self();
+  dock->set_anchored_position({0, confirmShown ? confirmBar->size().y : 0});
+}
+
+Node* ToolsButtonPlacement::DockOf(Node* screen) {
+  auto& dock = _docks[screen];
+  if (dock) return dock;
+  dock = engine::layout::Spawn(screen, "chrome", "ToolsDock").root();
+  // As tall as the smaller button with its gaps.
+  if (dock) dock->set_size_delta({dock->size_delta().x, button->size().y * compactScale + 2 * bottomGap});
+  return dock;
+}
+
+void TopBarFlag::Attach(Node* flag, Node* bar) const {
+  if (!flag || !bar) return;
+  flag->set_parent(bar);
+  flag->set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  flag->set_anchored_position(position);
+}
+
+}  // namespace Varnelo::Scenes
