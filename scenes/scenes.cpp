@@ -13,6 +13,7 @@
 #include "localization/text_binding.hpp"
 #include "profile/access_switch.hpp"
 #include "scenes/connection_overlay.hpp"
+#include "scenes/layout_types.hpp"
 #include "scenes/game_scene.hpp"
 #include "scenes/lobby_scene.hpp"
 #include "scenes/run_long.hpp"
@@ -186,6 +187,7 @@ void BuildPlayScene(Engine& engine, const SceneOptions& options, std::string_vie
 }  // namespace
 
 void RegisterScenes(Engine& engine, SceneOptions options) {
+  RegisterAllLayoutTypes();
   // The shipped look, so a colour or size is changed in assets/ui/style.json, not in code; a
   // missing or bad file leaves the built-in values.
   if (const auto assets = Localization::AssetFolder(); !assets.empty()) {

@@ -1,0 +1,35 @@
+// The gameplay components that screens carry, by their class names.
+#include "gameplay/layout_types.hpp"
+
+#include "engine/layout/registry.hpp"
+#include "results/layout_types.hpp"
+#include "lobby/layout_types.hpp"
+#include "gameplay/battle_royal_ui.hpp"
+#include "gameplay/br_score_handler.hpp"
+#include "gameplay/card.hpp"
+#include "gameplay/game_start_timer.hpp"
+#include "gameplay/gameplay_back_handler.hpp"
+
+namespace Varnelo::Gameplay {
+
+void RegisterLayoutTypes() {
+  // The layers below first, so that a builder of this layer may call this alone.
+  Varnelo::Results::RegisterLayoutTypes();
+  Varnelo::Lobby::RegisterLayoutTypes();
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::layout::Register<Varnelo::BattleRoyal::AnswerIndicator>("AnswerIndicator");
+  engine::layout::Register<Varnelo::BattleRoyal::PercentPanel>("PercentPanel");
+  engine::layout::Register<Varnelo::BattleRoyal::BattleRoyalUI>("BattleRoyalUI");
+  engine::layout::Register<Varnelo::BRScoreHandler>("BRScoreHandler");
+  engine::layout::Register<Varnelo::Card>("Card");
+  engine::layout::Register<Varnelo::SwipeEffect>("SwipeEffect");
+  engine::layout::Register<Varnelo::DoubleTap>("DoubleTap");
+  engine::layout::Register<Varnelo::SecondCard>("SecondCard");
+  engine::layout::Register<Varnelo::GameStartTimer>("GameStartTimer");
+  engine::layout::Register<Varnelo::GameplayBackHandler>("GameplayBackHandler");
+  engine::layout::Register<Varnelo::GameplayKeys>("GameplayKeys");
+}
+
+}  // namespace Varnelo::Gameplay

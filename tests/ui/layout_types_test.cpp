@@ -1,0 +1,55 @@
+// The ui layer's part of the layouts: style roles answer the style's own values exactly (so
+// restyling still knows a drawable by its colour), icon names give the icon font's glyphs, and a
+// button's "tint" sets the same state colours as the builders' SetButtonColors.
+#include <gtest/gtest.h>
+
+#include "engine/headless.hpp"
+#include "engine/layout/layout.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/button.hpp"
+#include "ui/icons.hpp"
+#include "ui/layout_types.hpp"
+#include "ui/overlay_builders.hpp"
+#include "ui/ui_style.hpp"
+
+namespace {
+
+namespace layout = engine::layout;
+using Varnelo::Utils::UiStyle;
+
+TEST(UiLayoutTypes, RolesAndTintMatchTheStyleAndTheBuilders) {
+  engine::Headless h;
+  Varnelo::Utils::RegisterLayoutTypes();
+  engine::Node* canvas = h.engine().create_node("Canvas");
+  layout::SetText("ui_roles", R"({"name": "Root", "children": [
+      {"name": "Button", "components": [{"type": "Image", "color": "@secondary", "corner_radius": "@button_corner_radius"},
+                                        {"type": "Button", "tint": "@secondary"}]},
+      {"name": "Icon", "components": [{"type": "Text", "text": "@icon.close", "font_size": "@title_size*0.9",
+                                      "color": "@shade*0.7"}]},
+      {"name": "Wrong", "components": [{"type": "Image", "color": "@icon.close"}, {"type": "Text", "text": "@secondry"}]}]})");
+  layout::Instance ui = layout::Instantiate(canvas, "ui_roles");
+  layout::SetText("ui_roles", "");
+  const UiStyle& s = UiStyle::Current();
+
+  auto* image = ui.get<engine::Image>("Button");
+  EXPECT_EQ(image->color, s.secondary);
+  EXPECT_EQ(image->corner_radius, s.button_corner_radius);
+  engine::Node* plain = canvas->add_child("Plain");
+  plain->add_component<engine::Image>();
+  auto* built = plain->add_component<engine::Button>();
+  Varnelo::Utils::SetButtonColors(built, s.secondary);
+  const engine::ColorBlock& tinted = ui.get<engine::Button>("Button")->colors;
+  EXPECT_EQ(tinted.normal, built->colors.normal);
+  EXPECT_EQ(tinted.pressed, built->colors.pressed);
+  EXPECT_EQ(tinted.disabled, built->colors.disabled);
+
+  auto* icon = ui.get<engine::Text>("Icon");
+  EXPECT_EQ(icon->text, Varnelo::Utils::Icons::Close);
+  EXPECT_EQ(icon->font_size, s.title_size * 0.9f);
+  EXPECT_EQ(icon->color, s.shade.with_alpha(s.shade.a * 0.7f));
+
+  EXPECT_EQ(ui.errors(), (std::vector<std::string>{"ui_roles.json: Root/Wrong: role @icon.close is not a colour",
+                                                    "ui_roles.json: Root/Wrong: unknown role @secondry"}));
+}
+
+}  // namespace

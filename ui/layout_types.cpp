@@ -1,0 +1,171 @@
+// The ui layer's part of the layouts: the style's roles (its colours and sizes by field name,
+// the icon font's glyphs as icon.NAME), the button tint, and the ui components screens carry.
+#include "ui/layout_types.hpp"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "engine/layout/layout.hpp"
+#include "engine/widgets/button.hpp"
+#include "ui/icons.hpp"
+#include "ui/overlay_builders.hpp"
+#include "ui/burger_menu.hpp"
+#include "ui/message_dialog.hpp"
+#include "ui/safe_area.hpp"
+#include "ui/small_widgets.hpp"
+#include "ui/touch_gesture.hpp"
+#include "ui/ui_style.hpp"
+
+namespace Varnelo::Utils {
+
+namespace {
+
+using engine::layout::Json;
+
+constexpr std::array<std::pair<std::string_view, engine::Color UiStyle::*>, 27> kColorRoles{{
+      {"background", &UiStyle::background},
+      {"panel", &UiStyle::panel},
+      {"panel_outline", &UiStyle::panel_outline},
+      {"primary", &UiStyle::primary},
+      {"primary_text", &UiStyle::primary_text},
+      {"secondary", &UiStyle::secondary},
+      {"secondary_text", &UiStyle::secondary_text},
+      {"text", &UiStyle::text},
+      {"muted_text", &UiStyle::muted_text},
+      {"danger", &UiStyle::danger},
+      {"success", &UiStyle::success},
+      {"gold", &UiStyle::gold},
+      {"silver", &UiStyle::silver},
+      {"bronze", &UiStyle::bronze},
+      {"shade", &UiStyle::shade},
+      {"toast_background", &UiStyle::toast_background},
+      {"toast_text", &UiStyle::toast_text},
+      {"card", &UiStyle::card},
+      {"card_text", &UiStyle::card_text},
+      {"answer_true", &UiStyle::answer_true},
+      {"answer_false", &UiStyle::answer_false},
+      {"tool_pass", &UiStyle::tool_pass},
+      {"tool_freeze", &UiStyle::tool_freeze},
+      {"tool_show", &UiStyle::tool_show},
+      {"button_pressed_tint", &UiStyle::button_pressed_tint},
+      {"button_disabled_tint", &UiStyle::button_disabled_tint},
+      {"credit", &UiStyle::credit}}};
+
+constexpr std::array<std::pair<std::string_view, float UiStyle::*>, 15> kSizeRoles{{
+      {"corner_radius", &UiStyle::corner_radius},
+      {"button_corner_radius", &UiStyle::button_corner_radius},
+      {"title_size", &UiStyle::title_size},
+      {"body_size", &UiStyle::body_size},
+      {"button_text_size", &UiStyle::button_text_size},
+      {"small_size", &UiStyle::small_size},
+      {"dialog_width", &UiStyle::dialog_width},
+      {"dialog_min_height", &UiStyle::dialog_min_height},
+      {"dialog_padding", &UiStyle::dialog_padding},
+      {"button_height", &UiStyle::button_height},
+      {"button_spacing", &UiStyle::button_spacing},
+      {"toast_width", &UiStyle::toast_width},
+      {"toast_height", &UiStyle::toast_height},
+      {"spinner_size", &UiStyle::spinner_size},
+      {"text_scale", &UiStyle::text_scale}}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 51> kIconRoles{{
+      {"back", Icons::Back},
+      {"close", Icons::Close},
+      {"menu", Icons::Menu},
+      {"trophy", Icons::Trophy},
+      {"players", Icons::Players},
+      {"person", Icons::Person},
+      {"clock", Icons::Clock},
+      {"timer", Icons::Timer},
+      {"heart", Icons::Heart},
+      {"heart_outline", Icons::HeartOutline},
+      {"pass", Icons::Pass},
+      {"freeze", Icons::Freeze},
+      {"show", Icons::Show},
+      {"refresh", Icons::Refresh},
+      {"check", Icons::Check},
+      {"check_circle", Icons::CheckCircle},
+      {"cancel", Icons::Cancel},
+      {"language", Icons::Language},
+      {"settings", Icons::Settings},
+      {"star", Icons::Star},
+      {"wallet", Icons::Wallet},
+      {"info", Icons::Info},
+      {"search", Icons::Search},
+      {"sound_on", Icons::SoundOn},
+      {"sound_off", Icons::SoundOff},
+      {"logout", Icons::Logout},
+      {"delete", Icons::Delete},
+      {"edit", Icons::Edit},
+      {"tap", Icons::Tap},
+      {"coin", Icons::Coin},
+      {"bolt", Icons::Bolt},
+      {"arrow_up", Icons::ArrowUp},
+      {"arrow_forward", Icons::ArrowForward},
+      {"arrow_down", Icons::ArrowDown},
+      {"expand_less", Icons::ExpandLess},
+      {"expand_more", Icons::ExpandMore},
+      {"filter", Icons::Filter},
+      {"calendar", Icons::Calendar},
+      {"category", Icons::Category},
+      {"medal", Icons::Medal},
+      {"streak", Icons::Streak},
+      {"error", Icons::Error},
+      {"hourglass", Icons::Hourglass},
+      {"game", Icons::Game},
+      {"quiz", Icons::Quiz},
+      {"premium", Icons::Premium},
+      {"thumb_up", Icons::ThumbUp},
+      {"help", Icons::Help},
+      {"palette", Icons::Palette},
+      {"text_size", Icons::TextSize},
+      {"slow_motion", Icons::SlowMotion}}};
+
+// Read at each instantiation, so a screen built after a style change takes the new roles.
+std::optional<Json> StyleRole(std::string_view name) {
+  const UiStyle& s = UiStyle::Current();
+  for (const auto& [role, member] : kColorRoles)
+    if (role == name) {
+      const engine::Color c = s.*member;
+      return Json::array({c.r, c.g, c.b, c.a});
+    }
+  for (const auto& [role, member] : kSizeRoles)
+    if (role == name) return Json(s.*member);
+  if (name.starts_with("icon."))
+    for (const auto& [icon, glyph] : kIconRoles)
+      if (icon == name.substr(5)) return Json(std::string(glyph));
+  return std::nullopt;
+}
+
+}  // namespace
+
+void RegisterLayoutTypes() {
+  // The layers below first, so that a builder of this layer may call this alone.
+  engine::layout::RegisterEngineTypes();
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::layout::SetRoleResolver(StyleRole);
+  // The button's state colours from one base colour, as SetButtonColors tints them.
+  engine::layout::Registry::Global().add_property<engine::Button, engine::Color>(
+      "Button", "tint", [](engine::Button& b, engine::Color base) { SetButtonColors(&b, base); });
+  engine::layout::Register<Varnelo::Utils::BurgerMenu>("BurgerMenu");
+  engine::layout::Register<Varnelo::Utils::MessageDialogBox>("MessageDialogBox");
+  engine::layout::Register<Varnelo::Utils::MessageDialogHandler>("MessageDialogHandler");
+  engine::layout::Register<Varnelo::Utils::SafeAreaHelper>("SafeAreaHelper");
+  engine::layout::Register<Varnelo::Utils::MyCamera>("MyCamera");
+  engine::layout::Register<Varnelo::Utils::AutoStretchSprite>("AutoStretchSprite");
+  engine::layout::Register<Varnelo::Utils::MultiImageButton>("MultiImageButton");
+  engine::layout::Registry::Global().add_property<MultiImageButton, engine::Color>(
+      "MultiImageButton", "tint", [](MultiImageButton& b, engine::Color base) { SetButtonColors(&b, base); });
+  engine::layout::Registry::Global().inherit("MultiImageButton", "Button");
+  engine::layout::Register<Varnelo::Utils::ClickableLink>("ClickableLink");
+  engine::layout::Register<Varnelo::Utils::ShowVersionNumber>("ShowVersionNumber");
+  engine::layout::Register<Varnelo::Utils::Rotator>("Rotator");
+  engine::layout::Register<Varnelo::Utils::ScrollRectEx>("ScrollRectEx");
+  engine::layout::Registry::Global().inherit("ScrollRectEx", "ScrollView");
+  engine::layout::Register<Varnelo::Utils::StyleFollower>("StyleFollower");
+}
+
+}  // namespace Varnelo::Utils
