@@ -28,6 +28,7 @@
 #include "core/json/my_serializer.hpp"
 #include "results/picture_shapes.hpp"
 #include "results/previous_leaderboards.hpp"
+#include "scenes/layout_types.hpp"
 #include "scenes/lobby_leaderboard.hpp"
 #include "engine/console.hpp"
 #include "session/universal_constants.hpp"
@@ -199,6 +200,7 @@ class ClubPictureLoader : public engine::Component {
 }  // namespace
 
 void BuildLobbyScreens(engine::Engine& engine) {
+  RegisterAllLayoutTypes();
   ClubTable config;
   {
     std::string text, error;

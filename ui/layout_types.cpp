@@ -16,6 +16,8 @@
 #include "ui/small_widgets.hpp"
 #include "ui/touch_gesture.hpp"
 #include "ui/ui_style.hpp"
+#include "core/ui/screen_transitions.hpp"
+#include "core/ui/toast.hpp"
 
 namespace Varnelo::Utils {
 
@@ -166,6 +168,9 @@ void RegisterLayoutTypes() {
   engine::layout::Register<Varnelo::Utils::ScrollRectEx>("ScrollRectEx");
   engine::layout::Registry::Global().inherit("ScrollRectEx", "ScrollView");
   engine::layout::Register<Varnelo::Utils::StyleFollower>("StyleFollower");
+  // The core pieces the overlays and panels carry.
+  engine::layout::Register<Varnelo::Utils::Toast>("Toast");
+  engine::layout::Register<Varnelo::Utils::ScreenTransistions>("ScreenTransistions");
 }
 
 }  // namespace Varnelo::Utils

@@ -6,6 +6,7 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "core/ui/loading_indicator.hpp"
+#include "ui/layout_types.hpp"
 #include "ui/message_dialog.hpp"
 #include "core/ui/toast.hpp"
 #include "ui/ui_style.hpp"
@@ -25,7 +26,8 @@ Node* full_screen_root(engine::Engine& engine, const std::string& name, int orde
   return root;
 }
 
-engine::layout::Options Binding(const TextBinder& bind) {
+engine::layout::Options Binding(const TextBinder& bind = {}) {
+  RegisterLayoutTypes();
   engine::layout::Options options;
   if (bind) options.bind_text = bind;
   return options;
@@ -102,13 +104,13 @@ MessageDialogHandler* AddMessageDialogHandler(engine::Engine& engine, const Text
 
 Toast* AddToast(engine::Engine& engine) {
   Node* root = full_screen_root(engine, "ToastCanvas", OverlayOrder::Toast);
-  return engine::layout::Instantiate(root, "toast").get<Toast>("/");
+  return engine::layout::Instantiate(root, "toast", Binding()).get<Toast>("/");
 }
 
 LoadingIndicatorLogo* AddLoadingIndicatorLogo(engine::Engine& engine) {
   Node* root = full_screen_root(engine, "LoadingIndicatorLogo", OverlayOrder::Loading);
   root->add_component<engine::PersistAcrossScenes>();
-  auto ui = engine::layout::Instantiate(root, "loading_indicator");
+  auto ui = engine::layout::Instantiate(root, "loading_indicator", Binding());
   auto* logo = root->add_component<LoadingIndicatorLogo>();
   logo->_panel = ui.root();
   logo->_txt_message = ui.get<engine::Text>("Card/Message");
@@ -118,7 +120,7 @@ LoadingIndicatorLogo* AddLoadingIndicatorLogo(engine::Engine& engine) {
 LoadingIndicator* AddLoadingIndicator(engine::Engine& engine) {
   Node* root = full_screen_root(engine, "LoadingIndicator", OverlayOrder::Loading);
   // The indicator takes its first child as its panel when it wakes.
-  engine::layout::Spawn(root, "loading_indicator", "Plain");
+  engine::layout::Spawn(root, "loading_indicator", "Plain", Binding());
   return root->add_component<LoadingIndicator>();
 }
 
