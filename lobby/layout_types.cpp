@@ -43,22 +43,6 @@ void RegisterLayoutTypes() {
   engine::layout::Register<Varnelo::BattleRoyal::OfficialRulesScreen>("OfficialRulesScreen");
   engine::layout::Register<Varnelo::BattleRoyal::WalletScreen>("WalletScreen");
   engine::layout::Register<Varnelo::BattleRoyal::LobbyJoinedPlayerHandler>("LobbyJoinedPlayerHandler");
-  // The lobby card's prize slots: a list of node paths, in prize order.
-  engine::layout::Registry::Global().add_property<Varnelo::BattleRoyal::LobbyItem>(
-      "LobbyItem", "_prizeItem",
-      [](Varnelo::BattleRoyal::LobbyItem& item, const engine::layout::Json& v, engine::layout::Context& ctx) {
-        if (!v.is_array()) {
-          ctx.error("expected a list of node paths, got " + v.dump());
-          return false;
-        }
-        item._prizeItem.assign(v.size(), nullptr);
-        for (std::size_t i = 0; i < v.size(); ++i)
-          ctx.reference(v[i], [&item, i](engine::Node* slot) {
-            item._prizeItem[i] = slot;
-            return std::string();
-          });
-        return true;
-      });
 }
 
 }  // namespace Varnelo::Lobby

@@ -55,6 +55,7 @@ class LobbyItem : public engine::Component {
   static constexpr auto layout_fields() {
     return std::tuple{engine::layout::field("txt_Countdown", &LobbyItem::txt_Countdown),
                       engine::layout::field("txt_PlayerCount", &LobbyItem::txt_PlayerCount),
+                      engine::layout::field("_prizeItem", &LobbyItem::_prizeItem),
                       engine::layout::field("_btnJoinLobby", &LobbyItem::_btnJoinLobby)};
   }
 

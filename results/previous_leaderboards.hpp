@@ -63,7 +63,8 @@ class LeaderboardItem : public engine::Component {
                       engine::layout::field("_trophyDefault", &LeaderboardItem::_trophyDefault),
                       engine::layout::field("_textNameDefault", &LeaderboardItem::_textNameDefault),
                       engine::layout::field("_scoreTextDefault", &LeaderboardItem::_scoreTextDefault),
-                      engine::layout::field("_roundTextDefault", &LeaderboardItem::_roundTextDefault)};
+                      engine::layout::field("_roundTextDefault", &LeaderboardItem::_roundTextDefault),
+                      engine::layout::field("_avatarDefaultcolors", &LeaderboardItem::_avatarDefaultcolors)};
   }
   std::vector<engine::Color> _avatarDefaultcolors;
   engine::TexturePtr _tempTexture;
@@ -94,7 +95,9 @@ class PreviousLeaderboards : public engine::Component,
   engine::Node* _resultsPanel = nullptr;
   static constexpr auto layout_fields() {
     return std::tuple{engine::layout::field("parent", &PreviousLeaderboards::parent),
-                      engine::layout::field("_resultsPanel", &PreviousLeaderboards::_resultsPanel)};
+                      engine::layout::field("_resultsPanel", &PreviousLeaderboards::_resultsPanel),
+                      engine::layout::field("_trophies", &PreviousLeaderboards::_trophies),
+                      engine::layout::field("_badgeColors", &PreviousLeaderboards::_badgeColors)};
   }
   // Opens the lobby screen's results body (the lobby controller's, set by the scene).
   std::function<void()> OpenResultsPanel;

@@ -8,6 +8,7 @@
 
 #include "engine/layout/layout.hpp"
 #include "engine/widgets/button.hpp"
+#include "core/ui/screen_transitions.hpp"
 #include "ui/icons.hpp"
 #include "ui/overlay_builders.hpp"
 #include "ui/burger_menu.hpp"
@@ -18,6 +19,13 @@
 #include "ui/ui_style.hpp"
 #include "core/ui/screen_transitions.hpp"
 #include "core/ui/toast.hpp"
+
+template <>
+struct engine::layout::EnumNames<Varnelo::Utils::ScreenTransitionType> {
+  static constexpr std::array values{
+      std::pair{std::string_view("fade"), Varnelo::Utils::ScreenTransitionType::FADE},
+      std::pair{std::string_view("vertical_slide"), Varnelo::Utils::ScreenTransitionType::VERTICAL_SLIDE}};
+};
 
 namespace Varnelo::Utils {
 
@@ -168,9 +176,19 @@ void RegisterLayoutTypes() {
   engine::layout::Register<Varnelo::Utils::ScrollRectEx>("ScrollRectEx");
   engine::layout::Registry::Global().inherit("ScrollRectEx", "ScrollView");
   engine::layout::Register<Varnelo::Utils::StyleFollower>("StyleFollower");
-  // The core pieces the overlays and panels carry.
+  // The screen switching of core/ui, which has no layout types of its own.
+  namespace layout = engine::layout;
+  engine::layout::Register<ScreensManager>(
+      "ScreensManager", std::tuple{layout::field("_screens", &ScreensManager::_screens), layout::field("_screensParent", &ScreensManager::_screensParent),
+                                   layout::field("_animDuration", &ScreensManager::_animDuration)});
+  engine::layout::Register<ScreenTransistions>(
+      "ScreenTransistions",
+      std::tuple{layout::field("transitionType", &ScreenTransistions::transitionType), layout::field("_duration", &ScreenTransistions::_duration),
+                 layout::field("rectTransform", &ScreenTransistions::rectTransform),
+                 layout::field("screenHeight", &ScreenTransistions::screenHeight)});
+  engine::layout::Register<Fader>("Fader", std::tuple{layout::field("_panel", &Fader::_panel), layout::field("_duration", &Fader::_duration)});
+  // The toast the overlays carry.
   engine::layout::Register<Varnelo::Utils::Toast>("Toast");
-  engine::layout::Register<Varnelo::Utils::ScreenTransistions>("ScreenTransistions");
 }
 
 }  // namespace Varnelo::Utils

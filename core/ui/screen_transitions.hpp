@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/component.hpp"
-#include "engine/layout/field.hpp"
 #include "engine/tween/ease.hpp"
 #include "engine/tween/handle.hpp"
 
@@ -42,9 +41,6 @@ class ScreenTransistions : public engine::Component {
   float _duration = 0.5f;
   engine::Node* rectTransform = nullptr;  // the panel (this node)
   float screenHeight = 0;
-  static constexpr auto layout_fields() {
-    return std::tuple{engine::layout::field("_duration", &ScreenTransistions::_duration)};
-  }
 
   void ShowScreen(Action callback, float delay, engine::Ease ease);
   void ShowScreen(engine::Ease ease, float duration, float delay, Action callback, float fadeAmount);

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 #include "engine/component.hpp"
 #include "engine/layout/field.hpp"
@@ -123,6 +124,31 @@ struct ValueReader<E> {
     }
     ctx.error("unknown value \"" + name + "\" (one of " + known + ")");
     return false;
+  }
+};
+
+// A list: a JSON array, each element read as one value (a list of paths binds each element as a
+// reference; an element that does not bind stays null).
+template <class T, class A>
+struct ValueReader<std::vector<T, A>> {
+  static bool read(const Json& v, std::vector<T, A>& out, Context& ctx) {
+    if (!v.is_array()) {
+      ctx.error("expected a list, got " + v.dump());
+      return false;
+    }
+    out.assign(v.size(), T{});
+    bool ok = true;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if constexpr (std::is_pointer_v<T>) {
+        // References keep the element's address until they are bound: the list is not resized again.
+        ok = ValueReader<T>::read(v[i], out[i], ctx) && ok;
+      } else {
+        T value{};
+        ok = ValueReader<T>::read(v[i], value, ctx) && ok;
+        out[i] = std::move(value);
+      }
+    }
+    return ok;
   }
 };
 

@@ -31,6 +31,8 @@ class Holder : public engine::Component {
   Color _tint;
   Vec2 _at;
   Mood _mood = Mood::Calm;
+  std::vector<Node*> _nodes;
+  std::vector<Color> _colors;
   // What awake saw: references are bound before any component wakes.
   bool text_at_awake = false;
 
@@ -39,7 +41,8 @@ class Holder : public engine::Component {
                       layout::field("_graphic", &Holder::_graphic), layout::field("_size", &Holder::_size),
                       layout::field("_count", &Holder::_count), layout::field("_flag", &Holder::_flag),
                       layout::field("_label", &Holder::_label), layout::field("_tint", &Holder::_tint),
-                      layout::field("_at", &Holder::_at),       layout::field("_mood", &Holder::_mood)};
+                      layout::field("_at", &Holder::_at),       layout::field("_mood", &Holder::_mood),
+                      layout::field("_nodes", &Holder::_nodes), layout::field("_colors", &Holder::_colors)};
   }
 
  protected:
@@ -111,6 +114,10 @@ TEST_F(Layouts, BrokenFilesNameTheFileTheNodeAndWhy) {
        "broken.json: Root/B: no graphic on /"},
       {"reference that is not a path", R"({"name": "Root", "components": [{"type": "Holder", "_node": 3}]})", "",
        "broken.json: Root: expected a node path, got 3"},
+      {"list element that does not bind", R"({"name": "Root", "components": [{"type": "Holder", "_nodes": ["/", "Gone"]}]})",
+       "", "broken.json: Root: no such node Gone"},
+      {"list that is not one", R"({"name": "Root", "components": [{"type": "Holder", "_colors": "#ffffff"}]})", "",
+       "broken.json: Root: expected a list, got \"#ffffff\""},
       {"missing template", R"({"name": "Root", "children": [{"name": "X", "use": "Nope"}]})", "",
        R"(broken.json: Root/X: no template "Nope")"},
       {"unknown parameter",
@@ -253,7 +260,7 @@ TEST_F(Layouts, ReferencesOfEachKindBindAfterTheTreeExists) {
       {"name": "Holder",
        "components": [{"type": "Holder", "_node": "Body/Deep", "_text": "./Title", "_graphic": "../Body"},
                       {"type": "Holder", "_node": ".", "_text": "Body/Deep", "_graphic": "/"},
-                      {"type": "Holder", "_node": "/Body", "_text": null}],
+                      {"type": "Holder", "_node": "/Body", "_text": null, "_nodes": ["Body", null, "./Title"]}],
        "children": [{"name": "Title", "components": [{"type": "Text"}]}]},
       {"name": "Body", "components": [{"type": "Image"}],
        "children": [{"name": "Deep", "components": [{"type": "Text"}]}]}]})");
@@ -272,9 +279,11 @@ TEST_F(Layouts, ReferencesOfEachKindBindAfterTheTreeExists) {
   // A leading slash, and null leaving the pointer empty.
   EXPECT_EQ(holders[2]->_node, ui.node("Body"));
   EXPECT_EQ(holders[2]->_text, nullptr);
+  // A list of paths binds element by element.
+  EXPECT_EQ(holders[2]->_nodes, (std::vector<Node*>{ui.node("Body"), nullptr, ui.node("Holder/Title")}));
   // Bound before awake: the instance wakes once its references are there.
   EXPECT_TRUE(holders[0]->text_at_awake);
-  EXPECT_EQ(ui.references().size(), 7u);
+  EXPECT_EQ(ui.references().size(), 9u);
   EXPECT_EQ(ui.references()[1], (std::pair<std::string, std::string>{"Root/Holder", "Root/Holder/Title"}));
 
   // References in a spawned template are relative to the template's root.
@@ -288,7 +297,7 @@ TEST_F(Layouts, ReferencesOfEachKindBindAfterTheTreeExists) {
 TEST_F(Layouts, ValuesByTypeAndRoles) {
   give("values", R"({"name": "Root", "components": [
       {"type": "Holder", "_size": "@title_size*0.9", "_count": 3, "_flag": true, "_label": "@icon.close",
-       "_tint": "@shade*0.6", "_at": [1, "@body_size"], "_mood": "upset"},
+       "_tint": "@shade*0.6", "_at": [1, "@body_size"], "_mood": "upset", "_colors": ["@primary", "#ff0000"]},
       {"type": "Holder", "_size": 2, "_label": "@@home", "_tint": "#10203040"},
       {"type": "Text", "key": "selectLanguage", "text": "Choose", "align": "left"}]})");
   std::vector<std::pair<engine::Text*, std::string>> bound;
@@ -305,6 +314,7 @@ TEST_F(Layouts, ValuesByTypeAndRoles) {
   EXPECT_EQ(holders[0]->_tint.r, 0.0f);
   EXPECT_EQ(holders[0]->_at.y, 44);
   EXPECT_EQ(holders[0]->_mood, Mood::Upset);
+  EXPECT_EQ(holders[0]->_colors, (std::vector<Color>{{0.25f, 0.5f, 1, 1}, {1, 0, 0, 1}}));
   EXPECT_EQ(holders[1]->_size, 2);
   EXPECT_EQ(holders[1]->_label, "@home");
   EXPECT_EQ(holders[1]->_tint.g, 0x20 / 255.0f);
