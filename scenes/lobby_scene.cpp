@@ -139,8 +139,8 @@ LobbyWaitScreen* BuildWaitScreen(Node* screens, LobbyHandler* handler) {
 // ---- panels
 
 void BuildRulesPanel(Node* canvas, LobbyHandler* handler) {
-  // The wallet's backdrop, with the rules card on it.
-  auto ui = engine::layout::Spawn(canvas, "wallet", "PanelBackdrop", Bind());
+  // The panels' backdrop from the kit, with the rules card on it.
+  auto ui = engine::layout::Spawn(canvas, "kit", "PanelBackdrop", Bind());
   Node* root = ui.root();
   if (!root) return;
   root->set_name("OfficialRules");
