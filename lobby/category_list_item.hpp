@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/task.hpp"
 #include "engine/ui/texture.hpp"
 #include "lobby/category_so.hpp"
@@ -24,6 +25,12 @@ class CatergoryListItem : public engine::Component {
   engine::Image* _image = nullptr;
   engine::Image* icon = nullptr;
   engine::Node* _selectedImage = nullptr;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("txt_Name", &CatergoryListItem::txt_Name),
+                      engine::layout::field("_image", &CatergoryListItem::_image),
+                      engine::layout::field("icon", &CatergoryListItem::icon),
+                      engine::layout::field("_selectedImage", &CatergoryListItem::_selectedImage)};
+  }
   CategorySO* _categorySO = &CategorySO::Shared();
 
   void Init(const CategoryAndParentTagItem& item, engine::Node* btn_Confirm_obj, engine::Button* btn_Confirm,

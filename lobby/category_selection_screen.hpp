@@ -8,6 +8,7 @@
 #include "engine/audio/clip_slot.hpp"
 #include "engine/component.hpp"
 #include "engine/input.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/tween/handle.hpp"
 #include "lobby/category_so.hpp"
 #include "core/event.hpp"
@@ -42,6 +43,10 @@ class SubCategoryListCompHolder : public engine::Component {
  public:
   engine::Text* _subCategoryLabel = nullptr;
   engine::Node* content = nullptr;  // the horizontal scroll view's content: the row's cards
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("_subCategoryLabel", &SubCategoryListCompHolder::_subCategoryLabel),
+                      engine::layout::field("content", &SubCategoryListCompHolder::content)};
+  }
 
   void init(const std::string& name);
 };
@@ -67,6 +72,16 @@ class CategorySelectionScreen : public engine::Component {
   Utils::ScreenTransistions* _bodyAlt = nullptr;
   engine::Node* _scrollArea = nullptr;         // the list area that moves between the layouts
   engine::ScrollView* _scrollBody = nullptr;   // its vertical scroll view
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("_categoryListParent", &CategorySelectionScreen::_categoryListParent),
+                      engine::layout::field("_categoryLabel", &CategorySelectionScreen::_categoryLabel),
+                      engine::layout::field("_btn_Confirm", &CategorySelectionScreen::_btn_Confirm),
+                      engine::layout::field("_btn_Confirm_obj", &CategorySelectionScreen::_btn_Confirm_obj),
+                      engine::layout::field("_body", &CategorySelectionScreen::_body),
+                      engine::layout::field("_bodyAlt", &CategorySelectionScreen::_bodyAlt),
+                      engine::layout::field("_scrollArea", &CategorySelectionScreen::_scrollArea),
+                      engine::layout::field("_scrollBody", &CategorySelectionScreen::_scrollBody)};
+  }
   CategorySO* _categorySO = &CategorySO::Shared();
 
   CategoryUiPos categoryUiPos = CategoryUiPos::BOTTOM;

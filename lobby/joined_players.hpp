@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/math.hpp"
 #include "engine/platform/object_pool.hpp"
 #include "engine/singleton.hpp"
@@ -31,6 +32,10 @@ class LoadImageForRecentJoinedPlayer : public engine::Component {
  public:
   engine::Image* picture = nullptr;
   engine::Color nullTextureColor = engine::Color::hex(0x39406B);
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("picture", &LoadImageForRecentJoinedPlayer::picture),
+                      engine::layout::field("nullTextureColor", &LoadImageForRecentJoinedPlayer::nullTextureColor)};
+  }
   engine::TexturePtr texture;
 
   void LoadPlayerAvatar(const std::string& url);
@@ -42,6 +47,11 @@ class RecentJoinedPlayerHandler : public engine::Component {
   engine::Image* MemberTypeOutline = nullptr;
   LoadImageForRecentJoinedPlayer* ImageLoader = nullptr;
   engine::Text* initials = nullptr;  // shown under the picture until it arrives
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("MemberTypeOutline", &RecentJoinedPlayerHandler::MemberTypeOutline),
+                      engine::layout::field("ImageLoader", &RecentJoinedPlayerHandler::ImageLoader),
+                      engine::layout::field("initials", &RecentJoinedPlayerHandler::initials)};
+  }
 
   void InitRecentPlayer(const std::string& id, engine::Color memberTypeColor, const std::string& avatarUrl,
                         const std::string& uName = {});
@@ -80,6 +90,14 @@ class LobbyJoinedPlayerHandler : public engine::SceneSingleton<LobbyJoinedPlayer
   float spacing = kSpacing;
   // A long list packs closer so the row stays this wide (0: no limit).
   float maxRowWidth = 0;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("joinedPlayerContent", &LobbyJoinedPlayerHandler::joinedPlayerContent),
+                      engine::layout::field("transitionContainer", &LobbyJoinedPlayerHandler::transitionContainer),
+                      engine::layout::field("t_pos_left", &LobbyJoinedPlayerHandler::t_pos_left),
+                      engine::layout::field("t_pos_right", &LobbyJoinedPlayerHandler::t_pos_right),
+                      engine::layout::field("spacing", &LobbyJoinedPlayerHandler::spacing),
+                      engine::layout::field("maxRowWidth", &LobbyJoinedPlayerHandler::maxRowWidth)};
+  }
 
   void HandleRecentlyJoined(const Network::RecentJointPOJO& recentPlayersData);
 
@@ -111,6 +129,10 @@ class UserAvatar : public engine::Component {
  public:
   engine::Image* _image = nullptr;
   engine::Image* _memberRing = nullptr;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("_image", &UserAvatar::_image),
+                      engine::layout::field("_memberRing", &UserAvatar::_memberRing)};
+  }
 
  protected:
   void on_enable() override;

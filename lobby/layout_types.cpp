@@ -14,6 +14,7 @@
 #include "lobby/lobby_screen.hpp"
 #include "lobby/lobby_wait_screen.hpp"
 #include "lobby/rules_wallet_screens.hpp"
+#include "engine/widgets/layout.hpp"
 
 namespace Varnelo::Lobby {
 
@@ -41,6 +42,7 @@ void RegisterLayoutTypes() {
   engine::layout::Register<Varnelo::BattleRoyal::LobbyWaitScreen>("LobbyWaitScreen");
   engine::layout::Register<Varnelo::BattleRoyal::OfficialRulesScreen>("OfficialRulesScreen");
   engine::layout::Register<Varnelo::BattleRoyal::WalletScreen>("WalletScreen");
+  engine::layout::Register<Varnelo::BattleRoyal::LobbyJoinedPlayerHandler>("LobbyJoinedPlayerHandler");
 }
 
 }  // namespace Varnelo::Lobby

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/tween/handle.hpp"
 #include "core/event.hpp"
 #include "session/game_events.hpp"
@@ -22,6 +23,10 @@ class LobbyScreen : public engine::Component {
  public:
   engine::Node* _body = nullptr;
   engine::Node* _bodyAlt = nullptr;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("_body", &LobbyScreen::_body),
+                      engine::layout::field("_bodyAlt", &LobbyScreen::_bodyAlt)};
+  }
   std::function<void()> _actionOnJoin;
   // The official rules web page (configuration); opened in the browser.
   std::string officialRulesUrl;
@@ -47,6 +52,12 @@ class LobbyItem : public engine::Component {
   engine::Text* txt_PlayerCount = nullptr;  // may be absent
   std::vector<engine::Node*> _prizeItem;    // slots, each with a text among its children
   engine::Node* _btnJoinLobby = nullptr;    // may be absent
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("txt_Countdown", &LobbyItem::txt_Countdown),
+                      engine::layout::field("txt_PlayerCount", &LobbyItem::txt_PlayerCount),
+                      engine::layout::field("_prizeItem", &LobbyItem::_prizeItem),
+                      engine::layout::field("_btnJoinLobby", &LobbyItem::_btnJoinLobby)};
+  }
 
   void HandleLobbyCountdown(Utils::GameEvents::TimeSpan timeToStart);
   void HandleLobbyPlayerCountUpdate(std::int32_t playerCount);

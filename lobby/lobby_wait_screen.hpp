@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/task.hpp"
 #include "engine/ui/texture.hpp"
 #include "lobby/category_so.hpp"
@@ -30,6 +31,14 @@ class LobbyWaitScreen : public engine::Component {
   engine::Image* clubImage = nullptr;
   engine::Image* clubIcon = nullptr;
   engine::LayoutGroup* CategoryTxtIconContent = nullptr;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("txt_PlayerCount", &LobbyWaitScreen::txt_PlayerCount),
+                      engine::layout::field("txt_Countdown", &LobbyWaitScreen::txt_Countdown),
+                      engine::layout::field("txt_Category", &LobbyWaitScreen::txt_Category),
+                      engine::layout::field("clubImage", &LobbyWaitScreen::clubImage),
+                      engine::layout::field("clubIcon", &LobbyWaitScreen::clubIcon),
+                      engine::layout::field("CategoryTxtIconContent", &LobbyWaitScreen::CategoryTxtIconContent)};
+  }
   CategorySO* categorySO = &CategorySO::Shared();
   LobbyHandler* lobbyHandler = nullptr;
   engine::TexturePtr clubIconTex;

@@ -7,6 +7,7 @@
 #include "engine/component.hpp"
 #include "engine/layout/field.hpp"
 #include "core/records/rest_records.hpp"
+#include "engine/layout/field.hpp"
 
 namespace engine {
 class Text;
@@ -48,6 +49,10 @@ class WalletScreen : public engine::Component {
 
   engine::Text* txt_Balance = nullptr;
   engine::Text* txt_Message = nullptr;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("txt_Balance", &WalletScreen::txt_Balance),
+                      engine::layout::field("txt_Message", &WalletScreen::txt_Message)};
+  }
 
   // "$12.3" for 12.34.
   static std::string FormatBalance(float balance);

@@ -153,8 +153,8 @@ void PreviousLeaderboards::UpdateData(const Network::LeaderboardHistoryEvent& ev
                   std::nullopt, "");
     if (_timePassedPrefab) {
       engine::Node* footer = _timePassedPrefab(parent);
-      engine::Node* minutes = footer ? footer->child(1) : nullptr;
-      engine::Node* unknown = footer ? footer->child(2) : nullptr;
+      engine::Node* minutes = footer ? footer->find_child("MinutesAgo") : nullptr;
+      engine::Node* unknown = footer ? footer->find_child("Unknown") : nullptr;
       if (game.time != 0) {
         const auto played = std::chrono::system_clock::time_point{} + std::chrono::milliseconds(game.time);
         const auto mins = std::chrono::duration_cast<std::chrono::minutes>(now - played).count();

@@ -11,6 +11,7 @@
 
 #include "engine/component.hpp"
 #include "engine/input.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/math.hpp"
 #include "engine/tween/handle.hpp"
 #include "engine/ui/texture.hpp"
@@ -47,6 +48,24 @@ class LeaderboardItem : public engine::Component {
   engine::Node* _textNameDefault = nullptr;
   engine::Node* _scoreTextDefault = nullptr;
   engine::Node* _roundTextDefault = nullptr;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("txt_rank", &LeaderboardItem::txt_rank),
+                      engine::layout::field("txt_Name", &LeaderboardItem::txt_Name),
+                      engine::layout::field("txt_Score", &LeaderboardItem::txt_Score),
+                      engine::layout::field("_txt_roundsCompleted", &LeaderboardItem::_txt_roundsCompleted),
+                      engine::layout::field("_txt_prize", &LeaderboardItem::_txt_prize),
+                      engine::layout::field("_avatarDafaultText", &LeaderboardItem::_avatarDafaultText),
+                      engine::layout::field("_img_trophy", &LeaderboardItem::_img_trophy),
+                      engine::layout::field("_img_prizeBadge", &LeaderboardItem::_img_prizeBadge),
+                      engine::layout::field("_rawProfileImage", &LeaderboardItem::_rawProfileImage),
+                      engine::layout::field("_avatarDefaultImage", &LeaderboardItem::_avatarDefaultImage),
+                      engine::layout::field("img_BG", &LeaderboardItem::img_BG),
+                      engine::layout::field("_trophyDefault", &LeaderboardItem::_trophyDefault),
+                      engine::layout::field("_textNameDefault", &LeaderboardItem::_textNameDefault),
+                      engine::layout::field("_scoreTextDefault", &LeaderboardItem::_scoreTextDefault),
+                      engine::layout::field("_roundTextDefault", &LeaderboardItem::_roundTextDefault),
+                      engine::layout::field("_avatarDefaultcolors", &LeaderboardItem::_avatarDefaultcolors)};
+  }
   std::vector<engine::Color> _avatarDefaultcolors;
   engine::TexturePtr _tempTexture;
   // Random index in [0, n) for the initials colour; std::rand unless replaced.
@@ -69,11 +88,17 @@ class PreviousLeaderboards : public engine::Component,
   // Templates: each makes its piece under the list container.
   std::function<engine::Text*(engine::Node* parent)> _gameIdPrefab;
   std::function<LeaderboardItem*(engine::Node* parent)> leaderboardItemPrefab;
-  // A footer: child 1 holds the minutes-ago text, child 2 is shown when the time is unknown.
+  // A footer: its MinutesAgo holds the minutes-ago text, its Unknown is shown when the time is unknown.
   std::function<engine::Node*(engine::Node* parent)> _timePassedPrefab;
   std::vector<engine::Color> _trophies;  // trophy tints for ranks 1, 2, 3, ...
   std::vector<engine::Color> _badgeColors;
   engine::Node* _resultsPanel = nullptr;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("parent", &PreviousLeaderboards::parent),
+                      engine::layout::field("_resultsPanel", &PreviousLeaderboards::_resultsPanel),
+                      engine::layout::field("_trophies", &PreviousLeaderboards::_trophies),
+                      engine::layout::field("_badgeColors", &PreviousLeaderboards::_badgeColors)};
+  }
   // Opens the lobby screen's results body (the lobby controller's, set by the scene).
   std::function<void()> OpenResultsPanel;
   bool showSelf = true;
@@ -110,6 +135,13 @@ class LeaderboardScreen : public engine::Component {
   engine::Button* _panelBtn = nullptr;
   float _expandedSize = -500;
   float _smallSize = -1450;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("_resultsPanel", &LeaderboardScreen::_resultsPanel),
+                      engine::layout::field("_scrollRect", &LeaderboardScreen::_scrollRect),
+                      engine::layout::field("_panelBtn", &LeaderboardScreen::_panelBtn),
+                      engine::layout::field("_expandedSize", &LeaderboardScreen::_expandedSize),
+                      engine::layout::field("_smallSize", &LeaderboardScreen::_smallSize)};
+  }
 
   void Expand();
   void Shrink();

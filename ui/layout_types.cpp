@@ -17,6 +17,8 @@
 #include "ui/small_widgets.hpp"
 #include "ui/touch_gesture.hpp"
 #include "ui/ui_style.hpp"
+#include "core/ui/screen_transitions.hpp"
+#include "core/ui/toast.hpp"
 
 template <>
 struct engine::layout::EnumNames<Varnelo::Utils::ScreenTransitionType> {
@@ -187,6 +189,8 @@ void RegisterLayoutTypes() {
                  layout::field("rectTransform", &ScreenTransistions::rectTransform),
                  layout::field("screenHeight", &ScreenTransistions::screenHeight)});
   engine::layout::Register<Fader>("Fader", std::tuple{layout::field("_panel", &Fader::_panel), layout::field("_duration", &Fader::_duration)});
+  // The toast the overlays carry.
+  engine::layout::Register<Varnelo::Utils::Toast>("Toast");
 }
 
 }  // namespace Varnelo::Utils

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/tween/handle.hpp"
 #include "core/event.hpp"
 #include "ui/back_key.hpp"
@@ -31,6 +32,17 @@ class MessageDialogBox : public engine::Component {
   engine::Button* NoBTN = nullptr;
   engine::Node* _bgOverlay = nullptr;
   engine::Node* _mainPanel = nullptr;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("TitleText", &MessageDialogBox::TitleText),
+                      engine::layout::field("MessageText", &MessageDialogBox::MessageText),
+                      engine::layout::field("SingleBTN", &MessageDialogBox::SingleBTN),
+                      engine::layout::field("DoubleBTN", &MessageDialogBox::DoubleBTN),
+                      engine::layout::field("CloseBTN", &MessageDialogBox::CloseBTN),
+                      engine::layout::field("YesBTN", &MessageDialogBox::YesBTN),
+                      engine::layout::field("NoBTN", &MessageDialogBox::NoBTN),
+                      engine::layout::field("_bgOverlay", &MessageDialogBox::_bgOverlay),
+                      engine::layout::field("_mainPanel", &MessageDialogBox::_mainPanel)};
+  }
 
   void ShowMessageDialogBox(const std::string& message, const std::string& title);
   void ShowMessageDialogBox(const std::string& message, const std::string& title, Action onYes, Action onNo);

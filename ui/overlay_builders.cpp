@@ -1,15 +1,13 @@
 #include "ui/overlay_builders.hpp"
 
-#include <cmath>
-
 #include "engine/engine.hpp"
+#include "engine/layout/layout.hpp"
 #include "engine/singleton.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
-#include "engine/widgets/layout.hpp"
 #include "core/ui/loading_indicator.hpp"
+#include "ui/layout_types.hpp"
 #include "ui/message_dialog.hpp"
-#include "ui/small_widgets.hpp"
 #include "core/ui/toast.hpp"
 #include "ui/ui_style.hpp"
 
@@ -28,40 +26,11 @@ Node* full_screen_root(engine::Engine& engine, const std::string& name, int orde
   return root;
 }
 
-engine::Image* shade(Node* parent, const std::string& name, float alpha) {
-  Node* n = parent->add_child(name);
-  n->stretch();
-  auto* image = n->add_component<engine::Image>();
-  image->color = UiStyle::Current().shade.with_alpha(alpha);
-  return image;
-}
-
-// A ring of dots fading round the circle; the whole ring turns.
-Node* spinner(Node* parent, float size) {
-  const UiStyle& s = UiStyle::Current();
-  Node* n = parent->add_child("Spinner");
-  n->place({0, 60}, {size, size});
-  constexpr int kDots = 10;
-  const float dot = std::round(size * 0.16f);
-  for (int i = 0; i < kDots; ++i) {
-    const float angle = 6.2831853f * static_cast<float>(i) / kDots;
-    Node* d = n->add_child("Dot");
-    d->place({std::round(std::cos(angle) * (size - dot) / 2), std::round(std::sin(angle) * (size - dot) / 2)}, {dot, dot});
-    auto* image = d->add_component<engine::Image>();
-    image->color = s.primary.with_alpha(0.15f + 0.85f * static_cast<float>(i) / (kDots - 1));
-    image->corner_radius = dot / 2;
-    image->raycast = false;
-  }
-  n->add_component<Rotator>();
-  return n;
-}
-
-Node* loading_card(Node* panel, const std::string& name) {
-  const UiStyle& s = UiStyle::Current();
-  const float height = std::round(s.spinner_size + 3 * s.dialog_padding + s.body_size * 2.4f);
-  Node* card = BuildPanel(panel, name, {std::round(s.dialog_width * 0.8f), height});
-  spinner(card, s.spinner_size);
-  return card;
+engine::layout::Options Binding(const TextBinder& bind = {}) {
+  RegisterLayoutTypes();
+  engine::layout::Options options;
+  if (bind) options.bind_text = bind;
+  return options;
 }
 
 }  // namespace
@@ -121,67 +90,8 @@ engine::Button* BuildButton(Node* parent, const std::string& name, const std::st
 }
 
 MessageDialogBox* BuildMessageDialog(Node* content, const TextBinder& bind) {
-  const UiStyle& s = UiStyle::Current();
-  Node* root = content->add_child("MessageDialog");
-  root->stretch();
-  auto* dialog = root->add_component<MessageDialogBox>();
-  dialog->_bgOverlay = &shade(root, "Shade", 1)->node();
-  dialog->_bgOverlay->set_group_opacity(0);
-
-  Node* body = BuildPanel(root, "Body", {s.dialog_width, s.dialog_min_height});
-  dialog->_mainPanel = body;
-  const float inner = s.dialog_width - 2 * s.dialog_padding;
-  const float top = s.dialog_min_height / 2;
-
-  Node* accent = body->add_child("Accent");
-  accent->set_anchors({0, 1}, {1, 1});
-  accent->set_pivot({0.5f, 1});
-  accent->set_size_delta({-2 * s.corner_radius, 10});
-  accent->set_anchored_position({0, 0});
-  auto* stripe = accent->add_component<engine::Image>();
-  stripe->color = s.primary;
-  stripe->corner_radius = 5;
-
-  dialog->TitleText = BuildLabel(body, "Title", "", s.title_size, s.text);
-  dialog->TitleText->bold = true;
-  dialog->TitleText->uppercase = true;
-  dialog->TitleText->node().place({0, top - s.dialog_padding - s.title_size * 0.7f}, {inner, s.title_size * 1.4f});
-
-  const float buttons_y = -top + s.dialog_padding + s.button_height / 2;
-  const float message_top = top - s.dialog_padding - s.title_size * 1.6f;
-  const float message_bottom = buttons_y + s.button_height / 2 + s.dialog_padding / 2;
-  dialog->MessageText = BuildLabel(body, "Message", "", s.body_size, s.muted_text);
-  dialog->MessageText->node().place({0, (message_top + message_bottom) / 2}, {inner, message_top - message_bottom});
-
-  Node* single = body->add_child("SingleBTN");
-  single->place({0, buttons_y}, {inner, s.button_height});
-  dialog->SingleBTN = single;
-  dialog->CloseBTN = BuildButton(single, "CloseBTN", "OK", true, {inner * 0.6f, s.button_height});
-
-  Node* pair = body->add_child("DoubleBTN");
-  pair->place({0, buttons_y}, {inner, s.button_height});
-  dialog->DoubleBTN = pair;
-  auto* row = pair->add_component<engine::HorizontalLayoutGroup>();
-  row->spacing = s.button_spacing;
-  row->child_alignment = engine::Alignment::MiddleCenter;
-  const Vec2 half{(inner - s.button_spacing) / 2, s.button_height};
-  dialog->NoBTN = BuildButton(pair, "NoBTN", "NO", false, half);
-  dialog->YesBTN = BuildButton(pair, "YesBTN", "YES", true, half);
-  row->rebuild_now();
-  pair->set_active(false);
-  if (bind) {
-    for (auto [button, key] : {std::pair{dialog->CloseBTN, "ok"}, std::pair{dialog->YesBTN, "yes"}, std::pair{dialog->NoBTN, "no"}}) {
-      Node* label = button->node().find_child("Label");
-      if (auto* text = label ? label->get_component<engine::Text>() : nullptr) {
-        text->uppercase = true;
-        bind(text, key);
-      }
-    }
-  }
-
-  body->set_scale(0);
-  root->set_active(false);
-  return dialog;
+  // Without a binder the buttons keep their English labels.
+  return engine::layout::Instantiate(content, "dialog", Binding(bind)).get<MessageDialogBox>("/");
 }
 
 MessageDialogHandler* AddMessageDialogHandler(engine::Engine& engine, const TextBinder& bind) {
@@ -193,54 +103,24 @@ MessageDialogHandler* AddMessageDialogHandler(engine::Engine& engine, const Text
 }
 
 Toast* AddToast(engine::Engine& engine) {
-  const UiStyle& s = UiStyle::Current();
   Node* root = full_screen_root(engine, "ToastCanvas", OverlayOrder::Toast);
-  root->set_group_opacity(0);
-  // The toast never takes a tap from what is under it.
-  root->set_blocks_raycasts(false);
-  Node* pill = root->add_child("ToastPanel");
-  const float h = engine.canvas_size().y;
-  pill->place({0, -h / 2}, {s.toast_width, s.toast_height});
-  auto* bg = pill->add_component<engine::Image>();
-  bg->color = s.toast_background;
-  bg->corner_radius = s.toast_height / 2;
-  engine::Text* label = BuildLabel(pill, "Text", "", s.body_size, s.toast_text);
-  label->node().stretch(s.dialog_padding / 2, 0, s.dialog_padding / 2, 0);
-  pill->set_active(false);
-  auto* toast = root->add_component<Toast>();
-  toast->text = label;
-  toast->_panel = root;
-  toast->_panelRect = pill;
-  return toast;
+  return engine::layout::Instantiate(root, "toast", Binding()).get<Toast>("/");
 }
 
 LoadingIndicatorLogo* AddLoadingIndicatorLogo(engine::Engine& engine) {
-  const UiStyle& s = UiStyle::Current();
   Node* root = full_screen_root(engine, "LoadingIndicatorLogo", OverlayOrder::Loading);
   root->add_component<engine::PersistAcrossScenes>();
-  Node* panel = root->add_child("Panel");
-  panel->stretch();
-  shade(panel, "Shade", 0.8f);
-  Node* card = loading_card(panel, "Card");
-  engine::Text* message = BuildLabel(card, "Message", "", s.body_size, s.text);
-  message->node().place({0, -s.spinner_size / 2 - s.dialog_padding / 2},
-                        {s.dialog_width * 0.8f - 2 * s.dialog_padding, s.body_size * 2.4f});
-  panel->set_active(false);
+  auto ui = engine::layout::Instantiate(root, "loading_indicator", Binding());
   auto* logo = root->add_component<LoadingIndicatorLogo>();
-  logo->_panel = panel;
-  logo->_txt_message = message;
+  logo->_panel = ui.root();
+  logo->_txt_message = ui.get<engine::Text>("Card/Message");
   return logo;
 }
 
 LoadingIndicator* AddLoadingIndicator(engine::Engine& engine) {
   Node* root = full_screen_root(engine, "LoadingIndicator", OverlayOrder::Loading);
-  Node* panel = root->add_child("Panel");
-  panel->stretch();
-  shade(panel, "Shade", 0.8f);
-  Node* card = loading_card(panel, "Card");
-  card->set_size({UiStyle::Current().spinner_size * 2, UiStyle::Current().spinner_size * 2});
-  card->find("Spinner")->set_anchored_position({0, 0});
-  panel->set_active(false);
+  // The indicator takes its first child as its panel when it wakes.
+  engine::layout::Spawn(root, "loading_indicator", "Plain", Binding());
   return root->add_component<LoadingIndicator>();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/tween/handle.hpp"
 
 namespace engine {
@@ -19,6 +20,11 @@ class Toast : public engine::Component {
   engine::Text* text = nullptr;
   engine::Node* _panel = nullptr;      // its opacity group
   engine::Node* _panelRect = nullptr;  // what moves and scales
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("text", &Toast::text),
+                      engine::layout::field("_panel", &Toast::_panel),
+                      engine::layout::field("_panelRect", &Toast::_panelRect)};
+  }
 
   // Shows the message on the current scene's toast; false when the scene has none.
   static bool Show(const std::string& message);

@@ -64,7 +64,7 @@ class PreviousLeaderboardsTest : public ::testing::Test {
     list->_timePassedPrefab = [](engine::Node* p) {
       engine::Node* footer = p->add_child("Footer");
       footer->add_child("Icon");
-      footer->add_child("Minutes")->add_component<engine::Text>();
+      footer->add_child("MinutesAgo")->add_component<engine::Text>();
       footer->add_child("Unknown")->set_active(false);
       return footer;
     };
