@@ -31,15 +31,6 @@ engine::layout::Options Texts() {
   return {[bind = Localization::BindToKeys()](engine::Text* text, const std::string& key) { bind(text, key); }};
 }
 
-// The canvas is the scene's root: the file is built under a holder and lifted out of it.
-engine::layout::Instance BuildCanvas(engine::Engine& engine) {
-  Node* holder = engine.create_node("GameCanvasLayout");
-  engine::layout::Instance ui = engine::layout::Instantiate(holder, "game_hud", Texts());
-  if (Node* canvas = ui.root()) canvas->set_parent(nullptr);
-  holder->destroy();
-  return ui;
-}
-
 // The tool buttons play the tool like its gesture; the watch panel's button leaves the game.
 void WireHud(const engine::layout::Instance& ui) {
   const std::pair<const char*, SwipeActions> tools[] = {{"HUD/PassTool", SwipeActions::PASS},
@@ -76,7 +67,7 @@ void WireSounds(BattleRoyal::BattleRoyalUI* ui, BattleRoyal::GameEndRewardScreen
 Card* BuildCard(Node* parent) { return engine::layout::Instantiate(parent, "card", Texts()).get<Card>("/"); }
 
 void BuildGameScene(engine::Engine& engine) {
-  const engine::layout::Instance ui = BuildCanvas(engine);
+  const engine::layout::Instance ui = engine::layout::Instantiate(engine, "game_hud", Texts());
   Node* canvas = ui.root();
   auto* hud = ui.get<BattleRoyal::BattleRoyalUI>("HUD");
   if (!canvas || !hud) return;  // the loader has logged why
