@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "engine/audio/clip_slot.hpp"
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/math.hpp"
 #include "engine/task.hpp"
 #include "engine/tween/handle.hpp"
@@ -44,6 +46,17 @@ class AnswerIndicator : public engine::Component {
   engine::Text* icon = nullptr;
   engine::Text* caption = nullptr;
   engine::Color correct, incorrect, pass, freeze, show;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("disc", &AnswerIndicator::disc),
+                      engine::layout::field("discImage", &AnswerIndicator::discImage),
+                      engine::layout::field("icon", &AnswerIndicator::icon),
+                      engine::layout::field("caption", &AnswerIndicator::caption),
+                      engine::layout::field("correct", &AnswerIndicator::correct),
+                      engine::layout::field("incorrect", &AnswerIndicator::incorrect),
+                      engine::layout::field("pass", &AnswerIndicator::pass),
+                      engine::layout::field("freeze", &AnswerIndicator::freeze),
+                      engine::layout::field("show", &AnswerIndicator::show)};
+  }
   bool Play(const std::string& state);
   void Stop();
   const std::string& State() const { return _state; }
@@ -124,6 +137,40 @@ class BattleRoyalUI : public engine::Component {
   engine::Color _showColor{0.7372549f, 0.30588236f, 0.89411765f, 1};
   engine::Color _freezeColor = engine::Color::hex(0x4FC3F7);
   engine::Color _watchTrueColor = _correctColor, _watchFalseColor = _incorrectColor;
+  // The timer's colour ramp is a property of its own (gameplay/layout_types.cpp).
+  static constexpr auto layout_fields() {
+    using U = BattleRoyalUI;
+    return std::tuple{engine::layout::field("_mainPanel", &U::_mainPanel),
+                      engine::layout::field("_lifeIndicator", &U::_lifeIndicator),
+                      engine::layout::field("_passIndicator", &U::_passIndicator),
+                      engine::layout::field("_freezeIndicator", &U::_freezeIndicator),
+                      engine::layout::field("_showIndicator", &U::_showIndicator),
+                      engine::layout::field("txt_Life", &U::txt_Life),
+                      engine::layout::field("txt_Pass", &U::txt_Pass),
+                      engine::layout::field("txt_Freeze", &U::txt_Freeze),
+                      engine::layout::field("txt_Show", &U::txt_Show),
+                      engine::layout::field("txt_playerCount", &U::txt_playerCount),
+                      engine::layout::field("txt_Score", &U::txt_Score),
+                      engine::layout::field("txt_currentAnswerScore", &U::txt_currentAnswerScore),
+                      engine::layout::field("_timerFill", &U::_timerFill),
+                      engine::layout::field("_timerFill_2", &U::_timerFill_2),
+                      engine::layout::field("_timerBaseColor", &U::_timerBaseColor),
+                      engine::layout::field("_answerIndicatorAnimator", &U::_answerIndicatorAnimator),
+                      engine::layout::field("_showPercentAnimator", &U::_showPercentAnimator),
+                      engine::layout::field("_showLeftText", &U::_showLeftText),
+                      engine::layout::field("_showRightText", &U::_showRightText),
+                      engine::layout::field("_watchPanel", &U::_watchPanel),
+                      engine::layout::field("_txtWatchAnswer", &U::_txtWatchAnswer),
+                      engine::layout::field("_passColor", &U::_passColor),
+                      engine::layout::field("_incorrectColor", &U::_incorrectColor),
+                      engine::layout::field("_correctColor", &U::_correctColor),
+                      engine::layout::field("_showColor", &U::_showColor),
+                      engine::layout::field("_freezeColor", &U::_freezeColor),
+                      engine::layout::field("_watchTrueColor", &U::_watchTrueColor),
+                      engine::layout::field("_watchFalseColor", &U::_watchFalseColor),
+                      engine::layout::field("_freezeTime", &U::_freezeTime),
+                      engine::layout::field("_hiddenWhileWatching", &U::_hiddenWhileWatching)};
+  }
 
   void Init(float maxTimeToAnswer, int playerCount, float freezeTime, std::function<void()> onAnimationDone);
   void InitializeLifeAndTools(int lifeCount, int passCount, int freezeCount, int showCount);

@@ -3,9 +3,11 @@
 // tints), the drag that answers or spends a tool, the double tap for SHOW, the promotion to the
 // front card, and the pool that recycles cards between rounds.
 #include <functional>
+#include <tuple>
 #include <memory>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/input.hpp"
 #include "engine/math.hpp"
 #include "engine/platform/object_pool.hpp"
@@ -46,6 +48,21 @@ class Card : public engine::Component {
   Network::QuestionData QuestionBR;
   bool cardMovedOut = false;
   bool freezeColorActive = false;
+
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("canvasGroup", &Card::canvasGroup),
+                      engine::layout::field("overlayImage", &Card::overlayImage),
+                      engine::layout::field("questionText", &Card::questionText),
+                      engine::layout::field("trueColor", &Card::trueColor),
+                      engine::layout::field("falseColor", &Card::falseColor),
+                      engine::layout::field("freezeColor", &Card::freezeColor),
+                      engine::layout::field("passColor", &Card::passColor),
+                      engine::layout::field("showColor", &Card::showColor),
+                      engine::layout::field("rawImage", &Card::rawImage),
+                      engine::layout::field("_mask", &Card::_mask),
+                      engine::layout::field("trueStamp", &Card::trueStamp),
+                      engine::layout::field("falseStamp", &Card::falseStamp)};
+  }
 
   void Init(const Network::QuestionData& question, engine::TexturePtr texture, BattleRoyal::BattleRoyalUI* battleRoyalUI);
   void SetOverlay(SwipeActions action, float value, bool moveOut = false);
@@ -94,6 +111,9 @@ class SwipeEffect : public engine::Component,
   double swipeStartTime = 0;
   bool isPivotInTopHalf = false;
   DraggedDirection currentDragDirection = DraggedDirection::NONE;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("thisCard", &SwipeEffect::thisCard)};
+  }
 
   void on_begin_drag(const engine::PointerEvent& e) override { OnBeginDrag(e.press_position); }
   void on_drag(const engine::PointerEvent& e) override { OnDrag(e.position, e.delta); }
@@ -132,6 +152,11 @@ class DoubleTap : public engine::Component, public engine::IPointerClickHandler 
   IGameModeHandlers* gameModeHandler = nullptr;
   Card* thisCard = nullptr;
   bool clickedOnce = false;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("thisCard", &DoubleTap::thisCard),
+                      engine::layout::field("maxDelayTime", &DoubleTap::maxDelayTime),
+                      engine::layout::field("minDelayTime", &DoubleTap::minDelayTime)};
+  }
 
   void on_pointer_click(const engine::PointerEvent& e) override;
   void OnPointerClick();
@@ -154,6 +179,10 @@ class SecondCard : public engine::Component {
  public:
   engine::Node* questionCanvas = nullptr;
   engine::Node* canvasGroup = nullptr;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("questionCanvas", &SecondCard::questionCanvas),
+                      engine::layout::field("canvasGroup", &SecondCard::canvasGroup)};
+  }
   void MakeFirst();
 };
 

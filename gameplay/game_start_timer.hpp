@@ -4,9 +4,11 @@
 // five gestures on a dummy card, and the first-question requests in the last seconds.
 #include <chrono>
 #include <functional>
+#include <tuple>
 #include <string>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/task.hpp"
 #include "engine/tween/handle.hpp"
 #include "engine/ui/texture.hpp"
@@ -32,6 +34,18 @@ class GameStartTimer : public engine::Component {
   engine::Node* _doubleTapIcon = nullptr;
   engine::Text* _animatedText1 = nullptr;
   engine::Text* _animatedText2 = nullptr;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("fillImage", &GameStartTimer::fillImage),
+                      engine::layout::field("timerText", &GameStartTimer::timerText),
+                      engine::layout::field("panel", &GameStartTimer::panel),
+                      engine::layout::field("_image", &GameStartTimer::_image),
+                      engine::layout::field("_card", &GameStartTimer::_card),
+                      engine::layout::field("_arrow", &GameStartTimer::_arrow),
+                      engine::layout::field("_overlay", &GameStartTimer::_overlay),
+                      engine::layout::field("_doubleTapIcon", &GameStartTimer::_doubleTapIcon),
+                      engine::layout::field("_animatedText1", &GameStartTimer::_animatedText1),
+                      engine::layout::field("_animatedText2", &GameStartTimer::_animatedText2)};
+  }
 
   void StartTimer(UtcTime TimeToStart, std::function<void()> OnComplete);
   void Close();

@@ -30,6 +30,31 @@ void RegisterLayoutTypes() {
   engine::layout::Register<Varnelo::GameStartTimer>("GameStartTimer");
   engine::layout::Register<Varnelo::GameplayBackHandler>("GameplayBackHandler");
   engine::layout::Register<Varnelo::GameplayKeys>("GameplayKeys");
+  // The answer bar's colour along its fill, from empty to full: [[at, colour], ...].
+  engine::layout::Registry::Global().add_property<BattleRoyal::BattleRoyalUI>(
+      "BattleRoyalUI", "_timerGradient",
+      [](BattleRoyal::BattleRoyalUI& ui, const engine::layout::Json& v, engine::layout::Context& ctx) {
+        BattleRoyal::ColorRamp ramp;
+        if (!v.is_array()) {
+          ctx.error("_timerGradient takes [[at, colour], ...], got " + v.dump());
+          return false;
+        }
+        for (const auto& stop : v) {
+          BattleRoyal::ColorRamp::Stop s{};
+          if (!stop.is_array() || stop.size() != 2) {
+            ctx.error("a stop of _timerGradient is [at, colour], got " + stop.dump());
+            return false;
+          }
+          if (!ctx.number(stop[0], s.at) || !ctx.color(stop[1], s.color)) return false;
+          if (!ramp.stops.empty() && s.at < ramp.stops.back().at) {
+            ctx.error("the stops of _timerGradient go from empty to full, got " + v.dump());
+            return false;
+          }
+          ramp.stops.push_back(s);
+        }
+        ui._timerGradient = std::move(ramp);
+        return true;
+      });
 }
 
 }  // namespace Varnelo::Gameplay

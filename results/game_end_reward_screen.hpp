@@ -3,6 +3,7 @@
 // players, best streak, avatar, flag and most played club, and the next lobby's countdown and
 // prize table. Play again goes straight to category selection, back to the lobby screen; a
 // guest is handed to the host's onboarding instead, by itself after a few seconds.
+#include <tuple>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "engine/audio/clip_slot.hpp"
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/math.hpp"
 #include "engine/task.hpp"
 #include "engine/ui/texture.hpp"
@@ -75,6 +77,34 @@ class GameEndRewardScreen : public engine::Component {
   // Shown to a player put out while the game goes on: the rest of it can be watched.
   engine::Button* _watchButton = nullptr;
   Utils::Fader* _fader = nullptr;
+  static constexpr auto layout_fields() {
+    using S = GameEndRewardScreen;
+    return std::tuple{engine::layout::field("rankColors", &S::rankColors),
+                      engine::layout::field("_prizeItems", &S::_prizeItems),
+                      engine::layout::field("_guestUserEndScreenTime", &S::_guestUserEndScreenTime),
+                      engine::layout::field("_mainPanel", &S::_mainPanel),
+                      engine::layout::field("_statsPanel", &S::_statsPanel),
+                      engine::layout::field("_txt_Title", &S::_txt_Title),
+                      engine::layout::field("_txt_Prize", &S::_txt_Prize),
+                      engine::layout::field("_txt_rank", &S::_txt_rank),
+                      engine::layout::field("_txt_score", &S::_txt_score),
+                      engine::layout::field("_txt_roundsCompleted", &S::_txt_roundsCompleted),
+                      engine::layout::field("_txt_playerCount", &S::_txt_playerCount),
+                      engine::layout::field("_txt_streak", &S::_txt_streak),
+                      engine::layout::field("_txt_duration", &S::_txt_duration),
+                      engine::layout::field("_txt_userName", &S::_txt_userName),
+                      engine::layout::field("_txt_clubName", &S::_txt_clubName),
+                      engine::layout::field("_txt_Countdown", &S::_txt_Countdown),
+                      engine::layout::field("_imgUserAvatar", &S::_imgUserAvatar),
+                      engine::layout::field("_imgCountryFlag", &S::_imgCountryFlag),
+                      engine::layout::field("_imgClubFlag", &S::_imgClubFlag),
+                      engine::layout::field("_imgTrophy", &S::_imgTrophy),
+                      engine::layout::field("_navigation", &S::_navigation),
+                      engine::layout::field("_playAgainButton", &S::_playAgainButton),
+                      engine::layout::field("_backButton", &S::_backButton),
+                      engine::layout::field("_watchButton", &S::_watchButton),
+                      engine::layout::field("_fader", &S::_fader)};
+  }
   engine::ClipSlot _gameWinSound{this, "_gameWinSound"};
   engine::ClipSlot _gameLoseSound{this, "_gameLoseSound"};
 

@@ -1,5 +1,5 @@
 #pragma once
-// The look of the reward screen, in the current style; hidden until Init opens it.
+// The reward screen (assets/ui/layouts/reward.json); hidden until Init opens it.
 namespace engine {
 class Node;
 }
@@ -7,8 +7,6 @@ class Node;
 namespace Varnelo::BattleRoyal {
 
 class GameEndRewardScreen;
-
-inline constexpr int kPrizeSlots = 5;
 
 GameEndRewardScreen* BuildGameEndRewardScreen(engine::Node* parent);
 

@@ -3,9 +3,11 @@
 // slot's cooldown, the credit balance, and the refresh of every cooling slot, whose price is
 // confirmed in a small panel first.
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/task.hpp"
 #include "engine/tween/handle.hpp"
 #include "core/records/rest_records.hpp"
@@ -36,6 +38,11 @@ class ToolItem : public engine::Component {
   engine::Node* _toolAvailableImg = nullptr;  // its own opacity group
   engine::Text* _remainingText = nullptr;     // the time left of a cooling slot, "m:ss"
   std::int64_t _maxCooldownDuration = 0;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("_toolCooldownProgressImg", &ToolItem::_toolCooldownProgressImg),
+                      engine::layout::field("_toolAvailableImg", &ToolItem::_toolAvailableImg),
+                      engine::layout::field("_remainingText", &ToolItem::_remainingText)};
+  }
 
   void UpdateToolItem(std::int64_t _cooldownRemainTime, std::int64_t maxCooldownDuration);
 
@@ -76,6 +83,21 @@ class ToolCooldownUIHandler : public engine::Component {
   engine::Node* _panel = nullptr;
   std::int64_t _userCredits = 0;
   std::int32_t _toolRefreshCreditRequired = 0;
+  static constexpr auto layout_fields() {
+    using H = ToolCooldownUIHandler;
+    return std::tuple{engine::layout::field("_userCreditsText", &H::_userCreditsText),
+                      engine::layout::field("_refreshToolConfirmPanel", &H::_refreshToolConfirmPanel),
+                      engine::layout::field("_openRefreshToolConfirmPanel", &H::_openRefreshToolConfirmPanel),
+                      engine::layout::field("_closeRefreshToolConfirmPanel", &H::_closeRefreshToolConfirmPanel),
+                      engine::layout::field("_refreshAllToolButton", &H::_refreshAllToolButton),
+                      engine::layout::field("_closeButton", &H::_closeButton),
+                      engine::layout::field("_background", &H::_background),
+                      engine::layout::field("_panel", &H::_panel),
+                      engine::layout::field("_passToolItemPillars", &H::_passToolItemPillars),
+                      engine::layout::field("_freezeToolItemPillars", &H::_freezeToolItemPillars),
+                      engine::layout::field("_showToolItemPillars", &H::_showToolItemPillars),
+                      engine::layout::field("_refreshAllToolButtonCreditTxt", &H::_refreshAllToolButtonCreditTxt)};
+  }
 
   engine::Button* OpenRefreshToolConfirmPanel() const { return _openRefreshToolConfirmPanel; }
   engine::Button* RefreshAllToolButton() const { return _refreshAllToolButton; }

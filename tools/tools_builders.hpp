@@ -1,5 +1,5 @@
 #pragma once
-// The look of the tools button and the tools panel, in the current style. The scene places the
+// The tools button and the tools panel (assets/ui/layouts/tools.json). The scene places the
 // button and gives the handler the panel builder as its template.
 #include "engine/math.hpp"
 

@@ -2,9 +2,11 @@
 // The lobby's compact tools button: the credit balance and one dot per tool slot, dimmed while
 // the slot cools down. Taps are blocked and a veil covers it until the first record arrives.
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "core/records/rest_records.hpp"
 #include "core/event.hpp"
 
@@ -30,6 +32,14 @@ class ToolsIndicatorButton : public engine::Component {
   engine::Node* _dataLoadingImg = nullptr;  // its own opacity group
   engine::Node* _touchBlocker = nullptr;
   engine::Button* _button = nullptr;
+  // The dots are lists, filled by the builder.
+  static constexpr auto layout_fields() {
+    using B = ToolsIndicatorButton;
+    return std::tuple{engine::layout::field("_userCreditTxt", &B::_userCreditTxt),
+                      engine::layout::field("_dataLoadingImg", &B::_dataLoadingImg),
+                      engine::layout::field("_touchBlocker", &B::_touchBlocker),
+                      engine::layout::field("_button", &B::_button)};
+  }
 
   void UpdateCreditAndCooldownCTA(const CreditAndToolCooldown& creditAndToolCooldown);
   void UpdateCredit(std::int64_t credit);

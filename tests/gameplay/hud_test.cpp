@@ -6,21 +6,72 @@
 #include <cctype>
 
 #include "engine/engine.hpp"
+#include "engine/headless.hpp"
+#include "engine/layout/layout.hpp"
 #include "engine/ui/drawables.hpp"
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/battle_royal_ui.hpp"
 #include "gameplay/game_stage.hpp"
 #include "gameplay/game_start_timer.hpp"
 #include "gameplay/gameplay_back_handler.hpp"
+#include "gameplay/layout_types.hpp"
 #include "session/universal_constants.hpp"
 #include "session/game_events.hpp"
 #include "localization/localized_text_ui.hpp"
+#include "ui/ui_style.hpp"
 
 namespace gameplay_test {
 namespace {
 
 using namespace Varnelo;
 using BattleRoyal::BattleRoyalUI;
+
+// The answer bar's colour ramp comes from the HUD's file: red when empty, green when full. A ramp
+// whose stops are out of order or malformed is refused with the file and the node.
+TEST(Hud, TheAnswerBarsRampComesFromTheLayoutAndABrokenOneIsRefused) {
+  {
+    GameStage s;
+    const Utils::UiStyle& style = Utils::UiStyle::Current();
+    const BattleRoyal::ColorRamp& ramp = s.ui()->_timerGradient;
+    ASSERT_EQ(ramp.stops.size(), 3u);
+    EXPECT_EQ(ramp.stops[0].at, 0);
+    EXPECT_EQ(ramp.stops[0].color, style.danger);
+    EXPECT_EQ(ramp.stops[1].at, 0.5f);
+    EXPECT_EQ(ramp.stops[1].color, engine::Color::hex(0xF5C542));
+    EXPECT_EQ(ramp.stops[2].at, 1);
+    EXPECT_EQ(ramp.stops[2].color, style.success);
+  }
+  Gameplay::RegisterLayoutTypes();
+  engine::Headless h;
+  engine::Node* holder = h.engine().create_node("Holder");
+  struct Case {
+    const char* ramp;
+    const char* error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {R"([[0, "#000000"], [1, "#FFFFFF"]])", ""},
+      {R"([[0.6, "#000000"], [0.2, "#FFFFFF"]])", "the stops of _timerGradient go from empty to full"},
+      {R"([[0, "#000000", 1]])", "a stop of _timerGradient is [at, colour]"},
+      {R"("#FFFFFF")", "_timerGradient takes [[at, colour], ...]"},
+  };
+  for (const Case& c : cases) {
+    engine::layout::SetText(
+        "ramp_check",
+        std::string(R"({"name": "Hud", "components": [{"type": "BattleRoyalUI", "_timerGradient": )") + c.ramp + "}]}");
+    const engine::layout::Instance ui = engine::layout::Instantiate(holder, "ramp_check");
+    if (!*c.error) {
+      EXPECT_TRUE(ui.ok()) << c.ramp;
+      auto* hud = ui.get<BattleRoyalUI>("/");
+      ASSERT_TRUE(hud);
+      EXPECT_EQ(hud->_timerGradient.Evaluate(0.5f),
+                engine::Color::lerp(engine::Color::hex(0x000000), engine::Color::hex(0xFFFFFF), 0.5f));
+      continue;
+    }
+    ASSERT_EQ(ui.errors().size(), 1u) << c.ramp;
+    EXPECT_EQ(ui.errors()[0].rfind("ramp_check.json: Hud: " + std::string(c.error), 0), 0u) << ui.errors()[0];
+  }
+  engine::layout::SetText("ramp_check", "");
+}
 
 TEST(Hud, ScoresShowTheirWholePartWithThousandsSeparators) {
   struct Case {

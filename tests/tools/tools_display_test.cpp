@@ -169,5 +169,39 @@ TEST_F(DisplayTest, PanelSlidesUpThenPopsItsHeaderAndSlidesAwayOnClose) {
   EXPECT_TRUE(panel->node().active_self());
 }
 
+// The slot count decides how many dots and slots there are: each row of dots steps by one dot
+// and its gap, and each pillar grows to hold its slots one under another.
+TEST_F(DisplayTest, ButtonAndPanelHoldAsManySlotsAsTheyAreBuiltFor) {
+  for (int slots : {1, 2, 4}) {
+    engine::Node* stage = h.engine().create_node("Stage" + std::to_string(slots));
+    stage->stretch();
+    auto* b = GameToolsEditor::BuildToolsButton(stage, {0, 0}, slots);
+    auto* panel = GameToolsEditor::BuildToolsPanel(stage, slots);
+    ASSERT_TRUE(b && panel) << slots;
+    h.step();
+    for (const auto* dots : {&b->_passIndicators, &b->_freezeIndicators, &b->_showIndicators}) {
+      ASSERT_EQ(dots->size(), static_cast<std::size_t>(slots));
+      for (int i = 0; i < slots; ++i) EXPECT_EQ((*dots)[i]->node().name(), "Dot" + std::to_string(i));
+      for (int i = 1; i < slots; ++i)
+        EXPECT_FLOAT_EQ((*dots)[i]->node().world_position().x - (*dots)[i - 1]->node().world_position().x, 34);
+    }
+    for (const auto* pillars :
+         {&panel->_passToolItemPillars, &panel->_freezeToolItemPillars, &panel->_showToolItemPillars}) {
+      ASSERT_EQ(pillars->size(), 1u);
+      GameToolsEditor::ToolItemPillar* pillar = pillars->front();
+      ASSERT_EQ(pillar->_toolItems.size(), static_cast<std::size_t>(slots));
+      // The name on top, then each slot 200 lower, the last one 30 above the bottom edge.
+      EXPECT_FLOAT_EQ(pillar->node().size().y, 170 + 200.0f * slots) << slots;
+      const float top = pillar->node().world_position().y;
+      for (int i = 0; i < slots; ++i) {
+        ToolItem* item = pillar->_toolItems[i];
+        EXPECT_EQ(item->node().name(), "ToolItem" + std::to_string(i));
+        EXPECT_FLOAT_EQ(top - item->node().world_position().y, 170 + 85 + 200.0f * i) << slots << " slots, item " << i;
+        EXPECT_FLOAT_EQ(item->node().world_position().x, pillar->node().world_position().x);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace toolstest
