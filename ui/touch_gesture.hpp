@@ -2,6 +2,7 @@
 // The four-way swipe detector the lobby screens listen to, and a scroll view that hands drags
 // across its axis to whatever encloses it.
 #include "engine/input.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/singleton.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "core/event.hpp"
@@ -34,6 +35,10 @@ class TouchGesture : public engine::SceneSingleton<TouchGesture>,
 class ScrollRectEx : public engine::ScrollView {
  public:
   bool routeToParent = false;
+
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("routeToParent", &ScrollRectEx::routeToParent)};
+  }
 
   // A press may become a drag of either owner, so both hear of it.
   void on_pointer_down(const engine::PointerEvent& e) override;

@@ -191,7 +191,7 @@ TEST_F(HandlerTest, SwipesAndTheHeaderTapMoveThePanel) {
   scene.gesture->TouchGestureDetect(Gesture::SWIPE_DOWN);
   scene.h.advance(0.6);
   EXPECT_EQ(GL::PanelPosition::currentUiPos, GL::UiPos::TOP);
-  EXPECT_FLOAT_EQ(h->panel->anchored_position().y, h->style.expandedSize);
+  EXPECT_FLOAT_EQ(h->panel->anchored_position().y, h->_expandedSize);
   Click(h->leaderboardBack);
   scene.h.advance(0.6);
   EXPECT_EQ(GL::PanelPosition::currentUiPos, GL::UiPos::BOTTOM);
@@ -223,7 +223,7 @@ TEST_F(HandlerTest, OwnRowOfTheFortiethPlayer) {
   // Bring the list row into the middle of the view: it shows in black, the pinned row goes.
   scene.ScrollTo(-h->RowTop(39) - 500);
   ASSERT_TRUE(h->BoundRows().count(39));
-  EXPECT_EQ(h->BoundRows().at(39)->background->color, h->style.ownRowColor);
+  EXPECT_EQ(h->BoundRows().at(39)->background->color, h->ownRowColor);
   EXPECT_TRUE(h->BoundRows().at(39)->IsSelfData());
   EXPECT_FALSE(h->PinnedRowShown());
   // Scrolled back to the top, the row lies below again and the pinned row returns.
