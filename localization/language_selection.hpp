@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/task.hpp"
 #include "engine/tween/handle.hpp"
 #include "core/records/language_records.hpp"
@@ -31,6 +32,10 @@ class LanguageListItem : public engine::Component {
   LanguagePOJO _language;
   engine::Text* _name = nullptr;
   engine::Image* _flag = nullptr;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("_name", &LanguageListItem::_name),
+                      engine::layout::field("_flag", &LanguageListItem::_flag)};
+  }
 
   // The entry's names in lower case, for the search.
   std::string LanguageName() const;
@@ -51,6 +56,7 @@ class LanguageListPanel : public engine::Component {
   std::function<LanguageListItem*(engine::Node* parent)> _languageListItemPrefab;
   engine::Node* _parent = nullptr;
   std::vector<LanguagePOJO> _languageList;
+  static constexpr auto layout_fields() { return std::tuple{engine::layout::field("_parent", &LanguageListPanel::_parent)}; }
   std::vector<LanguageListItem*> _loadedLanguages;
   bool _isLoaded = false;
 
