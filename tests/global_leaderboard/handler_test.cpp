@@ -6,6 +6,7 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/scroll_view.hpp"
+#include "engine/layout/layout.hpp"
 #include "global_leaderboard/gl_kit.hpp"
 #include "global_leaderboard/gl_type_filter.hpp"
 #include "global_leaderboard/global_leaderboard_calendar.hpp"
@@ -436,6 +437,21 @@ TEST_F(HandlerTest, LanguageChangeWhileHiddenWaitsUntilShown) {
   ASSERT_EQ(board->urls().size(), before + 1);
   EXPECT_EQ(Last().Int("page"), 1);
   EXPECT_FALSE(h->refreshTextCall);
+}
+
+}  // namespace
+
+namespace {
+
+// A layout file that does not parse builds no panel, and the builder says so instead of
+// handing out parts that do not exist.
+TEST(PanelLayoutTest, ABrokenLayoutFileBuildsNoPanel) {
+  gltest::Scene scene;
+  engine::layout::SetText("global_leaderboard", "{ \"name\": ");
+  EXPECT_EQ(GL::BuildGlobalLeaderboardPanel(scene.lobby, {}), nullptr);
+  engine::layout::SetText("global_leaderboard", "");
+  engine::layout::ClearCache();
+  EXPECT_NE(GL::BuildGlobalLeaderboardPanel(scene.lobby, {}), nullptr);
 }
 
 }  // namespace
