@@ -17,10 +17,9 @@ struct EnumNames;
 template <>
 struct EnumNames<Varnelo::GlobalLeaderboard::MetricsType> {
   using M = Varnelo::GlobalLeaderboard::MetricsType;
-  static constexpr std::array values{std::pair{std::string_view("amount"), M::amount},
-                                     std::pair{std::string_view("score"), M::score},
-                                     std::pair{std::string_view("rounds"), M::rounds},
-                                     std::pair{std::string_view("streak"), M::streak}};
+  static constexpr std::array values{
+      std::pair{std::string_view("amount"), M::amount}, std::pair{std::string_view("score"), M::score},
+      std::pair{std::string_view("rounds"), M::rounds}, std::pair{std::string_view("streak"), M::streak}};
 };
 }  // namespace engine::layout
 
@@ -40,7 +39,8 @@ class GLTypeFilter : public engine::Component {
   engine::Text* _text = nullptr;
 
   static constexpr auto layout_fields() {
-    return std::tuple{engine::layout::field("_metrics", &GLTypeFilter::_metrics), engine::layout::field("_icon", &GLTypeFilter::_icon),
+    return std::tuple{engine::layout::field("_metrics", &GLTypeFilter::_metrics),
+                      engine::layout::field("_icon", &GLTypeFilter::_icon),
                       engine::layout::field("_text", &GLTypeFilter::_text)};
   }
 

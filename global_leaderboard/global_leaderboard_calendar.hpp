@@ -63,7 +63,8 @@ class GlobalLeaderboardMonthItem : public engine::Component {
 
   static constexpr auto layout_fields() {
     using I = GlobalLeaderboardMonthItem;
-    return std::tuple{engine::layout::field("MonthNameTxt", &I::MonthNameTxt), engine::layout::field("YearNameTxt", &I::YearNameTxt),
+    return std::tuple{engine::layout::field("MonthNameTxt", &I::MonthNameTxt),
+                      engine::layout::field("YearNameTxt", &I::YearNameTxt),
                       engine::layout::field("selectRing", &I::selectRing)};
   }
 
@@ -97,8 +98,10 @@ class GlobalLeaderboardCalendar : public engine::Component {
 
   static constexpr auto layout_fields() {
     using C = GlobalLeaderboardCalendar;
-    return std::tuple{engine::layout::field("startingYear", &C::startingYear), engine::layout::field("startingMonth", &C::startingMonth),
-                      engine::layout::field("yearContainer", &C::yearContainer), engine::layout::field("monthContainer", &C::monthContainer),
+    return std::tuple{engine::layout::field("startingYear", &C::startingYear),
+                      engine::layout::field("startingMonth", &C::startingMonth),
+                      engine::layout::field("yearContainer", &C::yearContainer),
+                      engine::layout::field("monthContainer", &C::monthContainer),
                       engine::layout::field("currentMonthContainer", &C::currentMonthContainer)};
   }
 
@@ -139,7 +142,8 @@ class GlobalLeaderboardMonthGrid : public engine::Component {
 
   static constexpr auto layout_fields() {
     using G = GlobalLeaderboardMonthGrid;
-    return std::tuple{engine::layout::field("columns", &G::columns), engine::layout::field("step", &G::step), engine::layout::field("top", &G::top)};
+    return std::tuple{engine::layout::field("columns", &G::columns), engine::layout::field("step", &G::step),
+                      engine::layout::field("top", &G::top)};
   }
 
   void Place(engine::Node& item) const;

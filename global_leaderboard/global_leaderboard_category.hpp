@@ -34,7 +34,8 @@ class GlobalLeaderboardSubCatItem : public engine::Component {
 
   static constexpr auto layout_fields() {
     using I = GlobalLeaderboardSubCatItem;
-    return std::tuple{engine::layout::field("subCatNameTxt", &I::subCatNameTxt), engine::layout::field("subCatImg", &I::subCatImg),
+    return std::tuple{engine::layout::field("subCatNameTxt", &I::subCatNameTxt),
+                      engine::layout::field("subCatImg", &I::subCatImg),
                       engine::layout::field("selectRing", &I::selectRing)};
   }
 
@@ -64,9 +65,10 @@ class GlobalLeaderboardParentItem : public engine::Component {
 
   static constexpr auto layout_fields() {
     using I = GlobalLeaderboardParentItem;
-    return std::tuple{engine::layout::field("parentNameTxt", &I::parentNameTxt), engine::layout::field("parentImg", &I::parentImg),
-                      engine::layout::field("parentIcon", &I::parentIcon), engine::layout::field("IconHolder", &I::IconHolder),
-                      engine::layout::field("selectRing", &I::selectRing)};
+    return std::tuple{
+        engine::layout::field("parentNameTxt", &I::parentNameTxt), engine::layout::field("parentImg", &I::parentImg),
+        engine::layout::field("parentIcon", &I::parentIcon), engine::layout::field("IconHolder", &I::IconHolder),
+        engine::layout::field("selectRing", &I::selectRing)};
   }
 
   void Set(const Utils::ParentTag& tag);
@@ -101,9 +103,12 @@ class GlobalLeaderboardCategory : public engine::Component {
 
   static constexpr auto layout_fields() {
     using C = GlobalLeaderboardCategory;
-    return std::tuple{engine::layout::field("subCatContainer", &C::subCatContainer), engine::layout::field("parentContainer", &C::parentContainer),
-                      engine::layout::field("subCatTitle", &C::subCatTitle), engine::layout::field("subCatDescription", &C::subCatDescription),
-                      engine::layout::field("parentTitle", &C::parentTitle), engine::layout::field("parentDescription", &C::parentDescription)};
+    return std::tuple{engine::layout::field("subCatContainer", &C::subCatContainer),
+                      engine::layout::field("parentContainer", &C::parentContainer),
+                      engine::layout::field("subCatTitle", &C::subCatTitle),
+                      engine::layout::field("subCatDescription", &C::subCatDescription),
+                      engine::layout::field("parentTitle", &C::parentTitle),
+                      engine::layout::field("parentDescription", &C::parentDescription)};
   }
 
   // Pictures by sub-category or parent tag id, and icons by parent tag id; the REST handler's

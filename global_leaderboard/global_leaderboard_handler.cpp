@@ -399,8 +399,7 @@ void GlobalLeaderboardHandler::OnScroll(Vec2 position) {
 
 void GlobalLeaderboardHandler::UpdatePinnedRow() {
   if (!selfDataItem || !listContent || selfDataObjInList < 0) return;
-  const Vec2 rowWorld =
-      listContent->local_to_world().apply({0, RowTop(selfDataObjInList) - rowHeight * 0.5f});
+  const Vec2 rowWorld = listContent->local_to_world().apply({0, RowTop(selfDataObjInList) - rowHeight * 0.5f});
   const float pinnedY = selfDataItem->node().world_position().y;
   selfDataItem->node().set_active(rowWorld.y < pinnedY);
 }

@@ -64,9 +64,9 @@ class GlobalLeaderboardHandler : public engine::Component {
   float screenheight = 1920;
 
   // ---- measures and colours; the layout file gives them
-  float _expandedSize = 0;     // the body's y, expanded
-  float _smallSize = -1470;    // the body's y, collapsed to the strip at the bottom
-  float _hiddenSize = -1770;   // collapsed out of sight, for a screen that opens the board by a button
+  float _expandedSize = 0;    // the body's y, expanded
+  float _smallSize = -1470;   // the body's y, collapsed to the strip at the bottom
+  float _hiddenSize = -1770;  // collapsed out of sight, for a screen that opens the board by a button
   float headerHeight = 250;
   float tabsHeight = 130;
   float filterHeight = 330;
@@ -128,28 +128,50 @@ class GlobalLeaderboardHandler : public engine::Component {
 
   static constexpr auto layout_fields() {
     using H = GlobalLeaderboardHandler;
-    return std::tuple{
-        engine::layout::field("_expandedSize", &H::_expandedSize), engine::layout::field("_smallSize", &H::_smallSize),
-        engine::layout::field("_hiddenSize", &H::_hiddenSize), engine::layout::field("headerHeight", &H::headerHeight),
-        engine::layout::field("tabsHeight", &H::tabsHeight), engine::layout::field("filterHeight", &H::filterHeight),
-        engine::layout::field("rowHeight", &H::rowHeight), engine::layout::field("rowSpacing", &H::rowSpacing),
-        engine::layout::field("podiumHeight", &H::podiumHeight), engine::layout::field("ownRowHeight", &H::ownRowHeight),
-        engine::layout::field("transColor", &H::transColor), engine::layout::field("ownRowColor", &H::ownRowColor),
-        engine::layout::field("filterBackColor", &H::filterBackColor), engine::layout::field("panel", &H::panel),
-        engine::layout::field("outerBackground", &H::outerBackground), engine::layout::field("header", &H::header),
-        engine::layout::field("collapsedHint", &H::collapsedHint), engine::layout::field("listArea", &H::listArea),
-        engine::layout::field("scrollView", &H::scrollView), engine::layout::field("listContent", &H::listContent),
-        engine::layout::field("listContainer", &H::listContainer), engine::layout::field("emptyState", &H::emptyState),
-        engine::layout::field("playerRank1", &H::playerRank1), engine::layout::field("playerRank2", &H::playerRank2),
-        engine::layout::field("playerRank3", &H::playerRank3), engine::layout::field("selfDataItem", &H::selfDataItem), engine::layout::field("api", &H::api),
-        engine::layout::field("smallLoading", &H::smallLoading), engine::layout::field("filterSection", &H::filterSection),
-        engine::layout::field("subCategoryScreen", &H::subCategoryScreen), engine::layout::field("parentTagScreen", &H::parentTagScreen),
-        engine::layout::field("calendarScreen", &H::calendarScreen), engine::layout::field("category", &H::category),
-        engine::layout::field("calendar", &H::calendar), engine::layout::field("tabs", &H::tabs), engine::layout::field("tabsNode", &H::tabsNode),
-        engine::layout::field("mainTitle", &H::mainTitle), engine::layout::field("title1", &H::title1), engine::layout::field("title2", &H::title2),
-        engine::layout::field("allTimeRing", &H::allTimeRing), engine::layout::field("allTimeLabel", &H::allTimeLabel),
-        engine::layout::field("leaderboardBack", &H::leaderboardBack), engine::layout::field("filterOpenBt", &H::filterOpenBt),
-        engine::layout::field("filterCloseBt", &H::filterCloseBt)};
+    return std::tuple{engine::layout::field("_expandedSize", &H::_expandedSize),
+                      engine::layout::field("_smallSize", &H::_smallSize),
+                      engine::layout::field("_hiddenSize", &H::_hiddenSize),
+                      engine::layout::field("headerHeight", &H::headerHeight),
+                      engine::layout::field("tabsHeight", &H::tabsHeight),
+                      engine::layout::field("filterHeight", &H::filterHeight),
+                      engine::layout::field("rowHeight", &H::rowHeight),
+                      engine::layout::field("rowSpacing", &H::rowSpacing),
+                      engine::layout::field("podiumHeight", &H::podiumHeight),
+                      engine::layout::field("ownRowHeight", &H::ownRowHeight),
+                      engine::layout::field("transColor", &H::transColor),
+                      engine::layout::field("ownRowColor", &H::ownRowColor),
+                      engine::layout::field("filterBackColor", &H::filterBackColor),
+                      engine::layout::field("panel", &H::panel),
+                      engine::layout::field("outerBackground", &H::outerBackground),
+                      engine::layout::field("header", &H::header),
+                      engine::layout::field("collapsedHint", &H::collapsedHint),
+                      engine::layout::field("listArea", &H::listArea),
+                      engine::layout::field("scrollView", &H::scrollView),
+                      engine::layout::field("listContent", &H::listContent),
+                      engine::layout::field("listContainer", &H::listContainer),
+                      engine::layout::field("emptyState", &H::emptyState),
+                      engine::layout::field("playerRank1", &H::playerRank1),
+                      engine::layout::field("playerRank2", &H::playerRank2),
+                      engine::layout::field("playerRank3", &H::playerRank3),
+                      engine::layout::field("selfDataItem", &H::selfDataItem),
+                      engine::layout::field("api", &H::api),
+                      engine::layout::field("smallLoading", &H::smallLoading),
+                      engine::layout::field("filterSection", &H::filterSection),
+                      engine::layout::field("subCategoryScreen", &H::subCategoryScreen),
+                      engine::layout::field("parentTagScreen", &H::parentTagScreen),
+                      engine::layout::field("calendarScreen", &H::calendarScreen),
+                      engine::layout::field("category", &H::category),
+                      engine::layout::field("calendar", &H::calendar),
+                      engine::layout::field("tabs", &H::tabs),
+                      engine::layout::field("tabsNode", &H::tabsNode),
+                      engine::layout::field("mainTitle", &H::mainTitle),
+                      engine::layout::field("title1", &H::title1),
+                      engine::layout::field("title2", &H::title2),
+                      engine::layout::field("allTimeRing", &H::allTimeRing),
+                      engine::layout::field("allTimeLabel", &H::allTimeLabel),
+                      engine::layout::field("leaderboardBack", &H::leaderboardBack),
+                      engine::layout::field("filterOpenBt", &H::filterOpenBt),
+                      engine::layout::field("filterCloseBt", &H::filterCloseBt)};
   }
 
   // ---- filter changes

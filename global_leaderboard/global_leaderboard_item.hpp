@@ -48,14 +48,22 @@ class GlobalLeaderboardItem : public engine::Component {
 
   static constexpr auto layout_fields() {
     using I = GlobalLeaderboardItem;
-    return std::tuple{engine::layout::field("rankSection", &I::rankSection), engine::layout::field("nameClubTxtSection", &I::nameClubTxtSection),
-                      engine::layout::field("rankTxt", &I::rankTxt), engine::layout::field("playerNameTxt", &I::playerNameTxt),
-                      engine::layout::field("playerClubTxt", &I::playerClubTxt), engine::layout::field("valueBox", &I::valueBox),
-                      engine::layout::field("valueTxt", &I::valueTxt), engine::layout::field("playerImg", &I::playerImg),
-                      engine::layout::field("playerClubImg", &I::playerClubImg), engine::layout::field("ContryImImgHolder", &I::ContryImImgHolder),
-                      engine::layout::field("playerContryImg", &I::playerContryImg), engine::layout::field("rankChangeContent", &I::rankChangeContent),
-                      engine::layout::field("rankChangeTxt", &I::rankChangeTxt), engine::layout::field("rankChangeImg", &I::rankChangeImg),
-                      engine::layout::field("background", &I::background), engine::layout::field("_rankUpColor", &I::_rankUpColor),
+    return std::tuple{engine::layout::field("rankSection", &I::rankSection),
+                      engine::layout::field("nameClubTxtSection", &I::nameClubTxtSection),
+                      engine::layout::field("rankTxt", &I::rankTxt),
+                      engine::layout::field("playerNameTxt", &I::playerNameTxt),
+                      engine::layout::field("playerClubTxt", &I::playerClubTxt),
+                      engine::layout::field("valueBox", &I::valueBox),
+                      engine::layout::field("valueTxt", &I::valueTxt),
+                      engine::layout::field("playerImg", &I::playerImg),
+                      engine::layout::field("playerClubImg", &I::playerClubImg),
+                      engine::layout::field("ContryImImgHolder", &I::ContryImImgHolder),
+                      engine::layout::field("playerContryImg", &I::playerContryImg),
+                      engine::layout::field("rankChangeContent", &I::rankChangeContent),
+                      engine::layout::field("rankChangeTxt", &I::rankChangeTxt),
+                      engine::layout::field("rankChangeImg", &I::rankChangeImg),
+                      engine::layout::field("background", &I::background),
+                      engine::layout::field("_rankUpColor", &I::_rankUpColor),
                       engine::layout::field("_rankDownColor", &I::_rankDownColor)};
   }
 

@@ -18,7 +18,9 @@ constexpr const char* kFile = "global_leaderboard";
 
 engine::layout::Options LayoutOptions() {
   engine::layout::Options options;
-  options.bind_text = [bind = Localization::BindToKeys()](engine::Text* text, const std::string& key) { bind(text, key); };
+  options.bind_text = [bind = Localization::BindToKeys()](engine::Text* text, const std::string& key) {
+    bind(text, key);
+  };
   return options;
 }
 
@@ -50,7 +52,8 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(engine::Node* parent, Glob
 
   const GlobalLeaderboardItem::Sources sources =
       options.rowSources ? *options.rowSources : GlobalLeaderboardItem::DefaultSources();
-  for (GlobalLeaderboardItem* row : {handler->playerRank1, handler->playerRank2, handler->playerRank3, handler->selfDataItem})
+  for (GlobalLeaderboardItem* row :
+       {handler->playerRank1, handler->playerRank2, handler->playerRank3, handler->selfDataItem})
     if (row) row->sources = sources;
   handler->rowTemplate = [sources](engine::Node* container) {
     GlobalLeaderboardItem* row = SpawnLeaderboardRow(container, false);
@@ -60,7 +63,9 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(engine::Node* parent, Glob
 
   GlobalLeaderboardCategory* category = handler->category;
   category->categorySO = options.categories;
-  category->makeSubCatItem = [](engine::Node* c) { return SpawnItem<GlobalLeaderboardSubCatItem>(c, "SubCategoryCard"); };
+  category->makeSubCatItem = [](engine::Node* c) {
+    return SpawnItem<GlobalLeaderboardSubCatItem>(c, "SubCategoryCard");
+  };
   category->makeParentItem = [](engine::Node* c) { return SpawnItem<GlobalLeaderboardParentItem>(c, "ParentTagCard"); };
 
   GlobalLeaderboardCalendar* calendar = handler->calendar;
