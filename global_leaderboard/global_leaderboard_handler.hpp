@@ -67,11 +67,13 @@ class GlobalLeaderboardHandler : public engine::Component {
   float _expandedSize = 0;    // the body's y, expanded
   float _smallSize = -1470;   // the body's y, collapsed to the strip at the bottom
   float _hiddenSize = -1770;  // collapsed out of sight, for a screen that opens the board by a button
+  float rowSpacing = 14;
+  // The heights of the header, tabs, filter section, podium, list rows and own row: the builder
+  // takes them from those nodes of the layout.
   float headerHeight = 250;
   float tabsHeight = 130;
   float filterHeight = 330;
   float rowHeight = 150;
-  float rowSpacing = 14;
   float podiumHeight = 560;
   float ownRowHeight = 170;
   engine::Color transColor = engine::Color::hex(0x2B3461);       // list rows
@@ -131,13 +133,7 @@ class GlobalLeaderboardHandler : public engine::Component {
     return std::tuple{engine::layout::field("_expandedSize", &H::_expandedSize),
                       engine::layout::field("_smallSize", &H::_smallSize),
                       engine::layout::field("_hiddenSize", &H::_hiddenSize),
-                      engine::layout::field("headerHeight", &H::headerHeight),
-                      engine::layout::field("tabsHeight", &H::tabsHeight),
-                      engine::layout::field("filterHeight", &H::filterHeight),
-                      engine::layout::field("rowHeight", &H::rowHeight),
                       engine::layout::field("rowSpacing", &H::rowSpacing),
-                      engine::layout::field("podiumHeight", &H::podiumHeight),
-                      engine::layout::field("ownRowHeight", &H::ownRowHeight),
                       engine::layout::field("transColor", &H::transColor),
                       engine::layout::field("ownRowColor", &H::ownRowColor),
                       engine::layout::field("filterBackColor", &H::filterBackColor),

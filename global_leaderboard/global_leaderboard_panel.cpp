@@ -41,7 +41,9 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(engine::Node* parent, Glob
   RegisterLayoutTypes();
   const auto ui = engine::layout::Instantiate(parent, kFile, LayoutOptions());
   auto* handler = ui.get<GlobalLeaderboardHandler>("/");
-  if (!handler || !handler->panel || !handler->category || !handler->calendar) return nullptr;
+  if (!handler || !handler->panel || !handler->category || !handler->calendar || !handler->header ||
+      !handler->tabsNode || !handler->filterSection || !handler->playerRank1 || !handler->selfDataItem)
+    return nullptr;
 
   if (options.fetch) ui.get<GlobalLeaderboardAPI>("/")->SetFetch(options.fetch);
   if (options.collapsedOutOfSight) handler->_smallSize = handler->_hiddenSize;
@@ -88,6 +90,17 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(engine::Node* parent, Glob
   b.backParentScrBt = ui.node("Body/ParentTagScreen/BackParent");
   b.calendarCloseBt = ui.node("Body/CalendarScreen/ApplyCalendar");
   b.calendarBackBt = ui.node("Body/CalendarScreen/BackCalendar");
+  // The list is laid out by the heights of the nodes above it and of its rows, as the file
+  // gives them, so a size tuned there moves the rows with it.
+  handler->headerHeight = handler->header->size_delta().y;
+  handler->tabsHeight = handler->tabsNode->size_delta().y;
+  handler->filterHeight = handler->filterSection->size_delta().y;
+  handler->podiumHeight = handler->playerRank1->node().parent()->size_delta().y;
+  handler->ownRowHeight = handler->selfDataItem->node().size_delta().y;
+  if (GlobalLeaderboardItem* probe = handler->listContainer ? SpawnLeaderboardRow(handler->listContainer) : nullptr) {
+    handler->rowHeight = probe->node().size_delta().y;
+    probe->node().destroy();
+  }
   handler->ToggleFilterPanel(false);
 
   if (options.backKey) {

@@ -2,6 +2,8 @@
 // past the end, the own row, filter changes starting over, row reuse, the back key.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/node.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
@@ -452,6 +454,29 @@ TEST(PanelLayoutTest, ABrokenLayoutFileBuildsNoPanel) {
   engine::layout::SetText("global_leaderboard", "");
   engine::layout::ClearCache();
   EXPECT_NE(GL::BuildGlobalLeaderboardPanel(scene.lobby, {}), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The list is spaced by the row template's height as the layout gives it: a taller row in the
+// file moves every row below it, with no measure of its own to keep in step.
+TEST(PanelLayoutTest, ATallerRowInTheLayoutSpacesTheList) {
+  gltest::Scene scene;
+  std::ifstream in(engine::layout::Folder() / "global_leaderboard.json");
+  ASSERT_TRUE(in) << engine::layout::Folder();
+  auto file = engine::layout::Json::parse(in);
+  file["templates"]["Row"]["size"] = {1000, 200};
+  file["children"][0]["children"][0]["size"] = {0, 300};  // Body/Header
+  engine::layout::SetText("global_leaderboard", file.dump());
+  auto* h = GL::BuildGlobalLeaderboardPanel(scene.lobby, {});
+  engine::layout::SetText("global_leaderboard", "");
+  engine::layout::ClearCache();
+  ASSERT_NE(h, nullptr);
+  EXPECT_FLOAT_EQ(h->rowHeight, 200);
+  EXPECT_FLOAT_EQ(h->headerHeight, 300);
+  EXPECT_FLOAT_EQ(h->RowTop(4) - h->RowTop(3), -(200 + h->rowSpacing));
 }
 
 }  // namespace
