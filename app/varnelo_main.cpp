@@ -30,6 +30,7 @@
 #include "engine/platform/data_folder.hpp"
 #include "engine/singleton.hpp"
 #include "engine/ui/drawables.hpp"
+#include "scenes/layout_types.hpp"
 #include "scenes/network_services.hpp"
 #include "scenes/scenes.hpp"
 #include "localization/resources.hpp"
@@ -377,6 +378,7 @@ std::shared_ptr<DesktopHost> set_up(engine::Engine& engine, const Options& o) {
     engine.load_scene("Intro");
   } else {
     Varnelo::Scenes::RegisterScenes(engine, {Varnelo::Scenes::NetworkServices()});
+    Varnelo::Scenes::WatchLayoutFiles(engine);
     engine.load_scene(std::string(Varnelo::Scenes::SplashLite));
   }
   return host;

@@ -250,14 +250,14 @@ void BotPlayer::PlayLobby(double now) {
     if (!handler->CurrentLobby() || !LobbyCountdown::IsSafeToJoinLobby ||
         LobbyCountdown::AbsoluteTimeRemainingSeconds < kJoinMargin)
       return;
-    if (TapNode(engine().find("LobbySceneCanvas/Screens/LobbyScreen/Body/JoinBTN"), now))
+    if (TapNode(engine().find(kJoinTap.path), now))
       Say("PLAY NOW in lobby " + handler->CurrentLobby()->lobbyId);
     return;
   }
   if (screen == Screens::CategorySelectionScreen) {
     auto* categories = engine().find_object_of_type<BattleRoyal::CategorySelectionScreen>();
     if (!categories || categories->Cards().empty()) return;
-    engine::Node* confirm = engine().find("LobbySceneCanvas/Screens/CategorySelectionScreen/ConfirmBar/ConfirmBTN");
+    engine::Node* confirm = engine().find(kConfirmTap.path);
     if (confirm && confirm->active_in_hierarchy()) {
       if (TapNode(confirm, now)) {
         _confirmed = true;
@@ -267,6 +267,11 @@ void BotPlayer::PlayLobby(double now) {
     }
     if (TapNode(&categories->Cards()[0]->node(), now)) Say("topic 1 of " + std::to_string(categories->Cards().size()));
   }
+}
+
+const std::vector<TapPath>& BotPlayer::TapPaths() {
+  static const std::vector<TapPath> paths{kJoinTap, kConfirmTap};
+  return paths;
 }
 
 bool BotPlayer::TapNode(engine::Node* node, double now) {

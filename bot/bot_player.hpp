@@ -36,8 +36,19 @@ inline constexpr int kExitNoLobby = 3;
 inline constexpr int kExitJoinRefused = 4;
 inline constexpr int kExitServerGone = 5;
 
+// A node the bot taps by its path from the scene's roots, with the scene that holds it.
+struct TapPath {
+  std::string_view scene;
+  std::string_view path;
+};
+inline constexpr TapPath kJoinTap{"Lobby", "LobbySceneCanvas/Screens/LobbyScreen/Body/JoinBTN"};
+inline constexpr TapPath kConfirmTap{"Lobby", "LobbySceneCanvas/Screens/CategorySelectionScreen/ConfirmBar/ConfirmBTN"};
+
 class BotPlayer : public engine::Component {
  public:
+  // Every path the bot taps, for the layout test to check against the built scenes.
+  static const std::vector<TapPath>& TapPaths();
+
   BotOptions options;
   // Where the bot's lines go (standard output in the program).
   std::function<void(const std::string&)> print;

@@ -71,6 +71,7 @@ enum class Key : std::int32_t {
   // Letters that games bind (the game's WASD).
   A, D, S, W,
   F3,  // the connection overlay
+  F5,  // layouts read again (a build tree)
 };
 
 struct RawInput {

@@ -16,6 +16,7 @@
 #include "engine/layout/registry.hpp"
 
 namespace engine {
+class Engine;
 class Node;
 class Text;
 }  // namespace engine
@@ -67,6 +68,8 @@ class Instance {
 
 // Builds the file's root under `parent`. `file` is the name without ".json" ("language_panel").
 Instance Instantiate(Node* parent, std::string_view file, const Options& options = {});
+// Builds the file's root as a root of the current scene (a canvas or an overlay of its own).
+Instance Instantiate(Engine& engine, std::string_view file, const Options& options = {});
 // Builds one template (of that file, or of the kit) under `parent`: the rows made at run time.
 Instance Spawn(Node* parent, std::string_view file, std::string_view templ, const Options& options = {},
                const Json& with = {});
@@ -88,9 +91,13 @@ std::vector<std::pair<std::string, std::filesystem::path>> LoadedFiles();
 std::vector<std::string> TemplateNames(std::string_view file);
 // Declared parameters of a template with their defaults (null when there is no such template).
 Json TemplateParams(std::string_view file, std::string_view templ);
-// Parses and builds a file into a scratch root that is destroyed at once, reading it afresh:
-// the errors a reload would meet, without touching anything on screen.
-std::vector<std::string> Check(Engine& engine, std::string_view file, const Options& options = {});
+
+// The files read from the folder whose modification time has changed since (or that went away).
+std::vector<std::string> ChangedFiles();
+// Reads `files` afresh and builds every file read so far, and each of its templates, into a
+// scratch root that is destroyed at once. True when all built without errors: the new texts are
+// in use from now on. Otherwise the texts read before stay in use and `errors` says why.
+bool Refresh(Engine& engine, const std::vector<std::string>& files, std::vector<std::string>& errors);
 
 // ---- roles
 

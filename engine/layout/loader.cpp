@@ -23,6 +23,7 @@ struct LayoutFile {
   std::filesystem::path path;
   Json doc;           // the file, "//" members removed
   std::string error;  // why it could not be read ("" when doc is good)
+  std::filesystem::file_time_type mtime = std::filesystem::file_time_type::min();  // as read, to see it change
 };
 
 struct Store {
@@ -66,6 +67,8 @@ std::shared_ptr<const LayoutFile> load(std::string_view name) {
     text = it->second;
   } else {
     file->path = folder() / (file->name + ".json");
+    std::error_code ec;
+    file->mtime = std::filesystem::last_write_time(file->path, ec);
     std::ifstream in(file->path, std::ios::binary);
     if (!in) {
       file->error = "cannot read " + file->path.string();
@@ -205,6 +208,25 @@ class Builder final : public Context {
     return value;
   }
 
+  // One term of a number: "@role", "@role*k" or a plain number.
+  bool term(const std::string& text, float& out) {
+    if (text.starts_with('@')) {
+      float factor = 1;
+      auto r = role(text, factor);
+      if (!r) return false;
+      if (!r->is_number()) {
+        error("role " + text + " is not a number");
+        return false;
+      }
+      out = r->get<float>() * factor;
+      return true;
+    }
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec == std::errc() && end == text.data() + text.size() && !text.empty()) return true;
+    error("bad number \"" + text + "\"");
+    return false;
+  }
+
   bool number(const Json& v, float& out) override {
     if (v.is_number()) {
       out = v.get<float>();
@@ -212,14 +234,24 @@ class Builder final : public Context {
     }
     if (v.is_string() && v.get_ref<const std::string&>().starts_with('@') &&
         !v.get_ref<const std::string&>().starts_with("@@")) {
-      float factor = 1;
-      auto r = role(v.get<std::string>(), factor);
-      if (!r) return false;
-      if (!r->is_number()) {
-        error("role " + v.get<std::string>() + " is not a number");
-        return false;
+      // A sum of terms, left to right as the builders' float arithmetic: "@a+@b*3-40".
+      const std::string& text = v.get_ref<const std::string&>();
+      float sum = 0;
+      std::size_t start = 0;
+      char sign = '+';
+      for (std::size_t i = 1; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        // A sign after "*" belongs to the factor, after the "e" of a plain number to its exponent.
+        const bool exponent = text[start] != '@' && (text[i - 1] == 'e' || text[i - 1] == 'E');
+        const bool op = !end && (text[i] == '+' || text[i] == '-') && !exponent && text[i - 1] != '*';
+        if (!end && !op) continue;
+        float t = 0;
+        if (!term(text.substr(start, i - start), t)) return false;
+        sum = sign == '+' ? sum + t : sum - t;
+        if (!end) sign = text[i];
+        start = i + 1;
       }
-      out = r->get<float>() * factor;
+      out = sum;
       return true;
     }
     error("expected a number, got " + v.dump());
@@ -430,8 +462,9 @@ class Builder final : public Context {
   }
 
   // Builds a node already expanded, under `parent`.
+  // With no parent the node becomes a root of the current scene.
   Node* build(Node* parent, Expanded& e, const std::string& name, const std::string& path) {
-    Node* n = parent->add_child(name);
+    Node* n = parent ? parent->add_child(name) : scene_root_of_->create_node(name);
     if (!root_) {
       root_ = n;
       // Built inactive: components wake once their references are bound, as in a loaded scene.
@@ -642,6 +675,7 @@ class Builder final : public Context {
   }
 
   Node* root() const { return root_; }
+  Engine* scene_root_of_ = nullptr;  // builds the root as a scene root of this engine
 
  private:
   std::shared_ptr<Instance::State> state_;
@@ -653,12 +687,13 @@ class Builder final : public Context {
   std::vector<std::pair<std::weak_ptr<Node>, bool>> actives_;
 };
 
-Instance make(Node* parent, std::string_view file_name, std::optional<std::string_view> templ, const Options& options,
-              const Json& with) {
+Instance make(Engine* engine, Node* parent, std::string_view file_name, std::optional<std::string_view> templ,
+              const Options& options, const Json& with) {
   auto state = std::make_shared<Instance::State>();
   state->file = file_label(file_name);
   Builder b(state, options);
-  if (!parent) {
+  b.scene_root_of_ = engine;
+  if (!parent && !engine) {
     b.fail("", "no parent node to build under");
     return Instance(state);
   }
@@ -741,11 +776,15 @@ Node* Instance::node(std::string_view path) const {
 }
 
 Instance Instantiate(Node* parent, std::string_view file, const Options& options) {
-  return make(parent, file, std::nullopt, options, Json());
+  return make(nullptr, parent, file, std::nullopt, options, Json());
+}
+
+Instance Instantiate(Engine& engine, std::string_view file, const Options& options) {
+  return make(&engine, nullptr, file, std::nullopt, options, Json());
 }
 
 Instance Spawn(Node* parent, std::string_view file, std::string_view templ, const Options& options, const Json& with) {
-  return make(parent, file, templ, options, with);
+  return make(nullptr, parent, file, templ, options, with);
 }
 
 // ---------------------------------------------------------------- files and roles
@@ -792,13 +831,54 @@ Json TemplateParams(std::string_view file, std::string_view templ) {
   return p != t.node->end() && p->is_object() ? *p : Json::object();
 }
 
-std::vector<std::string> Check(Engine& engine, std::string_view file, const Options& options) {
-  Forget(file);
+std::vector<std::string> ChangedFiles() {
+  std::vector<std::string> out;
+  for (const auto& [name, file] : store().cache) {
+    if (file->path.empty()) continue;
+    std::error_code ec;
+    const auto now = std::filesystem::last_write_time(file->path, ec);
+    // A file that cannot be read has the earliest time, both when it was read and now.
+    if (now != file->mtime) out.push_back(name);
+  }
+  return out;
+}
+
+bool Refresh(Engine& engine, const std::vector<std::string>& files, std::vector<std::string>& errors) {
+  Store& s = store();
+  std::map<std::string, std::shared_ptr<const LayoutFile>> before;
+  for (const std::string& name : files)
+    if (auto it = s.cache.find(name); it != s.cache.end()) {
+      before.emplace(name, it->second);
+      s.cache.erase(it);
+    }
+  // Every file read so far is built again with the new texts (a kit template is used by all).
+  std::vector<std::string> check;
+  for (const auto& [name, file] : s.cache) check.push_back(name);
+  for (const std::string& name : files)
+    if (std::find(check.begin(), check.end(), name) == check.end()) check.push_back(name);
   Node* scratch = engine.create_node("LayoutCheck");
   scratch->set_active(false);
-  Instance i = Instantiate(scratch, file, options);
+  const std::size_t had = errors.size();
+  for (const std::string& name : check) {
+    if (name != "kit") {
+      Instance i = Instantiate(scratch, name);
+      errors.insert(errors.end(), i.errors().begin(), i.errors().end());
+    }
+    for (const std::string& templ : TemplateNames(name)) {
+      Instance i = Spawn(scratch, name, templ);
+      errors.insert(errors.end(), i.errors().begin(), i.errors().end());
+    }
+  }
   scratch->destroy();
-  return i.errors();
+  if (errors.size() == had) return true;
+  // The screen stays as it was, and so do the rows it makes from now on.
+  // The broken texts' times are kept, so that they are looked at again only once they change.
+  for (auto& [name, file] : before) {
+    auto kept = std::make_shared<LayoutFile>(*file);
+    if (auto it = s.cache.find(name); it != s.cache.end()) kept->mtime = it->second->mtime;
+    s.cache.insert_or_assign(name, std::move(kept));
+  }
+  return false;
 }
 
 void SetRoleResolver(RoleResolver resolver) { store().roles = std::move(resolver); }

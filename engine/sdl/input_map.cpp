@@ -26,6 +26,7 @@ Key map_key(SDL_Keycode key) {
     case SDLK_s: return Key::S;
     case SDLK_w: return Key::W;
     case SDLK_F3: return Key::F3;
+    case SDLK_F5: return Key::F5;
     default: return Key::Unknown;
   }
 }

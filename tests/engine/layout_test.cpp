@@ -148,6 +148,8 @@ TEST_F(Layouts, BrokenFilesNameTheFileTheNodeAndWhy) {
        "broken.json: Root: unknown role @nope"},
       {"bad colour", R"({"name": "Root", "components": [{"type": "Image", "color": "#12345"}]})", "",
        R"(broken.json: Root: bad colour "#12345" (#RRGGBB or #RRGGBBAA))"},
+      {"bad term in a sum", R"({"name": "Root", "components": [{"type": "Text", "font_size": "@body_size+x"}]})", "",
+       R"(broken.json: Root: bad number "x")"},
       {"wrong value type", R"({"name": "Root", "components": [{"type": "Text", "bold": "yes"}]})", "",
        R"(broken.json: Root: expected true or false, got "yes")"},
       {"unknown enumerator", R"({"name": "Root", "components": [{"type": "Holder", "_mood": "angry"}]})", "",
@@ -298,7 +300,7 @@ TEST_F(Layouts, ValuesByTypeAndRoles) {
   give("values", R"({"name": "Root", "components": [
       {"type": "Holder", "_size": "@title_size*0.9", "_count": 3, "_flag": true, "_label": "@icon.close",
        "_tint": "@shade*0.6", "_at": [1, "@body_size"], "_mood": "upset", "_colors": ["@primary", "#ff0000"]},
-      {"type": "Holder", "_size": 2, "_label": "@@home", "_tint": "#10203040"},
+      {"type": "Holder", "_size": "@body_size+@title_size*0.5-4", "_label": "@@home", "_tint": "#10203040"},
       {"type": "Text", "key": "selectLanguage", "text": "Choose", "align": "left"}]})");
   std::vector<std::pair<engine::Text*, std::string>> bound;
   layout::Options options;
@@ -315,7 +317,8 @@ TEST_F(Layouts, ValuesByTypeAndRoles) {
   EXPECT_EQ(holders[0]->_at.y, 44);
   EXPECT_EQ(holders[0]->_mood, Mood::Upset);
   EXPECT_EQ(holders[0]->_colors, (std::vector<Color>{{0.25f, 0.5f, 1, 1}, {1, 0, 0, 1}}));
-  EXPECT_EQ(holders[1]->_size, 2);
+  // A sum of terms, left to right.
+  EXPECT_EQ(holders[1]->_size, 44.0f + 64.0f * 0.5f - 4.0f);
   EXPECT_EQ(holders[1]->_label, "@home");
   EXPECT_EQ(holders[1]->_tint.g, 0x20 / 255.0f);
   EXPECT_EQ(holders[1]->_tint.a, 0x40 / 255.0f);
@@ -370,6 +373,15 @@ TEST_F(Layouts, RectangleKeysApplyInOneOrderWhateverTheFileSays) {
   EXPECT_TRUE(n->active_self());
   EXPECT_EQ(ui.node("Half")->scale(), (Vec2{0.5f, 1}));
   EXPECT_FALSE(ui.node("Half")->active_self());
+}
+
+TEST_F(Layouts, AFileMayBuildASceneRootOfItsOwn) {
+  give("overlay", R"({"name": "ToastCanvas", "sort_order": 950, "children": [{"name": "Toast"}]})");
+  layout::Instance ui = layout::Instantiate(e, "overlay");
+  ASSERT_TRUE(ui.ok()) << ui.errors()[0];
+  EXPECT_EQ(ui.root()->parent(), nullptr);
+  EXPECT_EQ(e.find("ToastCanvas/Toast"), ui.node("Toast"));
+  EXPECT_EQ(ui.root()->sort_order(), 950);
 }
 
 TEST_F(Layouts, CommentsAreIgnoredAndFilesAreReadOnce) {

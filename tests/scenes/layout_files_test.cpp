@@ -1,18 +1,23 @@
 // Every layout file the client ships, checked headless with every layer's types registered: it
 // builds without errors, each of its templates spawns with its parameters' defaults, every
 // reference resolves to a node of the right kind, and every text key is in the built-in English
-// table. A failure names the file and the node path.
+// table; and every node the bot taps by path exists once the scene that holds it is built. A
+// failure names the file and the node path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "bot/bot_player.hpp"
+#include "engine/engine.hpp"
 #include "engine/headless.hpp"
 #include "engine/layout/layout.hpp"
 #include "localization/localization_system.hpp"
 #include "localization/resources.hpp"
 #include "scenes/layout_types.hpp"
+#include "scenes/scenes.hpp"
+#include "scenes/shell_fixture.hpp"
 
 namespace {
 
@@ -96,6 +101,21 @@ TEST_F(LayoutFiles, ABrokenReferenceOrAMissingKeyNamesTheFileAndPath) {
   EXPECT_EQ(Problems(ui), (std::vector<std::string>{
                               "broken_screen.json: Screen/List: no such node Body/Content",
                               "broken_screen.json: text key \"noSuchKeyAnywhere\" is not in the English table"}));
+}
+
+class BotTapPaths : public test_support::ShellTest {};
+
+TEST_F(BotTapPaths, EveryPathTheBotTapsExistsInItsScene) {
+  Varnelo::Scenes::RegisterScenes(h_.engine());
+  ASSERT_FALSE(Varnelo::Bot::BotPlayer::TapPaths().empty());
+  for (const Varnelo::Bot::TapPath& tap : Varnelo::Bot::BotPlayer::TapPaths()) {
+    if (scene() != tap.scene) {
+      h_.engine().load_scene(std::string(tap.scene));
+      h_.step();
+      ASSERT_EQ(scene(), tap.scene);
+    }
+    EXPECT_NE(h_.engine().find(tap.path), nullptr) << tap.scene << ": " << tap.path;
+  }
 }
 
 }  // namespace

@@ -133,14 +133,14 @@ TEST_F(InputMapTest, KeysMapToTheEngineKeys) {
   for (const Case c : {Case{SDLK_ESCAPE, Key::Escape}, Case{SDLK_AC_BACK, Key::Escape}, Case{SDLK_RETURN, Key::Return},
                        Case{SDLK_KP_ENTER, Key::Return}, Case{SDLK_BACKSPACE, Key::Backspace},
                        Case{SDLK_LEFT, Key::Left}, Case{SDLK_RIGHT, Key::Right}, Case{SDLK_UP, Key::Up},
-                       Case{SDLK_DOWN, Key::Down}, Case{SDLK_DELETE, Key::Delete}}) {
+                       Case{SDLK_DOWN, Key::Down}, Case{SDLK_DELETE, Key::Delete}, Case{SDLK_F5, Key::F5}}) {
     auto down = feed(key(SDL_KEYDOWN, c.sym));
     ASSERT_EQ(down.size(), 1u) << c.sym;
     EXPECT_EQ(down[0].kind, RawInput::Kind::KeyDown);
     EXPECT_EQ(down[0].key, c.key);
     EXPECT_EQ(feed(key(SDL_KEYUP, c.sym))[0].kind, RawInput::Kind::KeyUp);
   }
-  EXPECT_TRUE(feed(key(SDL_KEYDOWN, SDLK_F5)).empty());
+  EXPECT_TRUE(feed(key(SDL_KEYDOWN, SDLK_F6)).empty());
   // Held back key acts once; held backspace repeats.
   EXPECT_TRUE(feed(key(SDL_KEYDOWN, SDLK_ESCAPE, 1)).empty());
   EXPECT_EQ(feed(key(SDL_KEYDOWN, SDLK_BACKSPACE, 1)).size(), 1u);
