@@ -150,8 +150,9 @@ struct BurgerMenuOptions {
   ScreenTransistions* profileSettingPanel = nullptr;
 };
 
-// The toggle, shade and panel under `parent` (a full-screen node drawn above the lobby's
-// screens), wired to a BurgerMenu on `parent`.
+// The toggle, shade and panel (assets/ui/layouts/burger_menu.json) under `parent`, a full-screen
+// node drawn above the lobby's screens; the BurgerMenu on their root, or null when that file is
+// broken (its errors are logged).
 BurgerMenu* BuildBurgerMenu(engine::Node* parent, const BurgerMenuOptions& options);
 
 }  // namespace Varnelo::Utils
