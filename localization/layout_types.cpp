@@ -2,6 +2,7 @@
 #include "localization/layout_types.hpp"
 
 #include "engine/layout/registry.hpp"
+#include "engine/ui/drawables.hpp"
 #include "ui/layout_types.hpp"
 #include "localization/language_selection.hpp"
 #include "localization/localized_text_ui.hpp"

@@ -178,7 +178,9 @@ void RegisterLayoutTypes() {
   namespace layout = engine::layout;
   engine::layout::Register<ScreensManager>(
       "ScreensManager", std::tuple{layout::field("_screens", &ScreensManager::_screens), layout::field("_screensParent", &ScreensManager::_screensParent),
-                                   layout::field("_animDuration", &ScreensManager::_animDuration)});
+                                   layout::field("_animDuration", &ScreensManager::_animDuration),
+                                   layout::field("hideEase", &ScreensManager::hideEase),
+                                   layout::field("showEase", &ScreensManager::showEase)});
   engine::layout::Register<ScreenTransistions>(
       "ScreenTransistions",
       std::tuple{layout::field("transitionType", &ScreenTransistions::transitionType), layout::field("_duration", &ScreenTransistions::_duration),

@@ -1,5 +1,7 @@
 // The engine's component types as layout files name them, with the properties a screen sets.
 // Textures, animator controllers and events are given by C++, not by files.
+#include <cctype>
+
 #include "engine/layout/layout.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/animator.hpp"
@@ -123,6 +125,25 @@ struct ValueReader<Material> {
                         field("power", &Material::power));
   }
 };
+
+bool ReadEase(const Json& v, Ease& out, Context& ctx) {
+  std::string name;
+  if (v.is_string()) {
+    // "out_back" -> "OutBack"
+    bool upper = true;
+    for (char c : v.get<std::string>()) {
+      if (c == '_') {
+        upper = true;
+        continue;
+      }
+      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+      upper = false;
+    }
+    if (ease_from_name(name, out)) return true;
+  }
+  ctx.error("unknown easing " + v.dump() + " (a Penner name such as \"out_sine\")");
+  return false;
+}
 
 namespace {
 

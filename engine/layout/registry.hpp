@@ -20,6 +20,7 @@
 #include "engine/layout/field.hpp"
 #include "engine/math.hpp"
 #include "engine/node.hpp"
+#include "engine/tween/ease.hpp"
 
 namespace engine {
 class Text;
@@ -127,6 +128,14 @@ struct ValueReader<E> {
   }
 };
 
+// An easing by its Penner name in lower case with underscores ("out_back"), or as the tween
+// table writes it ("OutBack").
+bool ReadEase(const Json& v, Ease& out, Context& ctx);
+template <>
+struct ValueReader<Ease> {
+  static bool read(const Json& v, Ease& out, Context& ctx) { return ReadEase(v, out, ctx); }
+};
+
 // A list: a JSON array, each element read as one value (a list of paths binds each element as a
 // reference; an element that does not bind stays null).
 template <class T, class A>
@@ -181,7 +190,7 @@ struct ValueReader<Component*> {
   }
 };
 template <class T>
-  requires(std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>)
+  requires(requires { sizeof(T); } && std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>)
 struct ValueReader<T*> {
   static bool read(const Json& v, T*& out, Context& ctx) {
     T** slot = &out;
@@ -222,6 +231,9 @@ class Registry {
   template <class T, class C, class M>
   void add_field(std::string_view type_name, const Field<C, M>& f) {
     static_assert(std::is_base_of_v<C, T>, "a field of another class");
+    static_assert(requires { &ValueReader<M>::read; },
+                  "no layout reader for this field's type (a reference's target type must be complete here: "
+                  "include its header)");
     Type* t = find_mutable(type_name);
     if (!t) return;
     M C::*member = f.member;

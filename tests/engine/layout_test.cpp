@@ -33,6 +33,7 @@ class Holder : public engine::Component {
   Mood _mood = Mood::Calm;
   std::vector<Node*> _nodes;
   std::vector<Color> _colors;
+  engine::Ease _ease = engine::Ease::Linear;
   // What awake saw: references are bound before any component wakes.
   bool text_at_awake = false;
 
@@ -42,7 +43,8 @@ class Holder : public engine::Component {
                       layout::field("_count", &Holder::_count), layout::field("_flag", &Holder::_flag),
                       layout::field("_label", &Holder::_label), layout::field("_tint", &Holder::_tint),
                       layout::field("_at", &Holder::_at),       layout::field("_mood", &Holder::_mood),
-                      layout::field("_nodes", &Holder::_nodes), layout::field("_colors", &Holder::_colors)};
+                      layout::field("_nodes", &Holder::_nodes), layout::field("_colors", &Holder::_colors),
+                      layout::field("_ease", &Holder::_ease)};
   }
 
  protected:
@@ -150,6 +152,8 @@ TEST_F(Layouts, BrokenFilesNameTheFileTheNodeAndWhy) {
        R"(broken.json: Root: bad colour "#12345" (#RRGGBB or #RRGGBBAA))"},
       {"bad term in a sum", R"({"name": "Root", "components": [{"type": "Text", "font_size": "@body_size+x"}]})", "",
        R"(broken.json: Root: bad number "x")"},
+      {"unknown easing", R"({"name": "Root", "components": [{"type": "Holder", "_ease": "out_bounce_twice"}]})", "",
+       R"(broken.json: Root: unknown easing "out_bounce_twice" (a Penner name such as "out_sine"))"},
       {"wrong value type", R"({"name": "Root", "components": [{"type": "Text", "bold": "yes"}]})", "",
        R"(broken.json: Root: expected true or false, got "yes")"},
       {"unknown enumerator", R"({"name": "Root", "components": [{"type": "Holder", "_mood": "angry"}]})", "",
@@ -299,8 +303,10 @@ TEST_F(Layouts, ReferencesOfEachKindBindAfterTheTreeExists) {
 TEST_F(Layouts, ValuesByTypeAndRoles) {
   give("values", R"({"name": "Root", "components": [
       {"type": "Holder", "_size": "@title_size*0.9", "_count": 3, "_flag": true, "_label": "@icon.close",
-       "_tint": "@shade*0.6", "_at": [1, "@body_size"], "_mood": "upset", "_colors": ["@primary", "#ff0000"]},
-      {"type": "Holder", "_size": "@body_size+@title_size*0.5-4", "_label": "@@home", "_tint": "#10203040"},
+       "_tint": "@shade*0.6", "_at": [1, "@body_size"], "_mood": "upset", "_colors": ["@primary", "#ff0000"],
+       "_ease": "out_back"},
+      {"type": "Holder", "_size": "@body_size+@title_size*0.5-4", "_label": "@@home", "_tint": "#10203040",
+       "_ease": "InOutSine"},
       {"type": "Text", "key": "selectLanguage", "text": "Choose", "align": "left"}]})");
   std::vector<std::pair<engine::Text*, std::string>> bound;
   layout::Options options;
@@ -316,6 +322,8 @@ TEST_F(Layouts, ValuesByTypeAndRoles) {
   EXPECT_EQ(holders[0]->_tint.r, 0.0f);
   EXPECT_EQ(holders[0]->_at.y, 44);
   EXPECT_EQ(holders[0]->_mood, Mood::Upset);
+  EXPECT_EQ(holders[0]->_ease, engine::Ease::OutBack);
+  EXPECT_EQ(holders[1]->_ease, engine::Ease::InOutSine);
   EXPECT_EQ(holders[0]->_colors, (std::vector<Color>{{0.25f, 0.5f, 1, 1}, {1, 0, 0, 1}}));
   // A sum of terms, left to right.
   EXPECT_EQ(holders[1]->_size, 44.0f + 64.0f * 0.5f - 4.0f);
