@@ -21,6 +21,8 @@ void GLTypeFilter::DelectedState() {
 
 void GLTypeFilterHandler::Init(GlobalLeaderboardHandler* handler) {
   _globalLeaderboardHandler = handler;
+  // A layout lists no tabs: they are the ones under this node, in their order.
+  if (_filters.empty()) node().get_components_in_children<GLTypeFilter>(_filters, true);
   for (GLTypeFilter* tab : _filters) {
     if (auto* button = tab->node().get_component<engine::Button>())
       button->on_click.add_listener([this, tab] { ChangeFilter(tab->Metrics(), tab); });

@@ -1,10 +1,27 @@
 #pragma once
 // The metric tabs: one tab per metric. A click asks the screen for that metric; the highlight
 // moves only when the answer arrives and the screen selects the answer's metric.
+#include <array>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "global_leaderboard/global_leaderboard_data.hpp"
+
+namespace engine::layout {
+template <class E>
+struct EnumNames;
+// The metric of a tab by its wire name.
+template <>
+struct EnumNames<Varnelo::GlobalLeaderboard::MetricsType> {
+  using M = Varnelo::GlobalLeaderboard::MetricsType;
+  static constexpr std::array values{
+      std::pair{std::string_view("amount"), M::amount}, std::pair{std::string_view("score"), M::score},
+      std::pair{std::string_view("rounds"), M::rounds}, std::pair{std::string_view("streak"), M::streak}};
+};
+}  // namespace engine::layout
 
 namespace engine {
 class Node;
@@ -21,6 +38,12 @@ class GLTypeFilter : public engine::Component {
   engine::Text* _icon = nullptr;
   engine::Text* _text = nullptr;
 
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("_metrics", &GLTypeFilter::_metrics),
+                      engine::layout::field("_icon", &GLTypeFilter::_icon),
+                      engine::layout::field("_text", &GLTypeFilter::_text)};
+  }
+
   MetricsType Metrics() const { return _metrics; }
   void SelectedState();
   void DelectedState();
@@ -34,6 +57,10 @@ class GLTypeFilterHandler : public engine::Component {
  public:
   std::vector<GLTypeFilter*> _filters;
   engine::Node* _selectHighlight = nullptr;
+
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("_selectHighlight", &GLTypeFilterHandler::_selectHighlight)};
+  }
 
   void Init(GlobalLeaderboardHandler* handler);
   void ChangeFilter(MetricsType metric, GLTypeFilter* tab);

@@ -271,4 +271,15 @@ void GlobalLeaderboardCalendar::refreshCurrentMonthText() {
   for (auto& [month, item] : currentMonthItems) item->RefreshLabel();
 }
 
+void GlobalLeaderboardMonthGrid::Place(engine::Node& item) const {
+  // The item is the container's newest child; its place follows the items made before it.
+  int index = -1;
+  for (std::size_t i = 0; i < node().child_count(); ++i)
+    if (!node().child(i)->is_destroyed()) ++index;
+  const int perRow = std::max(1, columns);
+  const int col = index % perRow, row = index / perRow;
+  const float centre = static_cast<float>(perRow - 1) * 0.5f;
+  item.set_anchored_position({(static_cast<float>(col) - centre) * step.x, -top - static_cast<float>(row) * step.y});
+}
+
 }  // namespace Varnelo::GlobalLeaderboard

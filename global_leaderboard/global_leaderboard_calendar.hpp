@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
+#include "engine/math.hpp"
 #include "core/event.hpp"
 
 namespace engine {
@@ -38,6 +40,11 @@ class GlobalLeaderboardYearItem : public engine::Component {
   engine::Node* selectRing = nullptr;
   GlobalLeaderboardCalendar* calendar = nullptr;
 
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("yearNumberTxt", &GlobalLeaderboardYearItem::yearNumberTxt),
+                      engine::layout::field("selectRing", &GlobalLeaderboardYearItem::selectRing)};
+  }
+
   void Set(int year, int index);
   void selectYear();
   void Unselect();
@@ -53,6 +60,13 @@ class GlobalLeaderboardMonthItem : public engine::Component {
   engine::Node* selectRing = nullptr;
   GlobalLeaderboardCalendar* calendar = nullptr;
   std::function<void()> action;
+
+  static constexpr auto layout_fields() {
+    using I = GlobalLeaderboardMonthItem;
+    return std::tuple{engine::layout::field("MonthNameTxt", &I::MonthNameTxt),
+                      engine::layout::field("YearNameTxt", &I::YearNameTxt),
+                      engine::layout::field("selectRing", &I::selectRing)};
+  }
 
   void Set(const Month& month, int year, int mIndex, int yIndex);
   void RefreshLabel();
@@ -82,6 +96,15 @@ class GlobalLeaderboardCalendar : public engine::Component {
   // The device's local date; replaced by tests.
   std::function<std::tm()> today;
 
+  static constexpr auto layout_fields() {
+    using C = GlobalLeaderboardCalendar;
+    return std::tuple{engine::layout::field("startingYear", &C::startingYear),
+                      engine::layout::field("startingMonth", &C::startingMonth),
+                      engine::layout::field("yearContainer", &C::yearContainer),
+                      engine::layout::field("monthContainer", &C::monthContainer),
+                      engine::layout::field("currentMonthContainer", &C::currentMonthContainer)};
+  }
+
   void selectYear(int yearIndex);
   void selectMonth(int yearIndex, int monthIndex);
   void selectCurrentYear();
@@ -107,6 +130,23 @@ class GlobalLeaderboardCalendar : public engine::Component {
 
   Utils::Subscription _languageSub;
   bool _filled = false;
+};
+
+// Places the month grid's items as they are made: `columns` to a row, centred, the first row's
+// centres `top` below the container's top edge, `step` apart.
+class GlobalLeaderboardMonthGrid : public engine::Component {
+ public:
+  int columns = 3;
+  engine::Vec2 step{320, 140};
+  float top = 70;
+
+  static constexpr auto layout_fields() {
+    using G = GlobalLeaderboardMonthGrid;
+    return std::tuple{engine::layout::field("columns", &G::columns), engine::layout::field("step", &G::step),
+                      engine::layout::field("top", &G::top)};
+  }
+
+  void Place(engine::Node& item) const;
 };
 
 }  // namespace Varnelo::GlobalLeaderboard

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/ui/texture.hpp"
 #include "global_leaderboard/category_source.hpp"
 #include "core/event.hpp"
@@ -30,6 +31,13 @@ class GlobalLeaderboardSubCatItem : public engine::Component {
   engine::TexturePtr subCatImgTex;
   engine::Node* selectRing = nullptr;
   GlobalLeaderboardCategory* chooser = nullptr;
+
+  static constexpr auto layout_fields() {
+    using I = GlobalLeaderboardSubCatItem;
+    return std::tuple{engine::layout::field("subCatNameTxt", &I::subCatNameTxt),
+                      engine::layout::field("subCatImg", &I::subCatImg),
+                      engine::layout::field("selectRing", &I::selectRing)};
+  }
 
   void Set(const Utils::SubCategory& sub);
   void Click();
@@ -54,6 +62,14 @@ class GlobalLeaderboardParentItem : public engine::Component {
   engine::Node* IconHolder = nullptr;
   engine::Node* selectRing = nullptr;
   GlobalLeaderboardCategory* chooser = nullptr;
+
+  static constexpr auto layout_fields() {
+    using I = GlobalLeaderboardParentItem;
+    return std::tuple{
+        engine::layout::field("parentNameTxt", &I::parentNameTxt), engine::layout::field("parentImg", &I::parentImg),
+        engine::layout::field("parentIcon", &I::parentIcon), engine::layout::field("IconHolder", &I::IconHolder),
+        engine::layout::field("selectRing", &I::selectRing)};
+  }
 
   void Set(const Utils::ParentTag& tag);
   void Click();
@@ -84,6 +100,16 @@ class GlobalLeaderboardCategory : public engine::Component {
   engine::Text* subCatDescription = nullptr;
   engine::Text* parentTitle = nullptr;
   engine::Text* parentDescription = nullptr;
+
+  static constexpr auto layout_fields() {
+    using C = GlobalLeaderboardCategory;
+    return std::tuple{engine::layout::field("subCatContainer", &C::subCatContainer),
+                      engine::layout::field("parentContainer", &C::parentContainer),
+                      engine::layout::field("subCatTitle", &C::subCatTitle),
+                      engine::layout::field("subCatDescription", &C::subCatDescription),
+                      engine::layout::field("parentTitle", &C::parentTitle),
+                      engine::layout::field("parentDescription", &C::parentDescription)};
+  }
 
   // Pictures by sub-category or parent tag id, and icons by parent tag id; the REST handler's
   // maps unless replaced. None while not (yet) there.

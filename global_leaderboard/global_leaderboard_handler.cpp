@@ -312,13 +312,13 @@ void GlobalLeaderboardHandler::ClearLeaderboardUiObjects() {
 }
 
 float GlobalLeaderboardHandler::RowTop(int index) const {
-  return -(style.podiumHeight + static_cast<float>(index - 3) * (style.rowHeight + style.rowSpacing));
+  return -(podiumHeight + static_cast<float>(index - 3) * (rowHeight + rowSpacing));
 }
 
 float GlobalLeaderboardHandler::ContentHeight() const {
   const int rows = std::max(0, currentItemCountInLeaderboard - 3);
-  return style.podiumHeight + static_cast<float>(rows) * (style.rowHeight + style.rowSpacing) + style.rowSpacing +
-         (selfDataFound ? style.ownRowHeight : 0.0f);
+  return podiumHeight + static_cast<float>(rows) * (rowHeight + rowSpacing) + rowSpacing +
+         (selfDataFound ? ownRowHeight : 0.0f);
 }
 
 void GlobalLeaderboardHandler::LayoutContent() {
@@ -330,13 +330,13 @@ void GlobalLeaderboardHandler::BindRow(GlobalLeaderboardItem* row, int index) {
   const PlayerItem& item = (*_currentLeaderboardData)[static_cast<std::size_t>(index)];
   Node& n = row->node();
   n.set_anchors({0.5f, 1}, {0.5f, 1});
-  n.set_anchored_position({0, RowTop(index) - style.rowHeight * 0.5f});
+  n.set_anchored_position({0, RowTop(index) - rowHeight * 0.5f});
   n.set_as_last_sibling();
   const MetricsType metric = globalLeaderboardFilterData.metrics;
   row->Initialize(item, metric, index + 1, ClubName(item.mostPlayedclubId));
-  if (row->background) row->background->color = style.transColor;
+  if (row->background) row->background->color = transColor;
   if (index == selfDataObjInList) {
-    if (row->background) row->background->color = style.ownRowColor;
+    if (row->background) row->background->color = ownRowColor;
     row->Initialize(selfData, metric, ClubName(selfData.mostPlayedclubId));
   }
 }
@@ -344,11 +344,11 @@ void GlobalLeaderboardHandler::BindRow(GlobalLeaderboardItem* row, int index) {
 void GlobalLeaderboardHandler::BindVisibleRows() {
   if (!listArea || !listContent || !_currentLeaderboardData) return;
   const int placed = std::min<int>(currentItemCountInLeaderboard, static_cast<int>(_currentLeaderboardData->size()));
-  const float step = style.rowHeight + style.rowSpacing;
+  const float step = rowHeight + rowSpacing;
   const float scrolled = listContent->anchored_position().y;
   const float view = listArea->size().y;
-  const int first = 3 + static_cast<int>(std::floor((scrolled - style.podiumHeight) / step)) - kMarginRows;
-  const int last = 3 + static_cast<int>(std::ceil((scrolled + view - style.podiumHeight) / step)) + kMarginRows;
+  const int first = 3 + static_cast<int>(std::floor((scrolled - podiumHeight) / step)) - kMarginRows;
+  const int last = 3 + static_cast<int>(std::ceil((scrolled + view - podiumHeight) / step)) + kMarginRows;
   const int lo = std::max(3, first), hi = std::min(placed - 1, last);
   for (auto it = _bound.begin(); it != _bound.end();) {
     if (it->first < lo || it->first > hi) {
@@ -399,8 +399,7 @@ void GlobalLeaderboardHandler::OnScroll(Vec2 position) {
 
 void GlobalLeaderboardHandler::UpdatePinnedRow() {
   if (!selfDataItem || !listContent || selfDataObjInList < 0) return;
-  const Vec2 rowWorld =
-      listContent->local_to_world().apply({0, RowTop(selfDataObjInList) - style.rowHeight * 0.5f});
+  const Vec2 rowWorld = listContent->local_to_world().apply({0, RowTop(selfDataObjInList) - rowHeight * 0.5f});
   const float pinnedY = selfDataItem->node().world_position().y;
   selfDataItem->node().set_active(rowWorld.y < pinnedY);
 }
@@ -530,7 +529,7 @@ void GlobalLeaderboardHandler::expandShrinkBody(Gesture gesture) {
     SetActive(filterOpenBt, false);
     SetActive(collapsedHint, true);
     ScrollToTop();
-    engine::tween::anchor_pos_y(panel, style.smallSize, kMove).on_complete([this] {
+    engine::tween::anchor_pos_y(panel, _smallSize, kMove).on_complete([this] {
       animatingSwipeDown = animatingSwipeUp = false;
       PanelPosition::currentUiPos = UiPos::BOTTOM;
       SetActive(listArea, false);
@@ -543,7 +542,7 @@ void GlobalLeaderboardHandler::expandShrinkBody(Gesture gesture) {
     SetActive(filterOpenBt, true);
     SetActive(collapsedHint, false);
     SetActive(listArea, true);
-    engine::tween::anchor_pos_y(panel, style.expandedSize, kMove).on_complete([this] {
+    engine::tween::anchor_pos_y(panel, _expandedSize, kMove).on_complete([this] {
       SetActive(tabsNode, true);
       animatingSwipeDown = animatingSwipeUp = false;
       PanelPosition::currentUiPos = UiPos::TOP;
@@ -568,8 +567,8 @@ void GlobalLeaderboardHandler::SetListTop(float top) {
 
 void GlobalLeaderboardHandler::ToggleFilterPanel(bool open) {
   filterOpen = open;
-  const float closedTop = style.headerHeight + style.tabsHeight;
-  const float target = open ? closedTop + style.filterHeight : closedTop;
+  const float closedTop = headerHeight + tabsHeight;
+  const float target = open ? closedTop + filterHeight : closedTop;
   SetActive(filterOpenBt, !open && PanelPosition::currentUiPos == UiPos::TOP);
   SetActive(filterCloseBt, open);
   if (open) SetActive(filterSection, true);
@@ -577,7 +576,7 @@ void GlobalLeaderboardHandler::ToggleFilterPanel(bool open) {
   engine::tween::to(listArea, [this] { return _listTop; }, [this](float v) { SetListTop(v); }, target, kFilterMove);
   if (outerBackground) {
     const engine::Color base = Utils::UiStyle::Current().panel;
-    const engine::Color tint = open ? style.filterBackColor : engine::Color::white();
+    const engine::Color tint = open ? filterBackColor : engine::Color::white();
     const engine::Color to{base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a};
     auto fade = engine::tween::color(outerBackground, to, kFilterMove);
     if (!open) fade.on_complete([this] {

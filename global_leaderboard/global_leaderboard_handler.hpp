@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/math.hpp"
 #include "engine/task.hpp"
 #include "global_leaderboard/global_leaderboard_data.hpp"
 #include "global_leaderboard/global_leaderboard_item.hpp"
-#include "global_leaderboard/gl_style.hpp"
 #include "core/event.hpp"
 #include "ui/touch_gesture.hpp"
 
@@ -62,7 +62,23 @@ class GlobalLeaderboardHandler : public engine::Component {
   bool IsParentTagsSelectScreen = false;
   bool IsCalendarScreen = false;
   float screenheight = 1920;
-  GlStyle style = GlStyle::Current();
+
+  // ---- measures and colours; the layout file gives them
+  float _expandedSize = 0;    // the body's y, expanded
+  float _smallSize = -1470;   // the body's y, collapsed to the strip at the bottom
+  float _hiddenSize = -1770;  // collapsed out of sight, for a screen that opens the board by a button
+  float rowSpacing = 14;
+  // The heights of the header, tabs, filter section, podium, list rows and own row: the builder
+  // takes them from those nodes of the layout.
+  float headerHeight = 250;
+  float tabsHeight = 130;
+  float filterHeight = 330;
+  float rowHeight = 150;
+  float podiumHeight = 560;
+  float ownRowHeight = 170;
+  engine::Color transColor = engine::Color::hex(0x2B3461);       // list rows
+  engine::Color ownRowColor = engine::Color::hex(0x000000);      // the player's own row in the list
+  engine::Color filterBackColor = engine::Color::hex(0xA8A8A8);  // tint of the body while filtering
 
   // ---- parts, set by the builder
   engine::Node* panel = nullptr;          // the body that moves between the two positions
@@ -111,6 +127,48 @@ class GlobalLeaderboardHandler : public engine::Component {
   std::function<void(bool)> onExpandedChanged;
   // The session identity is checked before the first request; tests may shorten the wait.
   double firstRequestDelay = 2.0;
+
+  static constexpr auto layout_fields() {
+    using H = GlobalLeaderboardHandler;
+    return std::tuple{engine::layout::field("_expandedSize", &H::_expandedSize),
+                      engine::layout::field("_smallSize", &H::_smallSize),
+                      engine::layout::field("_hiddenSize", &H::_hiddenSize),
+                      engine::layout::field("rowSpacing", &H::rowSpacing),
+                      engine::layout::field("transColor", &H::transColor),
+                      engine::layout::field("ownRowColor", &H::ownRowColor),
+                      engine::layout::field("filterBackColor", &H::filterBackColor),
+                      engine::layout::field("panel", &H::panel),
+                      engine::layout::field("outerBackground", &H::outerBackground),
+                      engine::layout::field("header", &H::header),
+                      engine::layout::field("collapsedHint", &H::collapsedHint),
+                      engine::layout::field("listArea", &H::listArea),
+                      engine::layout::field("scrollView", &H::scrollView),
+                      engine::layout::field("listContent", &H::listContent),
+                      engine::layout::field("listContainer", &H::listContainer),
+                      engine::layout::field("emptyState", &H::emptyState),
+                      engine::layout::field("playerRank1", &H::playerRank1),
+                      engine::layout::field("playerRank2", &H::playerRank2),
+                      engine::layout::field("playerRank3", &H::playerRank3),
+                      engine::layout::field("selfDataItem", &H::selfDataItem),
+                      engine::layout::field("api", &H::api),
+                      engine::layout::field("smallLoading", &H::smallLoading),
+                      engine::layout::field("filterSection", &H::filterSection),
+                      engine::layout::field("subCategoryScreen", &H::subCategoryScreen),
+                      engine::layout::field("parentTagScreen", &H::parentTagScreen),
+                      engine::layout::field("calendarScreen", &H::calendarScreen),
+                      engine::layout::field("category", &H::category),
+                      engine::layout::field("calendar", &H::calendar),
+                      engine::layout::field("tabs", &H::tabs),
+                      engine::layout::field("tabsNode", &H::tabsNode),
+                      engine::layout::field("mainTitle", &H::mainTitle),
+                      engine::layout::field("title1", &H::title1),
+                      engine::layout::field("title2", &H::title2),
+                      engine::layout::field("allTimeRing", &H::allTimeRing),
+                      engine::layout::field("allTimeLabel", &H::allTimeLabel),
+                      engine::layout::field("leaderboardBack", &H::leaderboardBack),
+                      engine::layout::field("filterOpenBt", &H::filterOpenBt),
+                      engine::layout::field("filterCloseBt", &H::filterCloseBt)};
+  }
 
   // ---- filter changes
   void UpdateLeaderboardWithMetrics(MetricsType metric);

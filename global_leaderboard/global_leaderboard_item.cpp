@@ -14,10 +14,6 @@
 #include "network/api/api_handler.hpp"
 #include "core/logger/my_logger.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/icons.hpp"
-#include "ui/ui_style.hpp"
-#include "global_leaderboard/gl_nodes.hpp"
-#include "global_leaderboard/gl_style.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
 
@@ -235,124 +231,6 @@ engine::Task GlobalLeaderboardItem::ClubIconLookup(std::uint64_t generation) {
     }
     co_await engine::next_frame();
   }
-}
-
-// ---- the rows' nodes
-
-namespace {
-
-using Nodes::Box;
-using Nodes::Fill;
-using Nodes::Label;
-
-// An avatar in a rounded frame, with the flag at its lower right.
-void Avatar(GlobalLeaderboardItem* item, Node* parent, Vec2 pos, float size, Color ring) {
-  const Utils::UiStyle& s = Utils::UiStyle::Current();
-  Node* frame = Box(parent, "AvatarFrame", pos, {size, size});
-  Fill(frame, ring, size * 0.2f);
-  Node* inner = Box(frame, "AvatarBack", {0, 0}, {size - 8, size - 8});
-  Fill(inner, s.background, (size - 8) * 0.18f);
-  Node* img = Box(inner, "Avatar", {0, 0}, {size - 18, size - 18});
-  item->playerImg = Fill(img, Color::white().with_alpha(0), 0);
-  item->playerImg->preserve_aspect = true;
-  img->set_active(false);
-  const float fw = std::max(40.0f, size * 0.42f), fh = fw * 0.75f;
-  Node* holder = Box(frame, "FlagHolder", {size * 0.5f - fw * 0.3f, -size * 0.5f + fh * 0.4f}, {fw + 6, fh + 6});
-  Fill(holder, s.background, 6);
-  item->ContryImImgHolder = holder;
-  Node* flag = Box(holder, "Flag", {0, 0}, {fw, fh});
-  item->playerContryImg = Fill(flag, Color::white().with_alpha(0), 0);
-  holder->set_active(false);
-}
-
-// Name above; the club's icon and name below, side by side however long the name is.
-void NameAndClub(GlobalLeaderboardItem* item, Node* parent, Vec2 pos, Vec2 size, float nameSize,
-                 engine::HAlign align) {
-  const Utils::UiStyle& s = Utils::UiStyle::Current();
-  Node* section = Box(parent, "NameClub", pos, size);
-  item->nameClubTxtSection = section;
-  item->playerNameTxt = Label(section, "Name", {0, size.y * 0.22f}, {size.x, nameSize * 1.3f}, nameSize, s.text, true, align);
-  const float icon = s.small_size * 1.1f;
-  Node* line = Box(section, "ClubLine", {0, -size.y * 0.25f}, {size.x, icon});
-  auto* layout = line->add_component<engine::HorizontalLayoutGroup>();
-  layout->spacing = 10;
-  layout->child_alignment = align == engine::HAlign::Left ? engine::Alignment::MiddleLeft : engine::Alignment::MiddleCenter;
-  Node* clubIcon = Box(line, "ClubIcon", {0, 0}, {icon, icon});
-  item->playerClubImg = Fill(clubIcon, Color::white().with_alpha(0), 0);
-  item->playerClubImg->preserve_aspect = true;
-  clubIcon->set_active(false);
-  item->playerClubTxt = Label(line, "Club", {0, 0}, {size.x - icon - 10, s.small_size * 1.3f}, s.small_size,
-                              s.muted_text, false, align);
-  auto* fit = item->playerClubTxt->node().add_component<engine::ContentSizeFitter>();
-  fit->horizontal_fit = engine::ContentSizeFitter::Fit::PreferredSize;
-  fit->vertical_fit = engine::ContentSizeFitter::Fit::Unconstrained;
-  item->playerClubTxt->node().set_active(false);
-}
-
-void ValueBox(GlobalLeaderboardItem* item, Node* parent, Vec2 pos, Vec2 size, Color fill, Color text) {
-  Node* box = Box(parent, "ValueBox", pos, size);
-  Fill(box, fill, size.y * 0.5f);
-  item->valueBox = box;
-  item->valueTxt = Label(box, "Value", {0, 0}, {size.x - 20, size.y}, size.y * 0.5f, text, true);
-  box->set_active(false);
-}
-
-}  // namespace
-
-GlobalLeaderboardItem* BuildLeaderboardRow(Node* parent, const std::string& name, RowKind kind, Vec2 size,
-                                           int podiumPlace) {
-  const Utils::UiStyle& s = Utils::UiStyle::Current();
-  const GlStyle& g = GlStyle::Current();
-  Node* root = parent->add_child(name);
-  root->place({0, 0}, size);
-  auto* item = root->add_component<GlobalLeaderboardItem>();
-  item->_rankUpColor = g.rankUpColor;
-  item->_rankDownColor = g.rankDownColor;
-  const float w = size.x, h = size.y;
-
-  if (kind == RowKind::Podium) {
-    const Color place = podiumPlace == 1 ? g.gold : podiumPlace == 2 ? g.silver : g.bronze;
-    const float avatar = podiumPlace == 1 ? 210.0f : 170.0f;
-    const float top = h * 0.5f - (podiumPlace == 1 ? 0.0f : 50.0f);
-    Text* crown = Label(root, "Medal", {0, top - 40}, {w, 80}, podiumPlace == 1 ? 76.0f : 60.0f, place, false);
-    crown->text = std::string(podiumPlace == 1 ? Utils::Icons::Trophy : Utils::Icons::Medal);
-    const float ay = top - 90 - avatar * 0.5f, below = ay - avatar * 0.5f;
-    Avatar(item, root, {0, ay}, avatar, place);
-    Node* badge = Box(root, "RankSection", {-avatar * 0.5f + 16, below + 16}, {64, 64});
-    Fill(badge, place, 32);
-    item->rankSection = badge;
-    item->rankTxt = Label(badge, "Rank", {0, 0}, {64, 64}, 38, s.background, true);
-    NameAndClub(item, root, {0, below - 85}, {w - 10, 110}, s.body_size * 0.85f, engine::HAlign::Center);
-    ValueBox(item, root, {0, below - 175}, {std::min(w - 30, 250.0f), 66}, place.with_alpha(0.22f), place);
-    item->Reset();
-    return item;
-  }
-
-  item->background = Fill(root, g.transColor, s.corner_radius * 0.7f);
-  const float rankW = 120;
-  Node* rankSection = Box(root, "RankSection", {-w * 0.5f + 20 + rankW * 0.5f, 0}, {rankW, h});
-  item->rankSection = rankSection;
-  const bool own = kind == RowKind::Own;
-  item->rankTxt = Label(rankSection, "Rank", {0, own ? 18.0f : 0.0f}, {rankW, 60}, s.body_size, s.text, true);
-  if (own) {
-    Node* change = Box(rankSection, "RankChange", {0, -36}, {rankW, 44});
-    item->rankChangeContent = change;
-    item->rankChangeImg = Label(change, "Arrow", {-30, 0}, {40, 44}, 40, g.rankUpColor, false);
-    item->rankChangeImg->text = std::string(Utils::Icons::ArrowUp);
-    item->rankChangeTxt = Label(change, "Change", {18, 0}, {70, 44}, s.small_size * 0.9f, g.rankUpColor, true,
-                                engine::HAlign::Left);
-    change->set_active(false);
-  }
-  const float avatar = h - 30;
-  const float ax = -w * 0.5f + 20 + rankW + 10 + avatar * 0.5f;
-  Avatar(item, root, {ax, 0}, avatar, s.panel_outline);
-  const float valueW = 250;
-  const float nameX0 = ax + avatar * 0.5f + 30, nameX1 = w * 0.5f - 30 - valueW - 20;
-  NameAndClub(item, root, {(nameX0 + nameX1) * 0.5f, 0}, {nameX1 - nameX0, h - 20}, s.body_size * 0.9f,
-              engine::HAlign::Left);
-  ValueBox(item, root, {w * 0.5f - 30 - valueW * 0.5f, 0}, {valueW, 76}, s.secondary, s.text);
-  item->Reset();
-  return item;
 }
 
 // ---- the pool

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/math.hpp"
 #include "engine/platform/object_pool.hpp"
 #include "engine/task.hpp"
@@ -44,6 +45,27 @@ class GlobalLeaderboardItem : public engine::Component {
 
   engine::Color _rankUpColor = engine::Color::hex(0x4F9D2B);
   engine::Color _rankDownColor = engine::Color::hex(0xCC0000);
+
+  static constexpr auto layout_fields() {
+    using I = GlobalLeaderboardItem;
+    return std::tuple{engine::layout::field("rankSection", &I::rankSection),
+                      engine::layout::field("nameClubTxtSection", &I::nameClubTxtSection),
+                      engine::layout::field("rankTxt", &I::rankTxt),
+                      engine::layout::field("playerNameTxt", &I::playerNameTxt),
+                      engine::layout::field("playerClubTxt", &I::playerClubTxt),
+                      engine::layout::field("valueBox", &I::valueBox),
+                      engine::layout::field("valueTxt", &I::valueTxt),
+                      engine::layout::field("playerImg", &I::playerImg),
+                      engine::layout::field("playerClubImg", &I::playerClubImg),
+                      engine::layout::field("ContryImImgHolder", &I::ContryImImgHolder),
+                      engine::layout::field("playerContryImg", &I::playerContryImg),
+                      engine::layout::field("rankChangeContent", &I::rankChangeContent),
+                      engine::layout::field("rankChangeTxt", &I::rankChangeTxt),
+                      engine::layout::field("rankChangeImg", &I::rankChangeImg),
+                      engine::layout::field("background", &I::background),
+                      engine::layout::field("_rankUpColor", &I::_rankUpColor),
+                      engine::layout::field("_rankDownColor", &I::_rankDownColor)};
+  }
 
   // Where pictures come from; the REST handler, the localization system and the session by
   // default. Tests replace them.
@@ -88,12 +110,6 @@ class GlobalLeaderboardItem : public engine::Component {
   engine::TaskHandle _imageSequence;
   engine::TaskHandle _clubLookup;
 };
-
-// The kinds of row the builder makes.
-enum class RowKind { List, Podium, Own };
-// A row's nodes under parent, sized width x height, with its item component.
-GlobalLeaderboardItem* BuildLeaderboardRow(engine::Node* parent, const std::string& name, RowKind kind,
-                                           engine::Vec2 size, int podiumPlace = 0);
 
 class GlobalLeaderboardPool {
  public:

@@ -1,9 +1,9 @@
 #pragma once
-// Builds the global leaderboard panel: its nodes, its components and their wiring, under a
-// parent that covers the lobby screen. The lobby scene calls it; so do the tests and the
-// screenshot program, on a lobby-sized canvas of their own.
+// Builds the global leaderboard panel from its layout file (assets/ui/layouts/global_leaderboard.json)
+// under a parent that covers the lobby screen, and connects it to what the screen hands it. The
+// lobby scene calls it; so do the tests and the screenshot program, on a lobby-sized canvas of
+// their own.
 #include <functional>
-#include <optional>
 
 #include "global_leaderboard/category_source.hpp"
 #include "global_leaderboard/global_leaderboard_api.hpp"
@@ -30,13 +30,17 @@ struct GlobalLeaderboardPanelOptions {
   // Swipes on the scene's gesture detector open and close the panel; a scene whose own panels
   // take those swipes opens this one by a button instead.
   bool listenToSwipes = true;
-  // Where the collapsed body sits (its y); the style's collapsed_y when unset. Below -body_height
-  // the collapsed panel is out of sight.
-  std::optional<float> collapsedY;
+  // The collapsed body out of sight below the screen instead of a strip at its bottom.
+  bool collapsedOutOfSight = false;
   // Heard when the panel starts to open (true) and once it has closed (false).
   std::function<void(bool)> onExpandedChanged;
 };
 
+// Null only when the layout file is broken (its errors are logged).
 GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(engine::Node* parent, GlobalLeaderboardPanelOptions options);
+
+// A list row (or, with `own`, a row like the pinned one with the rank change) from the layout
+// file's templates.
+GlobalLeaderboardItem* SpawnLeaderboardRow(engine::Node* parent, bool own = false);
 
 }  // namespace Varnelo::GlobalLeaderboard

@@ -2,6 +2,9 @@
 #include "global_leaderboard/layout_types.hpp"
 
 #include "engine/layout/registry.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/button.hpp"
+#include "engine/widgets/scroll_view.hpp"
 #include "localization/layout_types.hpp"
 #include "global_leaderboard/gl_type_filter.hpp"
 #include "global_leaderboard/global_leaderboard_api.hpp"
@@ -30,6 +33,7 @@ void RegisterLayoutTypes() {
   engine::layout::Register<Varnelo::GlobalLeaderboard::GlobalLeaderboardHandler>("GlobalLeaderboardHandler");
   engine::layout::Register<Varnelo::GlobalLeaderboard::GLBackHandler>("GLBackHandler");
   engine::layout::Register<Varnelo::GlobalLeaderboard::GlobalLeaderboardItem>("GlobalLeaderboardItem");
+  engine::layout::Register<Varnelo::GlobalLeaderboard::GlobalLeaderboardMonthGrid>("GlobalLeaderboardMonthGrid");
 }
 
 }  // namespace Varnelo::GlobalLeaderboard

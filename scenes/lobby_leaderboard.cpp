@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/console.hpp"
-#include "global_leaderboard/gl_style.hpp"
+#include "engine/layout/layout.hpp"
 #include "global_leaderboard/global_leaderboard_panel.hpp"
 #include "localization/resources.hpp"
 #include "engine/node.hpp"
@@ -56,20 +56,10 @@ GlobalLeaderboard::LeaderboardCategorySource LobbyLeaderboardCategories() {
 GlobalLeaderboard::GlobalLeaderboardHandler* AttachGlobalLeaderboard(engine::Node* canvas, engine::Node* navBar,
                                                                      engine::Node* backKey) {
   auto* back = backKey ? backKey->get_component<BattleRoyal::LobbyBackButtonHandler>() : nullptr;
-  // The panel's measures, read once per run; the built-in values stand in for a missing file.
-  static const bool styled = [] {
-    const auto folder = Localization::AssetFolder();
-    if (folder.empty()) return false;
-    const std::string error = GlobalLeaderboard::GlStyle::Load((folder / "ui/global_leaderboard.json").string());
-    if (!error.empty()) engine::Console::warning("Leaderboard style: " + error);
-    return error.empty();
-  }();
-  (void)styled;
-  const auto& style = GlobalLeaderboard::GlStyle::Current();
   GlobalLeaderboard::GlobalLeaderboardPanelOptions options;
   options.categories = LobbyLeaderboardCategories();
   options.listenToSwipes = false;
-  options.collapsedY = -style.bodyHeight - 40;
+  options.collapsedOutOfSight = true;
   std::weak_ptr<engine::Component> alive = back ? back->weak() : std::weak_ptr<engine::Component>();
   options.onFilterScreensOpen = [back, alive](bool open) {
     if (back && !alive.expired()) back->IsLeaderboardFilterOpen = open;
@@ -81,19 +71,18 @@ GlobalLeaderboard::GlobalLeaderboardHandler* AttachGlobalLeaderboard(engine::Nod
     if (navBar) navBar->set_active(!open);
   };
   auto* handler = GlobalLeaderboard::BuildGlobalLeaderboardPanel(canvas, std::move(options));
+  if (!handler) {
+    engine::Console::warning("The global leaderboard's layout is broken; the lobby goes without it");
+    return nullptr;
+  }
   if (navBar) {
     // The ranks tab sits in the middle of the bar.
-    engine::Node* tab = navBar->add_child("RanksBTN");
-    tab->place({0, 0}, {330, navBar->size().y});
-    auto* area = tab->add_component<engine::Image>();
-    area->color = engine::Color::clear();
-    auto* button = tab->add_component<engine::Button>();
-    button->transition = engine::Transition::None;
-    area->color = engine::Color::clear();  // after the button, which tints once as it starts
+    auto tab = engine::layout::Spawn(navBar, "global_leaderboard", "RanksTab");
     std::weak_ptr<engine::Component> panel = handler->weak();
-    button->on_click.add_listener([handler, panel] {
-      if (!panel.expired()) handler->expandShrinkBody(GlobalLeaderboard::Gesture::SWIPE_UP);
-    });
+    if (auto* button = tab.get<engine::Button>("/"))
+      button->on_click.add_listener([handler, panel] {
+        if (!panel.expired()) handler->expandShrinkBody(GlobalLeaderboard::Gesture::SWIPE_UP);
+      });
   }
   return handler;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/component.hpp"
+#include "engine/layout/field.hpp"
 #include "engine/math.hpp"
 #include "engine/tween/ease.hpp"
 #include "engine/tween/handle.hpp"
@@ -76,6 +77,36 @@ class BurgerMenu : public engine::Component {
   engine::Image* _soundTrack = nullptr;  // the switch's pill; its knob is its child
   engine::Node* _soundKnob = nullptr;
 
+  static constexpr auto layout_fields() {
+    using M = BurgerMenu;
+    return std::tuple{engine::layout::field("_burgerMenuPanel", &M::_burgerMenuPanel),
+                      engine::layout::field("_burgerMenuBack", &M::_burgerMenuBack),
+                      engine::layout::field("_toogleButton", &M::_toogleButton),
+                      engine::layout::field("_lineTopToogleButton", &M::_lineTopToogleButton),
+                      engine::layout::field("_lineCenterToogleButton", &M::_lineCenterToogleButton),
+                      engine::layout::field("_lineBottomToogleButton", &M::_lineBottomToogleButton),
+                      engine::layout::field("_topBottomLineContain", &M::_topBottomLineContain),
+                      engine::layout::field("_walletParentRef", &M::_walletParentRef),
+                      engine::layout::field("_balanceTxt", &M::_balanceTxt),
+                      engine::layout::field("_lockedBalanceTxt", &M::_lockedBalanceTxt),
+                      engine::layout::field("_freeBalanceTxt", &M::_freeBalanceTxt),
+                      engine::layout::field("LogoLable", &M::LogoLable),
+                      engine::layout::field("LogoLable_Guest", &M::LogoLable_Guest),
+                      engine::layout::field("_backButton", &M::_backButton),
+                      engine::layout::field("_userAvatar", &M::_userAvatar),
+                      engine::layout::field("_userAvatarImage", &M::_userAvatarImage),
+                      engine::layout::field("_walletButton", &M::_walletButton),
+                      engine::layout::field("_bonusButton", &M::_bonusButton),
+                      engine::layout::field("_backOfficeButton", &M::_backOfficeButton),
+                      engine::layout::field("_creatorButton", &M::_creatorButton),
+                      engine::layout::field("_rulesButton", &M::_rulesButton),
+                      engine::layout::field("_profileButton", &M::_profileButton),
+                      engine::layout::field("_soundButton", &M::_soundButton),
+                      engine::layout::field("_soundIcon", &M::_soundIcon),
+                      engine::layout::field("_soundTrack", &M::_soundTrack),
+                      engine::layout::field("_soundKnob", &M::_soundKnob)};
+  }
+
   void ToggleBurgerMenuState(bool doOpen);
   void CloseBurgerMenu() { ToggleBurgerMenuState(false); }
   void UpdateBurgerMenuNav();
@@ -119,8 +150,9 @@ struct BurgerMenuOptions {
   ScreenTransistions* profileSettingPanel = nullptr;
 };
 
-// The toggle, shade and panel under `parent` (a full-screen node drawn above the lobby's
-// screens), wired to a BurgerMenu on `parent`.
+// The toggle, shade and panel (assets/ui/layouts/burger_menu.json) under `parent`, a full-screen
+// node drawn above the lobby's screens; the BurgerMenu on their root, or null when that file is
+// broken (its errors are logged).
 BurgerMenu* BuildBurgerMenu(engine::Node* parent, const BurgerMenuOptions& options);
 
 }  // namespace Varnelo::Utils

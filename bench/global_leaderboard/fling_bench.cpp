@@ -12,7 +12,6 @@
 #include "engine/sdl/offscreen.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "global_leaderboard/gl_kit.hpp"
-#include "global_leaderboard/gl_style.hpp"
 #include "localization/flag_store.hpp"
 #include "localization/resources.hpp"
 #include "ui/ui_style.hpp"
@@ -35,7 +34,6 @@ engine::TexturePtr Avatar(int seed) {
 void BM_FlingThrough500Players(benchmark::State& state) {
   const auto assets = Varnelo::Localization::AssetFolder();
   Varnelo::Utils::UiStyle::Load((assets / "ui/style.json").string());
-  Varnelo::GlobalLeaderboard::GlStyle::Load((assets / "ui/global_leaderboard.json").string());
   // Pictures as they are once downloaded: a few avatars, real flags, an icon per club.
   static std::vector<engine::TexturePtr> avatars = {Avatar(1), Avatar(2), Avatar(3), Avatar(4)};
   GL::GlobalLeaderboardItem::Sources sources = OfflineSources();

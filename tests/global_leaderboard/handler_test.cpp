@@ -2,10 +2,13 @@
 // past the end, the own row, filter changes starting over, row reuse, the back key.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/node.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/scroll_view.hpp"
+#include "engine/layout/layout.hpp"
 #include "global_leaderboard/gl_kit.hpp"
 #include "global_leaderboard/gl_type_filter.hpp"
 #include "global_leaderboard/global_leaderboard_calendar.hpp"
@@ -191,7 +194,7 @@ TEST_F(HandlerTest, SwipesAndTheHeaderTapMoveThePanel) {
   scene.gesture->TouchGestureDetect(Gesture::SWIPE_DOWN);
   scene.h.advance(0.6);
   EXPECT_EQ(GL::PanelPosition::currentUiPos, GL::UiPos::TOP);
-  EXPECT_FLOAT_EQ(h->panel->anchored_position().y, h->style.expandedSize);
+  EXPECT_FLOAT_EQ(h->panel->anchored_position().y, h->_expandedSize);
   Click(h->leaderboardBack);
   scene.h.advance(0.6);
   EXPECT_EQ(GL::PanelPosition::currentUiPos, GL::UiPos::BOTTOM);
@@ -223,7 +226,7 @@ TEST_F(HandlerTest, OwnRowOfTheFortiethPlayer) {
   // Bring the list row into the middle of the view: it shows in black, the pinned row goes.
   scene.ScrollTo(-h->RowTop(39) - 500);
   ASSERT_TRUE(h->BoundRows().count(39));
-  EXPECT_EQ(h->BoundRows().at(39)->background->color, h->style.ownRowColor);
+  EXPECT_EQ(h->BoundRows().at(39)->background->color, h->ownRowColor);
   EXPECT_TRUE(h->BoundRows().at(39)->IsSelfData());
   EXPECT_FALSE(h->PinnedRowShown());
   // Scrolled back to the top, the row lies below again and the pinned row returns.
@@ -436,6 +439,44 @@ TEST_F(HandlerTest, LanguageChangeWhileHiddenWaitsUntilShown) {
   ASSERT_EQ(board->urls().size(), before + 1);
   EXPECT_EQ(Last().Int("page"), 1);
   EXPECT_FALSE(h->refreshTextCall);
+}
+
+}  // namespace
+
+namespace {
+
+// A layout file that does not parse builds no panel, and the builder says so instead of
+// handing out parts that do not exist.
+TEST(PanelLayoutTest, ABrokenLayoutFileBuildsNoPanel) {
+  gltest::Scene scene;
+  engine::layout::SetText("global_leaderboard", "{ \"name\": ");
+  EXPECT_EQ(GL::BuildGlobalLeaderboardPanel(scene.lobby, {}), nullptr);
+  engine::layout::SetText("global_leaderboard", "");
+  engine::layout::ClearCache();
+  EXPECT_NE(GL::BuildGlobalLeaderboardPanel(scene.lobby, {}), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The list is spaced by the row template's height as the layout gives it: a taller row in the
+// file moves every row below it, with no measure of its own to keep in step.
+TEST(PanelLayoutTest, ATallerRowInTheLayoutSpacesTheList) {
+  gltest::Scene scene;
+  std::ifstream in(engine::layout::Folder() / "global_leaderboard.json");
+  ASSERT_TRUE(in) << engine::layout::Folder();
+  auto file = engine::layout::Json::parse(in);
+  file["templates"]["Row"]["size"] = {1000, 200};
+  file["children"][0]["children"][0]["size"] = {0, 300};  // Body/Header
+  engine::layout::SetText("global_leaderboard", file.dump());
+  auto* h = GL::BuildGlobalLeaderboardPanel(scene.lobby, {});
+  engine::layout::SetText("global_leaderboard", "");
+  engine::layout::ClearCache();
+  ASSERT_NE(h, nullptr);
+  EXPECT_FLOAT_EQ(h->rowHeight, 200);
+  EXPECT_FLOAT_EQ(h->headerHeight, 300);
+  EXPECT_FLOAT_EQ(h->RowTop(4) - h->RowTop(3), -(200 + h->rowSpacing));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "engine/sdl/offscreen.hpp"
 #include "engine/sdl/render_fixture.hpp"
 #include "global_leaderboard/gl_kit.hpp"
-#include "global_leaderboard/gl_style.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/ui_style.hpp"
 
@@ -29,7 +28,6 @@ Rgba At(const engine::sdl::OffscreenTarget& target, float x, float y) {
 
 TEST(PanelRenderTest, ColoursOfTheCollapsedAndExpandedPanel) {
   const auto& s = Varnelo::Utils::UiStyle::Current();
-  const auto& g = GL::GlStyle::Current();
   FakeBoard board(100, 1000 + 40);
   SignInOffline(1000 + 40);
   Scene scene;
@@ -38,6 +36,7 @@ TEST(PanelRenderTest, ColoursOfTheCollapsedAndExpandedPanel) {
   options.fetch = board.Fetch();
   options.rowSources = &OfflineSources();
   auto* h = scene.Build(options);
+  ASSERT_NE(h, nullptr);
   ASSERT_TRUE(scene.RunUntil([&] { return !board.urls().empty() && !h->inflatingLeaderboard; }, 10));
   engine::sdl::OffscreenTarget target(540, 960);
   ASSERT_TRUE(target.ok()) << target.error();
@@ -50,15 +49,15 @@ TEST(PanelRenderTest, ColoursOfTheCollapsedAndExpandedPanel) {
   scene.Expand();
   target.render(scene.h.engine());
   // Top of the body (1730 tall from the bottom edge at -960): header and tabs lie on the panel.
-  const float top = -960 + g.bodyHeight;
+  const float top = -960 + h->panel->size_delta().y;
   EXPECT_TRUE(Near(At(target, 300, top - 60), Rgb(s.panel))) << "header";
-  EXPECT_TRUE(Near(At(target, 200, top - g.headerHeight - 100), Rgb(s.panel))) << "between the tabs";
+  EXPECT_TRUE(Near(At(target, 200, top - h->headerHeight - 100), Rgb(s.panel))) << "between the tabs";
   // The first list row below the podium, at its left edge, in the row colour.
-  const float row = top - g.headerHeight - g.tabsHeight - g.podiumHeight - g.rowHeight * 0.5f;
-  EXPECT_TRUE(Near(At(target, -480, row), Rgb(g.transColor))) << "list row";
+  const float row = top - h->headerHeight - h->tabsHeight - h->podiumHeight - h->rowHeight * 0.5f;
+  EXPECT_TRUE(Near(At(target, -480, row), Rgb(h->transColor))) << "list row";
   // The player (40th) is below the view: the pinned row in the accent at the bottom.
   ASSERT_TRUE(h->PinnedRowShown());
-  EXPECT_TRUE(Near(At(target, -480, -960 + 20 + g.ownRowHeight * 0.5f), Rgb(s.primary))) << "pinned row";
+  EXPECT_TRUE(Near(At(target, -480, -960 + 20 + h->ownRowHeight * 0.5f), Rgb(s.primary))) << "pinned row";
   Varnelo::Utils::UniversalConstants::SetUserIdentifier(std::nullopt);
   GL::PanelPosition::currentUiPos = GL::UiPos::BOTTOM;
 }

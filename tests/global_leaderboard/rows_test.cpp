@@ -32,7 +32,8 @@ class RowTest : public ::testing::Test {
       return true;
     };
     sources.ownAvatar = [] { return engine::TexturePtr(); };
-    row = GL::BuildLeaderboardRow(scene.lobby, "Row", GL::RowKind::Own, {1000, 150});
+    row = GL::SpawnLeaderboardRow(scene.lobby, true);
+    ASSERT_NE(row, nullptr);
     row->sources = sources;
     scene.h.step();
   }
@@ -129,8 +130,7 @@ TEST_F(RowTest, PicturesArriveOneAFrameAndResetClearsThem) {
 
 TEST_F(RowTest, PoolReusesReleasedRows) {
   GL::GlobalLeaderboardPool pool;
-  pool.Init([](engine::Node* parent) { return GL::BuildLeaderboardRow(parent, "Row", GL::RowKind::List, {1000, 150}); },
-            scene.lobby);
+  pool.Init([](engine::Node* parent) { return GL::SpawnLeaderboardRow(parent); }, scene.lobby);
   EXPECT_EQ(pool.Created(), GL::GlobalLeaderboardPool::kInitialCapacity);
   std::vector<GlobalLeaderboardItem*> taken;
   for (std::size_t i = 0; i < GL::GlobalLeaderboardPool::kInitialCapacity + 5; ++i) taken.push_back(pool.Take());

@@ -171,7 +171,7 @@ TEST_F(LobbyFocusTest, EnterOpensWhatATapOpensAndEscapeStillClosesIt) {
 TEST_F(LobbyFocusTest, TheGlobalLeaderboardAndItsFiltersHaveTheirControlsInOrder) {
   const Names top = {"TopBar/LanguageButton", "TopBar/RulesBTN", "TopBar/WalletBTN", "Header/LeaderboardBack",
                      "Body/Header"};
-  const Names tabs = {"Tabs/Tab", "Tabs/Tab", "Tabs/Tab", "Tabs/Tab"};
+  const Names tabs = {"Tabs/AmountTab", "Tabs/ScoreTab", "Tabs/RoundsTab", "Tabs/StreakTab"};
   auto join = [](Names a, const Names& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;

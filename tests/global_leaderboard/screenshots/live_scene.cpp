@@ -1,6 +1,5 @@
 #include "screenshots/live_scene.hpp"
 
-#include "global_leaderboard/gl_style.hpp"
 #include "localization/flag_store.hpp"
 #include "network/api/api_handler.hpp"
 #include "core/json/my_serializer.hpp"

@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
   const char* src = std::getenv("VARNELO_SOURCE_DIR");
   const std::string assets = std::string(src ? src : ".") + "/assets/ui/";
   Varnelo::Utils::UiStyle::Load(assets + "style.json");
-  Varnelo::GlobalLeaderboard::GlStyle::Load(assets + "global_leaderboard.json");
 
   // amara_27 sits in the middle of the seeded board, so the list shows the pinned row.
   gltest::LiveScene live(300, 400, "amara_27");
