@@ -39,10 +39,6 @@ class ScrollRectEx : public engine::ScrollView {
     return std::tuple{engine::layout::field("routeToParent", &ScrollRectEx::routeToParent)};
   }
 
-  static constexpr auto layout_fields() {
-    return std::tuple{engine::layout::field("routeToParent", &ScrollRectEx::routeToParent)};
-  }
-
   // A press may become a drag of either owner, so both hear of it.
   void on_pointer_down(const engine::PointerEvent& e) override;
   void on_begin_drag(const engine::PointerEvent& e) override;
