@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/console.hpp"
 #include "engine/sdl/material.hpp"
@@ -80,7 +83,16 @@ void Renderer::draw(Engine& engine) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
-  if (roots.empty() || !covers(*roots.front(), content)) {
+  // Roots that draw nothing (the scene's logic) come first; the first that draws may hide all.
+  bool hidden = false;
+  for (Node* root : roots) {
+    if (covers(*root, content)) {
+      hidden = true;
+      break;
+    }
+    if (draws_something(*root)) break;
+  }
+  if (!hidden) {
     const SDL_Color bg = to_sdl(clear_color, 1);
     if (direct_) {
       fill_direct(content, {bg.r, bg.g, bg.b, 255});
@@ -202,6 +214,19 @@ bool Renderer::covers(const Node& root, const SDL_Rect& area) {
     return top_left.x <= static_cast<float>(area.x) && top_left.y <= static_cast<float>(area.y) &&
            bottom_right.x >= static_cast<float>(area.x + area.w) && bottom_right.y >= static_cast<float>(area.y + area.h);
   }
+  return false;
+}
+
+bool Renderer::draws_something(const Node& node) {
+  if (!node.active_in_hierarchy() || node.is_destroyed()) return false;
+  for (const auto& c : node.components()) {
+    if (c->is_destroyed() || !c->is_active_and_enabled()) continue;
+    if (dynamic_cast<const Image*>(c.get()) || dynamic_cast<const RawImage*>(c.get()) ||
+        dynamic_cast<const Text*>(c.get()))
+      return true;
+  }
+  for (std::size_t i = 0; i < node.child_count(); ++i)
+    if (draws_something(*node.child(i))) return true;
   return false;
 }
 
@@ -681,6 +706,55 @@ inline std::uint32_t scale(std::uint32_t p, std::uint32_t k) {
   return ((((p & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu) | ((((p >> 8) & 0x00FF00FFu) * k) & 0xFF00FF00u);
 }
 
+// The four texels around a point mixed by the point's place between them (fu, fv 0..255):
+// a b on the upper row, c d on the lower.
+// The four texels around a point mixed by the point's place between them (fu, fv 0..255):
+// a b on the upper row, c d on the lower; then `over` (an opaque colour) mixed in, `weight` 0..256.
+inline std::uint32_t bilinear(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t fu,
+                              std::uint32_t fv, std::uint32_t over = 0, std::uint32_t weight = 0) {
+#if defined(__SSE2__)
+  // Both rows at once in 16-bit lanes: [a c] * (256 - fu) + [b d] * fu, then the rows by fv.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ac = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(c))), zero);
+  const __m128i bd = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(b)), _mm_cvtsi32_si128(static_cast<int>(d))), zero);
+  const __m128i rows = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(ac, _mm_set1_epi16(static_cast<short>(256 - fu))),
+                                                    _mm_mullo_epi16(bd, _mm_set1_epi16(static_cast<short>(fu)))), 8);
+  const __m128i wv = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fv)), _mm_set1_epi16(static_cast<short>(fv)));
+  const __m128i weighted = _mm_mullo_epi16(rows, wv);
+  __m128i sum = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
+  if (weight > 0) {
+    const __m128i tint = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(over)), zero);
+    sum = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sum, _mm_set1_epi16(static_cast<short>(256 - weight))),
+                                       _mm_mullo_epi16(tint, _mm_set1_epi16(static_cast<short>(weight)))),
+                         8);
+  }
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+#else
+  const std::uint32_t p = mix(mix(a, b, fu), mix(c, d, fu), fv);
+  return weight > 0 ? mix(p, over, weight) : p;
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+// A fully covered run of an opaque picture: texels straight into the row, the tint mixed in.
+void opaque_run(std::uint32_t* out, int n, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
+                const Renderer::Pixels& pixels, std::uint32_t over, std::uint32_t weight) {
+  const std::int32_t max_u = (pixels.width - 1) << 16, max_v = (pixels.height - 1) << 16;
+  const std::uint32_t* src = pixels.argb.data();
+  const auto stride = static_cast<std::size_t>(pixels.width);
+  for (int i = 0; i < n; ++i, u += du, v += dv) {
+    const std::int32_t cu = std::clamp(u, 0, max_u), cv = std::clamp(v, 0, max_v);
+    const std::uint32_t* r0 = src + static_cast<std::size_t>(cv >> 16) * stride + static_cast<std::size_t>(cu >> 16);
+    const std::size_t right = cu < max_u ? 1 : 0;
+    const std::uint32_t* r1 = cv < max_v ? r0 + stride : r0;
+    out[i] = bilinear(r0[0], r0[right], r1[0], r1[right], static_cast<std::uint32_t>(cu >> 8) & 0xFFu,
+                      static_cast<std::uint32_t>(cv >> 8) & 0xFFu, over, weight);
+  }
+}
+
 }  // namespace
 
 void Renderer::draw_picture_spans(const Pixels& pixels, const RoundedShape& shape, Rect place, const Affine& full,
@@ -719,7 +793,9 @@ void Renderer::draw_picture_spans(const Pixels& pixels, const RoundedShape& shap
     const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
     if ((a | b | c | d) == 0) return 0u;  // the empty parts of a text
     const auto fu = static_cast<std::uint32_t>(cu >> 8) & 0xFFu, fv = static_cast<std::uint32_t>(cv >> 8) & 0xFFu;
-    std::uint32_t p = mix(mix(a, b, fu), mix(c, d, fu), fv);
+    // Over an opaque, untinted picture the tint is mixed in with the texels.
+    if (!tinted && pixels.opaque) return bilinear(a, b, c, d, fu, fv, over_px, over_k);
+    std::uint32_t p = bilinear(a, b, c, d, fu, fv);
     if (tinted) {
       const std::uint32_t r = (((p >> 16) & 0xFF) * mr) >> 8, g = (((p >> 8) & 0xFF) * mg) >> 8, bl = ((p & 0xFF) * mb) >> 8;
       p = (p & 0xFF000000u) | (r << 16) | (g << 8) | bl;
@@ -750,7 +826,9 @@ void Renderer::draw_picture_spans(const Pixels& pixels, const RoundedShape& shap
     const int f0 = std::max(row.full0, row.x0), f1 = std::max(row.full1, f0);
     edge(row.x0, f0);
     if (plain) {
-      for (int x = f0; x < f1; ++x, u += du, v += dv) line[x] = sample(u, v);
+      opaque_run(line + f0, f1 - f0, u, v, du, dv, pixels, over_px, over_k);
+      u += du * (f1 - f0);
+      v += dv * (f1 - f0);
     } else {
       for (int x = f0; x < f1; ++x, u += du, v += dv) {
         std::uint32_t p = sample(u, v);
@@ -880,6 +958,8 @@ bool all_opaque(const std::vector<std::uint8_t>& rgba) {
 namespace {
 // Straight RGBA bytes to premultiplied ARGB words.
 Renderer::PixelsPtr premultiplied(int w, int h, const std::uint8_t* rgba) {
+  // Texel positions are 16.16 fixed point.
+  if (w <= 0 || h <= 0 || w >= 32768 || h >= 32768) return nullptr;
   auto out = std::make_shared<Renderer::Pixels>();
   out->width = w;
   out->height = h;

@@ -134,6 +134,7 @@ class Renderer {
   PixelBox screen_box() const;
   // The root's own picture hides the whole area (so the canvas need not be cleared).
   bool covers(const Node& root, const SDL_Rect& area);
+  static bool draws_something(const Node& node);
   // Some of the area lands inside the current clip.
   bool visible(const Affine& full, Rect area) const;
 
