@@ -1003,18 +1003,24 @@ std::pair<SDL_Texture*, bool> Renderer::upload(const TexturePtr& texture, Pixels
 std::pair<SDL_Texture*, bool> Renderer::with_material(const TexturePtr& texture, const Material& m, PixelsPtr* kept) {
   const MaterialKey key{texture->id,  to_byte(m.saturation), to_byte(m.tint.r), to_byte(m.tint.g),
                         to_byte(m.tint.b), to_byte(m.tint.a), to_byte(m.power)};
-  auto it = materials_.find(key);
-  if (it != materials_.end() && it->second.source.lock() == texture && (!kept || it->second.pixels)) {
-    it->second.used = frame_;
-    if (kept) *kept = it->second.pixels;
-    return {it->second.texture, it->second.opaque};
-  }
   const std::size_t pixels = static_cast<std::size_t>(std::max(texture->width, 0)) *
                              static_cast<std::size_t>(std::max(texture->height, 0));
-  if (pixels == 0 || texture->rgba.size() != pixels * 4) return {nullptr, false};
   Material q = m;  // the quantized values, so that the key says what was drawn
   q.saturation = key.saturation / 255.0f;
   q.power = key.power / 255.0f;
+  auto it = materials_.find(key);
+  if (it != materials_.end() && it->second.source.lock() == texture) {
+    it->second.used = frame_;
+    if (kept && !it->second.pixels) {
+      // First drawn turned: the variant's pixels once more, kept this time.
+      std::vector<std::uint8_t> out(pixels * 4);
+      apply_material(texture->rgba.data(), pixels, q, out.data());
+      it->second.pixels = premultiplied(texture->width, texture->height, out.data());
+    }
+    if (kept) *kept = it->second.pixels;
+    return {it->second.texture, it->second.opaque};
+  }
+  if (pixels == 0 || texture->rgba.size() != pixels * 4) return {nullptr, false};
   std::vector<std::uint8_t> out(pixels * 4);
   apply_material(texture->rgba.data(), pixels, q, out.data());
   SDL_Texture* t = make_texture(texture->width, texture->height, out.data());
@@ -1023,9 +1029,7 @@ std::pair<SDL_Texture*, bool> Renderer::with_material(const TexturePtr& texture,
   if (it != materials_.end()) SDL_DestroyTexture(it->second.texture);
   const bool opaque = all_opaque(texture->rgba);
   auto& entry = materials_[key] = {t, opaque, texture, frame_, {}, nullptr};
-  // Variants are few and made once: into a surface their pixels are kept for turned drawing.
-  if (kept || direct_) entry.pixels = premultiplied(texture->width, texture->height, out.data());
-  if (kept) *kept = entry.pixels;
+  if (kept) *kept = entry.pixels = premultiplied(texture->width, texture->height, out.data());
   return {t, opaque};
 }
 
