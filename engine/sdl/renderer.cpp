@@ -740,13 +740,14 @@ inline std::uint32_t bilinear(std::uint32_t a, std::uint32_t b, std::uint32_t c,
 namespace {
 
 // A fully covered run of an opaque picture: texels straight into the row, the tint mixed in.
-void opaque_run(std::uint32_t* out, int n, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
+void opaque_run(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
                 const Renderer::Pixels& pixels, std::uint32_t over, std::uint32_t weight) {
-  const std::int32_t max_u = (pixels.width - 1) << 16, max_v = (pixels.height - 1) << 16;
+  const std::int64_t max_u = static_cast<std::int64_t>(pixels.width - 1) << 16;
+  const std::int64_t max_v = static_cast<std::int64_t>(pixels.height - 1) << 16;
   const std::uint32_t* src = pixels.argb.data();
   const auto stride = static_cast<std::size_t>(pixels.width);
   for (int i = 0; i < n; ++i, u += du, v += dv) {
-    const std::int32_t cu = std::clamp(u, 0, max_u), cv = std::clamp(v, 0, max_v);
+    const std::int64_t cu = std::clamp<std::int64_t>(u, 0, max_u), cv = std::clamp<std::int64_t>(v, 0, max_v);
     const std::uint32_t* r0 = src + static_cast<std::size_t>(cv >> 16) * stride + static_cast<std::size_t>(cu >> 16);
     const std::size_t right = cu < max_u ? 1 : 0;
     const std::uint32_t* r1 = cv < max_v ? r0 + stride : r0;
@@ -770,9 +771,11 @@ void Renderer::draw_picture_spans(const Pixels& pixels, const RoundedShape& shap
                                   -place.min.x * tw / place.size.x - 0.5f, (place.min.y + place.size.y) * th / place.size.y - 0.5f} *
                            full.inverse();
   constexpr float kFix = 65536.0f;
-  const auto du = static_cast<std::int32_t>(std::lround(to_texels.a * kFix));
-  const auto dv = static_cast<std::int32_t>(std::lround(to_texels.b * kFix));
-  const std::int32_t max_u = (pixels.width - 1) << 16, max_v = (pixels.height - 1) << 16;
+  // Steps and places in 16.16 texels, held far from overflow whatever the transform.
+  auto fixed = [](float texels) { return static_cast<std::int64_t>(std::llround(std::clamp(texels, -1e6f, 1e6f) * kFix)); };
+  const std::int64_t du = fixed(to_texels.a), dv = fixed(to_texels.b);
+  const std::int64_t max_u = static_cast<std::int64_t>(pixels.width - 1) << 16;
+  const std::int64_t max_v = static_cast<std::int64_t>(pixels.height - 1) << 16;
   const std::uint32_t* src = pixels.argb.data();
   const auto stride = static_cast<std::size_t>(pixels.width);
   const std::uint32_t mr = color.r + (color.r >> 7), mg = color.g + (color.g >> 7), mb = color.b + (color.b >> 7);
@@ -783,9 +786,9 @@ void Renderer::draw_picture_spans(const Pixels& pixels, const RoundedShape& shap
                                 (static_cast<std::uint32_t>(over.g) << 8) | over.b;
   // An opaque picture drawn as it is replaces what is under its fully covered run.
   const bool plain = !tinted && ka == 256 && pixels.opaque;
-  auto sample = [&](std::int32_t u, std::int32_t v) __attribute__((always_inline)) {
+  auto sample = [&](std::int64_t u, std::int64_t v) __attribute__((always_inline)) {
     // Bilinear, the edge texels repeated beyond the picture.
-    const std::int32_t cu = std::clamp(u, 0, max_u), cv = std::clamp(v, 0, max_v);
+    const std::int64_t cu = std::clamp<std::int64_t>(u, 0, max_u), cv = std::clamp<std::int64_t>(v, 0, max_v);
     const auto x0 = static_cast<std::size_t>(cu >> 16), y0 = static_cast<std::size_t>(cv >> 16);
     const std::size_t x1 = x0 + (cu < max_u ? 1 : 0);
     const std::uint32_t* r0 = src + y0 * stride;
@@ -812,8 +815,7 @@ void Renderer::draw_picture_spans(const Pixels& pixels, const RoundedShape& shap
     auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(direct_->pixels) +
                                                   static_cast<std::ptrdiff_t>(direct_->pitch) * row.y);
     const Vec2 start = to_texels.apply({static_cast<float>(row.x0) + 0.5f, static_cast<float>(row.y) + 0.5f});
-    std::int32_t u = static_cast<std::int32_t>(std::lround(std::clamp(start.x, -30000.0f, 30000.0f) * kFix));
-    std::int32_t v = static_cast<std::int32_t>(std::lround(std::clamp(start.y, -30000.0f, 30000.0f) * kFix));
+    std::int64_t u = fixed(start.x), v = fixed(start.y);
     auto edge = [&](int from, int to) {
       for (int x = from; x < to; ++x, u += du, v += dv) {
         const auto k = static_cast<std::uint32_t>(static_cast<float>(ka) * row.cover[x - row.x0] + 0.5f);
