@@ -77,6 +77,8 @@ void Engine::load_scene(std::string name) {
 
 void Engine::wake_at(double clock_time) {
   if (!std::isfinite(clock_time)) return;
+  // Asked again every frame until it comes, a time is kept once.
+  if (std::find(wakes_.begin(), wakes_.end(), clock_time) != wakes_.end()) return;
   wakes_.push_back(clock_time);
 }
 

@@ -81,8 +81,11 @@ class Engine {
 
   // ---- waking the frame loop. A windowed loop sleeps while nothing changes; these tell it when
   // it must not. Headless tests step frames themselves and need none of it.
-  // A frame is wanted at this time on the engine's clock (a card's display time, say).
+  // A frame is wanted at this time on the engine's clock (a card's display time, a countdown's
+  // next second). Asking for the same time again adds nothing.
   void wake_at(double clock_time);
+  // The same on the real time since start-up (Time::realtime_since_startup).
+  void wake_at_realtime(double realtime_since_startup) { wake_at(start_time_ + realtime_since_startup); }
   // The earliest wanted frame still ahead (wake requests, timed task waits); infinity if none.
   double next_wake() const;
   // The next frame changes something by itself: tweens run, a task waits for a frame, a scene or

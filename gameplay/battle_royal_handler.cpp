@@ -68,7 +68,13 @@ void BattleRoyalHandler::update() {
   if ((_gameOver && !_watching) || _leftQuietGame) return;
   const UtcTime last = std::max(_lastSignOfGame, _questionScheduledAt);
   const auto answer = std::chrono::milliseconds(static_cast<std::int64_t>(std::max(0.0f, GameStatusSO::Shared().AnswerTime)));
-  if (ServerNow() - last < answer + kQuietGameLimit) return;
+  const auto quiet = ServerNow() - last;
+  if (quiet < answer + kQuietGameLimit) {
+    // Woken at the limit, an idle window gives up on a silent game on time.
+    const double left = std::chrono::duration<double>(answer + kQuietGameLimit - quiet).count();
+    engine().wake_at_realtime(std::ceil(engine().time().realtime_since_startup + left));
+    return;
+  }
   _leftQuietGame = true;
   MyLogger::LogWarning("The game sent nothing for " +
                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ServerNow() - last).count()) +

@@ -37,7 +37,12 @@ engine::Task LobbyCountdown::Tick() {
     if (auto* hub = Utils::GameEvents::Current()) hub->LobbyCountdown(remaining);
     AbsoluteTimeRemainingSeconds = static_cast<std::int32_t>(remaining.count() / 1000);
     if (unclamped.count() <= static_cast<long long>(kUnsafeSeconds * 1000)) IsSafeToJoinLobby = false;
-    co_await engine::real_seconds(1.0);
+    // The next tick comes as the shown second runs out on the server clock (a hair after, so
+    // the whole milliseconds have turned), not a second after this one.
+    const auto exact = TimeForGameStart - _currentTime;
+    auto toNext = exact % std::chrono::seconds(1);
+    if (toNext <= UtcTime::duration::zero()) toNext += std::chrono::seconds(1);
+    co_await engine::real_seconds(std::chrono::duration<double>(toNext).count() + kTickMargin);
   }
   _isCountdownRunning = false;
   if (auto* hub = Utils::GameEvents::Current()) hub->LobbyExpired();

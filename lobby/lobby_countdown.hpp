@@ -15,6 +15,7 @@ class LobbyCountdown : public engine::Component {
  public:
   using UtcTime = std::chrono::system_clock::time_point;
   static constexpr double kUnsafeSeconds = 5.0;
+  static constexpr double kTickMargin = 0.001;  // seconds
 
   static inline bool IsSafeToJoinLobby = true;
   static inline std::int32_t AbsoluteTimeRemainingSeconds = std::numeric_limits<std::int32_t>::max();

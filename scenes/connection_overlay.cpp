@@ -108,6 +108,7 @@ void ConnectionOverlay::update() {
 
   if (engine().input().key_down(engine::Key::F3)) SetVisible(!Visible());
   if (Visible() && now >= _nextRefresh) Refresh();
+  if (Visible()) engine().wake_at_realtime(_nextRefresh);
 }
 
 void ConnectionOverlay::Refresh() {

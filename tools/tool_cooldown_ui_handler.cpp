@@ -75,6 +75,8 @@ void ToolItem::ShowRemaining() {
   const double left = std::max(0.0, _endsAt - engine().time().realtime_since_startup);
   // Whole seconds rounded up, so the last second reads 0:01 until the slot is free.
   const auto seconds = static_cast<std::int64_t>(std::ceil(left));
+  // A frame when the shown second turns: an idle window sleeps until then.
+  if (seconds > 0) engine().wake_at_realtime(_endsAt - static_cast<double>(seconds - 1));
   const std::int64_t s = seconds % 60;
   _remainingText->text = std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
 }

@@ -41,6 +41,8 @@ void GameFrameWhileDraggingFrozen(benchmark::State& state) {
   GameStage s(o);
   engine::sdl::OffscreenTarget target(540, 960);
   if (!target.ok()) return state.SkipWithError(target.error().c_str());
+  // 1: turned pictures by spans; 0: through SDL's triangles, as before.
+  target.renderer().span_pictures = state.range(0) != 0;
   s.RaiseQuestion(GameStage::Question(100, T0 + 1'500, 0, {3, 3, 3, 3}, "The Danube flows through four capitals."));
   s.RunToServerMs(T0 + 1'500);
   s.h.advance(1.0);
@@ -60,7 +62,7 @@ void GameFrameWhileDraggingFrozen(benchmark::State& state) {
   }
   s.h.release(at);
 }
-BENCHMARK(GameFrameWhileDraggingFrozen)->Unit(benchmark::kMillisecond);
+BENCHMARK(GameFrameWhileDraggingFrozen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void LongestFrameWhileTwentyPicturesDecode(benchmark::State& state) {
   const auto batch = Pictures(20, 512);

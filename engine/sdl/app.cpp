@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,10 @@ Uint32 wake_event_type() {
 // Sleeps for the time given, or less when an event arrives first. SDL waits in whole
 // milliseconds; the rest is slept precisely so that a frame lands at the time it was asked for.
 void wait_for_event_or(double seconds) {
+  if (!std::isfinite(seconds)) {
+    SDL_WaitEvent(nullptr);
+    return;
+  }
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   const int ms = static_cast<int>(std::floor(seconds * 1000.0));
   if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1) return;
@@ -90,7 +95,7 @@ App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(
   engine_ = std::make_unique<Engine>(std::move(clock));
   sleeper_ = [this](double seconds) {
     if (window_) wait_for_event_or(seconds);
-    else std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    else if (std::isfinite(seconds)) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   };
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   // The screen saver is the desktop's own; the game turns it off only while a player waits in
@@ -253,9 +258,9 @@ int App::run() {
     if (engine_->quit_requested()) break;
     const double now = engine_->clock().now();
     double wait = limiter_.wait_after_frame(now);
-    // A window that showed nothing new and has nothing moving waits longer; an event ends
-    // the wait early.
-    if (window_ && !drew_ && !engine_->animating()) wait = std::max(wait, options_.idle_poll);
+    // A window that showed nothing new and has nothing moving sleeps until an event, or until
+    // the time something asked to be woken for (a timed task, a countdown's next second).
+    if (window_ && !drew_ && !engine_->animating()) wait = std::numeric_limits<double>::infinity();
     // A frame asked for at a time (a card's display time) comes then, not at the next tick.
     const double wake = engine_->next_wake();
     if (wake - now < wait) wait = std::max(0.0, wake - now);

@@ -3,8 +3,8 @@
 // display or none is wanted), the engine with its clock, input from SDL events, sound when a
 // device is there, and the frame limiter at the engine's target rate. In a window a frame is
 // drawn and presented only when what it shows changed; while nothing moves the loop sleeps until
-// an event, a queued action, a wake request or a timed task, polling the scene now and then for
-// what components change in their updates.
+// an event, a queued action, a wake request or a timed task. A component whose picture changes
+// at a time of its own (a countdown's next second) asks to be woken then (Engine::wake_at).
 #include <SDL.h>
 
 #include <cstdint>
@@ -29,8 +29,6 @@ struct AppOptions {
   bool vsync = true;
   bool audio = true;       // false: the silent device, whatever the machine has
   int frame_rate = 60;     // used when the engine asks for none
-  // In a window, how often the scene is still updated while nothing moves (seconds).
-  double idle_poll = 0.05;
   // When set, the frame numbered screenshot_frame (from 1) is written there as a PNG.
   std::string screenshot_path;
   int screenshot_frame = 1;
@@ -58,7 +56,8 @@ class App final : public Backend {
   int run();
   // One frame without waiting.
   void step() { engine_->run_frame(); }
-  // How the loop waits between frames (seconds); until then or the next event unless replaced.
+  // How the loop waits between frames (seconds, infinity: until an event); until then or the
+  // next event unless replaced.
   void set_sleeper(std::function<void(double)> sleeper) { sleeper_ = std::move(sleeper); }
 
   // Frames drawn (and, in a window, presented) so far.

@@ -1,6 +1,7 @@
 #pragma once
 // Anti-aliased coverage of the filled shapes the renderer draws: rounded rectangles with any
-// radius (a circle or a pill once the radius reaches half a side), under any affine transform.
+// radius (a circle or a pill once the radius reaches half a side), rings of them (an annulus for
+// a circle) and sectors of either about the centre, under any affine transform.
 // Row by row: each pixel row gets the run of pixels the shape covers completely (filled as a
 // span) and the share of every pixel along its edges, integrated over sub-scanlines with the
 // exact horizontal overlap, so two shapes that share an edge add up to one.
@@ -21,6 +22,14 @@ struct PixelBox {
 struct RoundedShape {
   Rect rect;        // local units
   float radius = 0;  // local units; at most half the shorter side
+  // Above 0: only the band this wide inside the edge, a ring (the hole is the shape inset by
+  // it, its radius shrunk by as much).
+  float ring = 0;
+  // Not 0: only the sector from `start` turning by `sweep` about the rectangle's centre, in
+  // radians (0 along +x, counter-clockwise positive with y up); a whole turn or more is all.
+  float start = 0, sweep = 0;
+
+  bool plain() const { return ring <= 0 && sweep == 0; }
 };
 
 // One pixel row. Pixels in [full0, full1) are covered completely; every other pixel of
@@ -46,7 +55,9 @@ class CoverageRasterizer {
   std::vector<float> mask(const RoundedShape& shape, const Affine& to_pixels, PixelBox box);
 
  private:
-  std::vector<float> cover_;
+  void rasterize_cut(const RoundedShape& shape, const Affine& to_pixels, PixelBox clip, const RowSink& sink);
+
+  std::vector<float> cover_, runs_;
   std::vector<float> lefts_, rights_, weights_;
 };
 

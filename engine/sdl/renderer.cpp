@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/console.hpp"
 #include "engine/sdl/material.hpp"
@@ -27,17 +30,6 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
   SDL_Rect r;
   if (!SDL_IntersectRect(&a, &b, &r)) return {0, 0, 0, 0};
   return r;
-}
-
-// The point where a ray from the rectangle's centre at `angle` leaves it.
-Vec2 ray_to_edge(Rect r, float angle) {
-  const Vec2 c = r.center();
-  const float dx = std::cos(angle), dy = std::sin(angle);
-  const float hx = r.size.x * 0.5f, hy = r.size.y * 0.5f;
-  const float tx = std::abs(dx) > 1e-6f ? hx / std::abs(dx) : 1e30f;
-  const float ty = std::abs(dy) > 1e-6f ? hy / std::abs(dy) : 1e30f;
-  const float t = std::min(tx, ty);
-  return {c.x + dx * t, c.y + dy * t};
 }
 
 // From the first renderer on, a text field's caret is placed by the widths the glyphs are drawn
@@ -91,7 +83,16 @@ void Renderer::draw(Engine& engine) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
-  if (roots.empty() || !covers(*roots.front(), content)) {
+  // Roots that draw nothing (the scene's logic) come first; the first that draws may hide all.
+  bool hidden = false;
+  for (Node* root : roots) {
+    if (covers(*root, content)) {
+      hidden = true;
+      break;
+    }
+    if (draws_something(*root)) break;
+  }
+  if (!hidden) {
     const SDL_Color bg = to_sdl(clear_color, 1);
     if (direct_) {
       fill_direct(content, {bg.r, bg.g, bg.b, 255});
@@ -152,6 +153,7 @@ void digest_node(const Node& node, Digest& d) {
       d.add(img->fill_clockwise);
       d.add(img->preserve_aspect);
       d.add(img->corner_radius);
+      d.add(img->ring_width);
     } else if (auto* raw = dynamic_cast<const RawImage*>(c.get())) {
       d.add('r');
       d.add(raw->texture);
@@ -212,6 +214,19 @@ bool Renderer::covers(const Node& root, const SDL_Rect& area) {
     return top_left.x <= static_cast<float>(area.x) && top_left.y <= static_cast<float>(area.y) &&
            bottom_right.x >= static_cast<float>(area.x + area.w) && bottom_right.y >= static_cast<float>(area.y + area.h);
   }
+  return false;
+}
+
+bool Renderer::draws_something(const Node& node) {
+  if (!node.active_in_hierarchy() || node.is_destroyed()) return false;
+  for (const auto& c : node.components()) {
+    if (c->is_destroyed() || !c->is_active_and_enabled()) continue;
+    if (dynamic_cast<const Image*>(c.get()) || dynamic_cast<const RawImage*>(c.get()) ||
+        dynamic_cast<const Text*>(c.get()))
+      return true;
+  }
+  for (std::size_t i = 0; i < node.child_count(); ++i)
+    if (draws_something(*node.child(i))) return true;
   return false;
 }
 
@@ -312,39 +327,37 @@ void Renderer::draw_image(const Image& image, const Node& node, const Affine& fu
     area.size.y = r.size.y * amount;
     if (image.fill_origin == 1) area.min.y = r.max().y - area.size.y;
   } else if (image.fill_method == FillMethod::Radial360 && amount < 1) {
-    // Origin 0 bottom, 1 right, 2 top, 3 left; clockwise runs with decreasing angle (y up).
+    // A sector of the shape about its centre. Origin 0 bottom, 1 right, 2 top, 3 left;
+    // clockwise runs with decreasing angle (y up).
     static constexpr float kStart[4] = {-kPi / 2, 0, kPi / 2, kPi};
-    const float start = kStart[std::clamp(image.fill_origin, 0, 3)];
-    const float sweep = amount * 2 * kPi * (image.fill_clockwise ? -1.0f : 1.0f);
-    // The corners inside the sweep go in as vertices, so every slice ends on one edge.
-    std::vector<float> angles{start};
-    const Vec2 half = r.size * 0.5f;
-    const float corner_angles[4] = {std::atan2(half.y, half.x), std::atan2(half.y, -half.x),
-                                    std::atan2(-half.y, -half.x), std::atan2(-half.y, half.x)};
-    for (int turn = -1; turn <= 1; ++turn)
-      for (float ca : corner_angles) {
-        const float a = ca + static_cast<float>(turn) * 2 * kPi;
-        const float rel = (a - start) / sweep;
-        if (rel > 0 && rel < 1) angles.push_back(a);
-      }
-    angles.push_back(start + sweep);
-    std::sort(angles.begin(), angles.end(), [&](float x, float y) { return (x - start) / sweep < (y - start) / sweep; });
-    std::vector<Vec2> pts{r.center()};
-    for (float a : angles) pts.push_back(ray_to_edge(r, a));
-    draw_fan(tex, pts, r, full, color, false, (tex ? opaque : true) && color.a == 255);
+    const RoundedShape shape{r, std::min({image.corner_radius, r.size.x * 0.5f, r.size.y * 0.5f}),
+                             std::max(0.0f, image.ring_width), kStart[std::clamp(image.fill_origin, 0, 3)],
+                             amount * 2 * kPi * (image.fill_clockwise ? -1.0f : 1.0f)};
+    if (!tex) {
+      fill_shape(shape, full, color);
+    } else if (spans_into_surface()) {
+      PixelsPtr pixels;
+      upload(image.texture, &pixels);
+      if (pixels) draw_picture_spans(*pixels, shape, r, full, color);
+    } else {
+      draw_picture_in_shape(image.texture, shape, r, full, color, image.texture->id);
+    }
     return;
   }
 
-  if (tex && image.corner_radius > 0 && image.fill_method == FillMethod::None) {
+  if (tex && (image.corner_radius > 0 || image.ring_width > 0) && image.fill_method == FillMethod::None) {
     draw_clipped_picture(image, node, full, color);
     return;
   }
-  if (!tex && (image.corner_radius > 0 || !axis_aligned(full))) {
+  const float ring = area.size.x == r.size.x && area.size.y == r.size.y ? std::max(0.0f, image.ring_width) : 0.0f;
+  if (!tex && (image.corner_radius > 0 || ring > 0 || !axis_aligned(full))) {
     const float rad = std::min({image.corner_radius, area.size.x * 0.5f, area.size.y * 0.5f});
-    fill_shape({area, rad}, full, color);
+    fill_shape({area, rad, ring}, full, color);
     return;
   }
-  draw_rect(tex, area, r, full, color, tex ? opaque : true);
+  PixelsPtr pixels;
+  if (tex && !axis_aligned(full) && spans_into_surface()) upload(image.texture, &pixels);
+  draw_rect(tex, area, r, full, color, tex ? opaque : true, pixels);
 }
 
 void Renderer::draw_raw_image(const RawImage& image, const Node& node, const Affine& full, float alpha) {
@@ -353,32 +366,39 @@ void Renderer::draw_raw_image(const RawImage& image, const Node& node, const Aff
   SDL_Texture* tex = nullptr;
   bool opaque = true;
   const SDL_Color color = to_sdl(image.color, alpha);
+  // A turned picture drawn by spans needs its pixels.
+  PixelsPtr pixels;
+  PixelsPtr* want = image.texture && !axis_aligned(full) && spans_into_surface() ? &pixels : nullptr;
   if (image.texture && !is_identity(image.material)) {
     const Material& m = image.material;
     // Saturation in steps of 1/32: an animated one makes a few cached variants, not one a frame.
     auto step = [](float v) { return std::round(clamp01(v) * 32.0f) / 32.0f; };
-    std::tie(tex, opaque) = upload(image.texture);
+    std::tie(tex, opaque) = upload(image.texture, want);
     if (!tex) return;
     if (opaque && color.a == 255) {
       // Over an opaque picture the tint is a quad drawn on top: picture * (1 - power) + tint *
       // power is what blending at the power's alpha gives, with no pixels computed.
-      if (m.saturation < 1) std::tie(tex, opaque) = with_material(image.texture, Material{step(m.saturation), {}, 0});
+      if (m.saturation < 1)
+        std::tie(tex, opaque) = with_material(image.texture, Material{step(m.saturation), {}, 0}, want);
       if (!tex) return;
-      draw_rect(tex, r, r, full, color, opaque);
       const float strength = clamp01(m.power) * clamp01(m.tint.a);
-      if (strength > 0) {
-        const Color tint{m.tint.r * image.color.r, m.tint.g * image.color.g, m.tint.b * image.color.b, strength};
-        draw_rect(nullptr, r, r, full, to_sdl(tint, 1), false);
+      const Color tint{m.tint.r * image.color.r, m.tint.g * image.color.g, m.tint.b * image.color.b, strength};
+      if (pixels) {
+        // Turned, the tint is mixed in as the picture is sampled: one pass, one edge.
+        draw_picture_spans(*pixels, {r, 0}, r, full, color, strength > 0 ? to_sdl(tint, 1) : SDL_Color{0, 0, 0, 0});
+        return;
       }
+      draw_rect(tex, r, r, full, color, opaque);
+      if (strength > 0) draw_rect(nullptr, r, r, full, to_sdl(tint, 1), false);
       return;
     }
-    std::tie(tex, opaque) = with_material(image.texture, Material{step(m.saturation), m.tint, step(m.power)});
+    std::tie(tex, opaque) = with_material(image.texture, Material{step(m.saturation), m.tint, step(m.power)}, want);
     if (!tex) return;
   } else if (image.texture) {
-    std::tie(tex, opaque) = upload(image.texture);
+    std::tie(tex, opaque) = upload(image.texture, want);
     if (!tex) return;
   }
-  draw_rect(tex, r, r, full, color, opaque);
+  draw_rect(tex, r, r, full, color, opaque, pixels);
 }
 
 void Renderer::draw_text(const Text& text, const Node& node, const Affine& full, float alpha) {
@@ -405,11 +425,11 @@ void Renderer::draw_text(const Text& text, const Node& node, const Affine& full,
   else if (text.valign == VAlign::Middle) min.y = r.center().y - lh * 0.5f;
   const Rect area{min, {lw, lh}};
   if (!visible(full, area)) return;
-  draw_rect(t->texture, area, area, full, to_sdl(text.color, alpha));
+  draw_rect(t->texture, area, area, full, to_sdl(text.color, alpha), false, t->pixels);
 }
 
 void Renderer::draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color,
-                         bool opaque) {
+                         bool opaque, const PixelsPtr& pixels) {
   // Blending costs the software renderer most of a frame; opaque work goes without it.
   const SDL_BlendMode blend = opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
   if (area.size.x <= 0 || area.size.y <= 0) return;
@@ -454,6 +474,12 @@ void Renderer::draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affi
     fill_shape({area, 0}, full, color);
     return;
   }
+  // SDL's triangle filler is the slow way: spans into the surface, or a rotated copy.
+  if (pixels && spans_into_surface()) {
+    draw_picture_spans(*pixels, {area, 0}, frame, full, color);
+    return;
+  }
+  if (!direct_ && copy_turned(texture, area, frame, full, color, blend)) return;
   const std::vector<Vec2> pts{area.min, {area.max().x, area.min.y}, area.max(), {area.min.x, area.max().y}};
   // A quad as a fan from its first corner.
   vertices_.clear();
@@ -467,26 +493,6 @@ void Renderer::draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affi
   if (texture) SDL_SetTextureBlendMode(texture, blend);
   else SDL_SetRenderDrawBlendMode(renderer_, blend);
   SDL_RenderGeometry(renderer_, texture, vertices_.data(), 4, indices_.data(), 6);
-}
-
-void Renderer::draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect frame, const Affine& full,
-                        SDL_Color color, bool closed, bool opaque) {
-  if (pts.size() < 3) return;
-  const SDL_BlendMode blend = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-  if (texture) SDL_SetTextureBlendMode(texture, blend);
-  else SDL_SetRenderDrawBlendMode(renderer_, blend);
-  ++stats_.draws;
-  vertices_.clear();
-  indices_.clear();
-  for (const Vec2& p : pts) {
-    const Vec2 s = full.apply(p);
-    const float u = (p.x - frame.min.x) / frame.size.x, v = 1 - (p.y - frame.min.y) / frame.size.y;
-    vertices_.push_back({{s.x, s.y}, color, {u, v}});
-  }
-  const int n = static_cast<int>(pts.size());
-  for (int i = 1; i + 1 < n; ++i) indices_.insert(indices_.end(), {0, i, i + 1});
-  if (closed) indices_.insert(indices_.end(), {0, n - 1, 1});
-  SDL_RenderGeometry(renderer_, texture, vertices_.data(), n, indices_.data(), static_cast<int>(indices_.size()));
 }
 
 namespace {
@@ -527,7 +533,8 @@ Renderer::ShapeKey Renderer::shape_key(const RoundedShape& shape, const Affine& 
           quantize(rel.d, 4096),           quantize(rel.tx, 64),            quantize(rel.ty, 64),
           quantize(shape.rect.min.x, 64),  quantize(shape.rect.min.y, 64),  quantize(shape.rect.size.x, 64),
           quantize(shape.rect.size.y, 64), quantize(shape.radius, 64),      box.x1 - box.x0,
-          box.y1 - box.y0,                 static_cast<std::int64_t>(extra)};
+          box.y1 - box.y0,                 static_cast<std::int64_t>(extra),
+          quantize(shape.ring, 64),        quantize(shape.start, 4096),     quantize(shape.sweep, 4096)};
 }
 
 void Renderer::fill_shape(const RoundedShape& shape, const Affine& full, SDL_Color color) {
@@ -623,7 +630,7 @@ void Renderer::fill_shape(const RoundedShape& shape, const Affine& full, SDL_Col
         prev_b = b;
       }
     }
-    it = shapes_.emplace(key, CachedTexture{t, false, {}, frame_, solid}).first;
+    it = shapes_.emplace(key, CachedTexture{t, false, {}, frame_, solid, nullptr}).first;
   }
   it->second.used = frame_;
   SDL_Texture* t = it->second.texture;
@@ -651,35 +658,227 @@ void Renderer::fill_shape(const RoundedShape& shape, const Affine& full, SDL_Col
   SDL_RenderFillRect(renderer_, &block);
 }
 
+bool Renderer::copy_turned(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color,
+                           SDL_BlendMode blend) {
+  // The local x and y axes on screen; at right angles the quad is a turned rectangle.
+  const Vec2 ex{full.a, full.b}, ey{full.c, full.d};
+  const float lx = std::hypot(ex.x, ex.y), ly = std::hypot(ey.x, ey.y);
+  if (lx <= 0 || ly <= 0 || std::abs(ex.x * ey.x + ex.y * ey.y) > 1e-3f * lx * ly) return false;
+  int tw = 0, th = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  const float u0 = (area.min.x - frame.min.x) / frame.size.x, u1 = (area.max().x - frame.min.x) / frame.size.x;
+  const float v0 = 1 - (area.max().y - frame.min.y) / frame.size.y, v1 = 1 - (area.min.y - frame.min.y) / frame.size.y;
+  const SDL_FRect src_f{u0 * static_cast<float>(tw), v0 * static_cast<float>(th), (u1 - u0) * static_cast<float>(tw),
+                        (v1 - v0) * static_cast<float>(th)};
+  const SDL_Rect src{static_cast<int>(std::lround(src_f.x)), static_cast<int>(std::lround(src_f.y)),
+                     std::max(1, static_cast<int>(std::lround(src_f.w))), std::max(1, static_cast<int>(std::lround(src_f.h)))};
+  const Vec2 centre = full.apply(area.center());
+  const float w = area.size.x * lx, h = area.size.y * ly;
+  const SDL_FRect dst{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+  // Screen y runs down: the picture's rows follow -ey, unless the node is mirrored.
+  const float angle = std::atan2(ex.y, ex.x) * 180.0f / kPi;
+  const bool mirrored = ex.x * ey.y - ex.y * ey.x > 0;
+  SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(texture, color.a);
+  SDL_SetTextureBlendMode(texture, blend);
+  ++stats_.draws;
+  return SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr,
+                           mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE) == 0;
+}
+
+bool Renderer::spans_into_surface() const {
+  return span_pictures && direct_ &&
+         (direct_->format->format == SDL_PIXELFORMAT_ARGB8888 || direct_->format->format == SDL_PIXELFORMAT_RGB888);
+}
+
+namespace {
+
+// Two premultiplied ARGB pixels mixed, `f` 0..256 of the second.
+inline std::uint32_t mix(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
+  const std::uint32_t g = 256 - f;
+  const std::uint32_t rb = (((p & 0x00FF00FFu) * g + (q & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+  const std::uint32_t ag = (((p >> 8) & 0x00FF00FFu) * g + ((q >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// Every channel times k, 0..256.
+inline std::uint32_t scale(std::uint32_t p, std::uint32_t k) {
+  return ((((p & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu) | ((((p >> 8) & 0x00FF00FFu) * k) & 0xFF00FF00u);
+}
+
+// The four texels around a point mixed by the point's place between them (fu, fv 0..255):
+// a b on the upper row, c d on the lower.
+// The four texels around a point mixed by the point's place between them (fu, fv 0..255):
+// a b on the upper row, c d on the lower; then `over` (an opaque colour) mixed in, `weight` 0..256.
+inline std::uint32_t bilinear(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t fu,
+                              std::uint32_t fv, std::uint32_t over = 0, std::uint32_t weight = 0) {
+#if defined(__SSE2__)
+  // Both rows at once in 16-bit lanes: [a c] * (256 - fu) + [b d] * fu, then the rows by fv.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ac = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(c))), zero);
+  const __m128i bd = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(b)), _mm_cvtsi32_si128(static_cast<int>(d))), zero);
+  const __m128i rows = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(ac, _mm_set1_epi16(static_cast<short>(256 - fu))),
+                                                    _mm_mullo_epi16(bd, _mm_set1_epi16(static_cast<short>(fu)))), 8);
+  const __m128i wv = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fv)), _mm_set1_epi16(static_cast<short>(fv)));
+  const __m128i weighted = _mm_mullo_epi16(rows, wv);
+  __m128i sum = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
+  if (weight > 0) {
+    const __m128i tint = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(over)), zero);
+    sum = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sum, _mm_set1_epi16(static_cast<short>(256 - weight))),
+                                       _mm_mullo_epi16(tint, _mm_set1_epi16(static_cast<short>(weight)))),
+                         8);
+  }
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+#else
+  const std::uint32_t p = mix(mix(a, b, fu), mix(c, d, fu), fv);
+  return weight > 0 ? mix(p, over, weight) : p;
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+// A fully covered run of an opaque picture: texels straight into the row, the tint mixed in.
+void opaque_run(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
+                const Renderer::Pixels& pixels, std::uint32_t over, std::uint32_t weight) {
+  const std::int64_t max_u = static_cast<std::int64_t>(pixels.width - 1) << 16;
+  const std::int64_t max_v = static_cast<std::int64_t>(pixels.height - 1) << 16;
+  const std::uint32_t* src = pixels.argb.data();
+  const auto stride = static_cast<std::size_t>(pixels.width);
+  for (int i = 0; i < n; ++i, u += du, v += dv) {
+    const std::int64_t cu = std::clamp<std::int64_t>(u, 0, max_u), cv = std::clamp<std::int64_t>(v, 0, max_v);
+    const std::uint32_t* r0 = src + static_cast<std::size_t>(cv >> 16) * stride + static_cast<std::size_t>(cu >> 16);
+    const std::size_t right = cu < max_u ? 1 : 0;
+    const std::uint32_t* r1 = cv < max_v ? r0 + stride : r0;
+    out[i] = bilinear(r0[0], r0[right], r1[0], r1[right], static_cast<std::uint32_t>(cu >> 8) & 0xFFu,
+                      static_cast<std::uint32_t>(cv >> 8) & 0xFFu, over, weight);
+  }
+}
+
+}  // namespace
+
+void Renderer::draw_picture_spans(const Pixels& pixels, const RoundedShape& shape, Rect place, const Affine& full,
+                                  SDL_Color color, SDL_Color over) {
+  if (color.a == 0 || pixels.width <= 0 || pixels.height <= 0 || place.size.x <= 0 || place.size.y <= 0) return;
+  ++stats_.draws;
+  SDL_RenderFlush(renderer_);
+  const PixelBox clip = screen_box();
+  const PixelBox box{std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, direct_->w), std::min(clip.y1, direct_->h)};
+  // Screen to texel space (texel centres at whole numbers); rows of the picture run down.
+  const float tw = static_cast<float>(pixels.width), th = static_cast<float>(pixels.height);
+  const Affine to_texels = Affine{tw / place.size.x, 0, 0, -th / place.size.y,
+                                  -place.min.x * tw / place.size.x - 0.5f, (place.min.y + place.size.y) * th / place.size.y - 0.5f} *
+                           full.inverse();
+  constexpr float kFix = 65536.0f;
+  // Steps and places in 16.16 texels, held far from overflow whatever the transform.
+  auto fixed = [](float texels) { return static_cast<std::int64_t>(std::llround(std::clamp(texels, -1e6f, 1e6f) * kFix)); };
+  const std::int64_t du = fixed(to_texels.a), dv = fixed(to_texels.b);
+  const std::int64_t max_u = static_cast<std::int64_t>(pixels.width - 1) << 16;
+  const std::int64_t max_v = static_cast<std::int64_t>(pixels.height - 1) << 16;
+  const std::uint32_t* src = pixels.argb.data();
+  const auto stride = static_cast<std::size_t>(pixels.width);
+  const std::uint32_t mr = color.r + (color.r >> 7), mg = color.g + (color.g >> 7), mb = color.b + (color.b >> 7);
+  const bool tinted = color.r != 255 || color.g != 255 || color.b != 255;
+  const std::uint32_t ka = color.a + (color.a >> 7);  // 0..256
+  const std::uint32_t over_k = over.a + (over.a >> 7);
+  const std::uint32_t over_px = 0xFF000000u | (static_cast<std::uint32_t>(over.r) << 16) |
+                                (static_cast<std::uint32_t>(over.g) << 8) | over.b;
+  // An opaque picture drawn as it is replaces what is under its fully covered run.
+  const bool plain = !tinted && ka == 256 && pixels.opaque;
+  auto sample = [&](std::int64_t u, std::int64_t v) __attribute__((always_inline)) {
+    // Bilinear, the edge texels repeated beyond the picture.
+    const std::int64_t cu = std::clamp<std::int64_t>(u, 0, max_u), cv = std::clamp<std::int64_t>(v, 0, max_v);
+    const auto x0 = static_cast<std::size_t>(cu >> 16), y0 = static_cast<std::size_t>(cv >> 16);
+    const std::size_t x1 = x0 + (cu < max_u ? 1 : 0);
+    const std::uint32_t* r0 = src + y0 * stride;
+    const std::uint32_t* r1 = cv < max_v ? r0 + stride : r0;
+    const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+    if ((a | b | c | d) == 0) return 0u;  // the empty parts of a text
+    const auto fu = static_cast<std::uint32_t>(cu >> 8) & 0xFFu, fv = static_cast<std::uint32_t>(cv >> 8) & 0xFFu;
+    // Over an opaque, untinted picture the tint is mixed in with the texels.
+    if (!tinted && pixels.opaque) return bilinear(a, b, c, d, fu, fv, over_px, over_k);
+    std::uint32_t p = bilinear(a, b, c, d, fu, fv);
+    if (tinted) {
+      const std::uint32_t r = (((p >> 16) & 0xFF) * mr) >> 8, g = (((p >> 8) & 0xFF) * mg) >> 8, bl = ((p & 0xFF) * mb) >> 8;
+      p = (p & 0xFF000000u) | (r << 16) | (g << 8) | bl;
+    }
+    if (over_k) p = mix(p, pixels.opaque ? over_px : scale(over_px, (p >> 24) + ((p >> 24) >> 7)), over_k);
+    return p;
+  };
+  auto blend = [](std::uint32_t& dst, std::uint32_t p) __attribute__((always_inline)) {
+    const std::uint32_t a = p >> 24;
+    if (p == 0) return;
+    dst = a >= 255 ? p : p + scale(dst, 256 - a - (a >> 7));
+  };
+  raster_.rasterize(shape, full, box, [&](const CoverageRow& row) {
+    auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(direct_->pixels) +
+                                                  static_cast<std::ptrdiff_t>(direct_->pitch) * row.y);
+    const Vec2 start = to_texels.apply({static_cast<float>(row.x0) + 0.5f, static_cast<float>(row.y) + 0.5f});
+    std::int64_t u = fixed(start.x), v = fixed(start.y);
+    auto edge = [&](int from, int to) {
+      for (int x = from; x < to; ++x, u += du, v += dv) {
+        const auto k = static_cast<std::uint32_t>(static_cast<float>(ka) * row.cover[x - row.x0] + 0.5f);
+        if (k == 0) continue;
+        std::uint32_t p = sample(u, v);
+        if (k < 256) p = scale(p, k);
+        blend(line[x], p);
+      }
+    };
+    const int f0 = std::max(row.full0, row.x0), f1 = std::max(row.full1, f0);
+    edge(row.x0, f0);
+    if (plain) {
+      opaque_run(line + f0, f1 - f0, u, v, du, dv, pixels, over_px, over_k);
+      u += du * (f1 - f0);
+      v += dv * (f1 - f0);
+    } else {
+      for (int x = f0; x < f1; ++x, u += du, v += dv) {
+        std::uint32_t p = sample(u, v);
+        if (ka < 256) p = scale(p, ka);
+        blend(line[x], p);
+      }
+    }
+    edge(f1, row.x1);
+  });
+}
+
 void Renderer::draw_clipped_picture(const Image& image, const Node& node, const Affine& full, SDL_Color color) {
   const Texture& pic = *image.texture;
   const Rect frame = node.rect();
-  const RoundedShape shape{frame, std::min({image.corner_radius, frame.size.x * 0.5f, frame.size.y * 0.5f})};
+  if (pic.width <= 0 || pic.height <= 0) return;
+  // The picture's place in local units: the frame, or with preserve_aspect the frame's middle
+  // widened to the picture's proportions so it fills the shape.
+  Rect place = frame;
+  if (image.preserve_aspect) {
+    const float aspect = static_cast<float>(pic.width) / static_cast<float>(pic.height);
+    Vec2 size = frame.size;
+    if (frame.size.x / frame.size.y > aspect) size.y = frame.size.x / aspect;
+    else size.x = frame.size.y * aspect;
+    place = {frame.center() - size * 0.5f, size};
+  }
+  const RoundedShape shape{frame, std::min({image.corner_radius, frame.size.x * 0.5f, frame.size.y * 0.5f}),
+                           std::max(0.0f, image.ring_width)};
+  draw_picture_in_shape(image.texture, shape, place, full, color, pic.id * 2 + (image.preserve_aspect ? 1 : 0));
+}
+
+void Renderer::draw_picture_in_shape(const TexturePtr& picture, const RoundedShape& shape, Rect place,
+                                     const Affine& full, SDL_Color color, std::uint64_t extra) {
+  const Texture& pic = *picture;
   PixelBox box = CoverageRasterizer::bounds(shape, full);
   const SDL_Rect content = viewport_.content();
   box = {std::max(box.x0, content.x), std::max(box.y0, content.y), std::min(box.x1, content.x + content.w),
          std::min(box.y1, content.y + content.h)};
-  if (box.empty() || pic.width <= 0 || pic.height <= 0 ||
+  if (box.empty() || pic.width <= 0 || pic.height <= 0 || place.size.x <= 0 || place.size.y <= 0 ||
       pic.rgba.size() != static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 4)
     return;
-  const ShapeKey key = shape_key(shape, full, box, pic.id * 2 + (image.preserve_aspect ? 1 : 0));
+  const ShapeKey key = shape_key(shape, full, box, extra);
   auto it = shapes_.find(key);
-  if (it != shapes_.end() && it->second.source.lock() != image.texture) {
+  if (it != shapes_.end() && it->second.source.lock() != picture) {
     SDL_DestroyTexture(it->second.texture);
     shapes_.erase(it);
     it = shapes_.end();
   }
   if (it == shapes_.end()) {
-    // The picture's place in local units: the frame, or with preserve_aspect the frame's
-    // middle widened to the picture's proportions so it fills the shape.
-    Rect place = frame;
-    if (image.preserve_aspect) {
-      const float aspect = static_cast<float>(pic.width) / static_cast<float>(pic.height);
-      Vec2 size = frame.size;
-      if (frame.size.x / frame.size.y > aspect) size.y = frame.size.x / aspect;
-      else size.x = frame.size.y * aspect;
-      place = {frame.center() - size * 0.5f, size};
-    }
     const std::vector<float> mask = raster_.mask(shape, full, box);
     const int w = box.x1 - box.x0, h = box.y1 - box.y0;
     const Affine inv = full.inverse();
@@ -711,7 +910,7 @@ void Renderer::draw_clipped_picture(const Image& image, const Node& node, const 
     SDL_Texture* t = make_texture(w, h, rgba.data());
     if (!t) return;
     ++stats_.shape_renders;
-    it = shapes_.emplace(key, CachedTexture{t, false, image.texture, frame_}).first;
+    it = shapes_.emplace(key, CachedTexture{t, false, picture, frame_, {}, nullptr}).first;
   }
   it->second.used = frame_;
   ++stats_.draws;
@@ -758,10 +957,35 @@ bool all_opaque(const std::vector<std::uint8_t>& rgba) {
 }
 }  // namespace
 
-std::pair<SDL_Texture*, bool> Renderer::upload(const TexturePtr& texture) {
+namespace {
+// Straight RGBA bytes to premultiplied ARGB words.
+Renderer::PixelsPtr premultiplied(int w, int h, const std::uint8_t* rgba) {
+  // Texel positions are 16.16 fixed point.
+  if (w <= 0 || h <= 0 || w >= 32768 || h >= 32768) return nullptr;
+  auto out = std::make_shared<Renderer::Pixels>();
+  out->width = w;
+  out->height = h;
+  const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  out->argb.resize(n);
+  out->opaque = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2], a = rgba[i * 4 + 3];
+    out->opaque = out->opaque && a == 255;
+    auto pm = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    out->argb[i] = (a << 24) | (pm(r) << 16) | (pm(g) << 8) | pm(b);
+  }
+  return out;
+}
+}  // namespace
+
+std::pair<SDL_Texture*, bool> Renderer::upload(const TexturePtr& texture, PixelsPtr* pixels) {
   auto it = textures_.find(texture->id);
   if (it != textures_.end() && it->second.source.lock() == texture) {
     it->second.used = frame_;
+    if (pixels) {
+      if (!it->second.pixels) it->second.pixels = premultiplied(texture->width, texture->height, texture->rgba.data());
+      *pixels = it->second.pixels;
+    }
     return {it->second.texture, it->second.opaque};
   }
   const std::size_t expected = static_cast<std::size_t>(std::max(texture->width, 0)) *
@@ -773,24 +997,32 @@ std::pair<SDL_Texture*, bool> Renderer::upload(const TexturePtr& texture) {
   ++stats_.uploads;
   if (it != textures_.end()) SDL_DestroyTexture(it->second.texture);
   const bool opaque = all_opaque(texture->rgba);
-  textures_[texture->id] = {t, opaque, texture, frame_};
+  auto& entry = textures_[texture->id] = {t, opaque, texture, frame_, {}, nullptr};
+  if (pixels) *pixels = entry.pixels = premultiplied(texture->width, texture->height, texture->rgba.data());
   return {t, opaque};
 }
 
-std::pair<SDL_Texture*, bool> Renderer::with_material(const TexturePtr& texture, const Material& m) {
+std::pair<SDL_Texture*, bool> Renderer::with_material(const TexturePtr& texture, const Material& m, PixelsPtr* kept) {
   const MaterialKey key{texture->id,  to_byte(m.saturation), to_byte(m.tint.r), to_byte(m.tint.g),
                         to_byte(m.tint.b), to_byte(m.tint.a), to_byte(m.power)};
-  auto it = materials_.find(key);
-  if (it != materials_.end() && it->second.source.lock() == texture) {
-    it->second.used = frame_;
-    return {it->second.texture, it->second.opaque};
-  }
   const std::size_t pixels = static_cast<std::size_t>(std::max(texture->width, 0)) *
                              static_cast<std::size_t>(std::max(texture->height, 0));
-  if (pixels == 0 || texture->rgba.size() != pixels * 4) return {nullptr, false};
   Material q = m;  // the quantized values, so that the key says what was drawn
   q.saturation = key.saturation / 255.0f;
   q.power = key.power / 255.0f;
+  auto it = materials_.find(key);
+  if (it != materials_.end() && it->second.source.lock() == texture) {
+    it->second.used = frame_;
+    if (kept && !it->second.pixels) {
+      // First drawn turned: the variant's pixels once more, kept this time.
+      std::vector<std::uint8_t> out(pixels * 4);
+      apply_material(texture->rgba.data(), pixels, q, out.data());
+      it->second.pixels = premultiplied(texture->width, texture->height, out.data());
+    }
+    if (kept) *kept = it->second.pixels;
+    return {it->second.texture, it->second.opaque};
+  }
+  if (pixels == 0 || texture->rgba.size() != pixels * 4) return {nullptr, false};
   std::vector<std::uint8_t> out(pixels * 4);
   apply_material(texture->rgba.data(), pixels, q, out.data());
   SDL_Texture* t = make_texture(texture->width, texture->height, out.data());
@@ -798,7 +1030,8 @@ std::pair<SDL_Texture*, bool> Renderer::with_material(const TexturePtr& texture,
   ++stats_.material_renders;
   if (it != materials_.end()) SDL_DestroyTexture(it->second.texture);
   const bool opaque = all_opaque(texture->rgba);
-  materials_[key] = {t, opaque, texture, frame_};
+  auto& entry = materials_[key] = {t, opaque, texture, frame_, {}, nullptr};
+  if (kept) *kept = entry.pixels = premultiplied(texture->width, texture->height, out.data());
   return {t, opaque};
 }
 
@@ -822,6 +1055,12 @@ const Renderer::CachedText* Renderer::text_texture(const std::string& text, cons
     if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
     entry.width = s->w;
     entry.height = s->h;
+    if (direct_ && s->w > 0 && s->h > 0) {
+      std::vector<std::uint8_t> rgba(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4);
+      if (SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32, rgba.data(),
+                            s->w * 4) == 0)
+        entry.pixels = premultiplied(s->w, s->h, rgba.data());
+    }
     SDL_FreeSurface(s);
   }
   auto& stored = texts_[key] = entry;

@@ -24,6 +24,14 @@ namespace engine::sdl {
 
 class Renderer {
  public:
+  // A picture's pixels kept beside its texture for drawing by spans: premultiplied ARGB.
+  struct Pixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+    bool opaque = false;
+  };
+  using PixelsPtr = std::shared_ptr<const Pixels>;
+
   struct Stats {
     int nodes = 0;
     int draws = 0;
@@ -55,6 +63,9 @@ class Renderer {
   FontSet& fonts() { return *fonts_; }
   const Stats& stats() const { return stats_; }
   Color clear_color = Color::black();
+  // Into a surface, turned pictures and texts are sampled span by span; off, they go through
+  // SDL's triangle path (kept to compare the two).
+  bool span_pictures = true;
 
  private:
   struct CachedTexture {
@@ -63,6 +74,7 @@ class Renderer {
     std::weak_ptr<const Texture> source;
     std::uint64_t used = 0;
     SDL_Rect solid{0, 0, 0, 0};  // for a shape: the block it covers completely, relative to its box
+    PixelsPtr pixels;            // made when first drawn by spans
   };
   struct MaterialKey {
     std::uint64_t texture;
@@ -74,7 +86,7 @@ class Renderer {
   };
   // A shape or a clipped picture as it lands on the pixel grid: the transform relative to its
   // pixel box (quantized), the shape, the box size and, for pictures, the texture's id.
-  using ShapeKey = std::array<std::int64_t, 14>;
+  using ShapeKey = std::array<std::int64_t, 17>;
   // A shape's coverage rows relative to its pixel box, for drawing straight into a surface.
   struct CoverageSpan {
     int y, x0, x1, full0, full1;
@@ -89,6 +101,7 @@ class Renderer {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     std::uint64_t used = 0;
+    PixelsPtr pixels;  // kept when drawing into a surface
   };
 
   void draw_node(const Node& node, const Affine& parent_world, float parent_alpha);
@@ -99,25 +112,37 @@ class Renderer {
   // A rectangle of the node, textured or plain, with uv taken from `frame` (the whole picture's
   // place in local units).
   void draw_rect(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color,
-                 bool opaque = false);
+                 bool opaque = false, const PixelsPtr& pixels = nullptr);
+  // A turned picture through the renderer: a rotated copy when the transform keeps right angles.
+  bool copy_turned(SDL_Texture* texture, Rect area, Rect frame, const Affine& full, SDL_Color color, SDL_BlendMode blend);
+  // Whether pictures can be drawn by spans into the surface.
+  bool spans_into_surface() const;
+  // The picture sampled bilinearly inside the shape (its smooth edge included) straight into the
+  // surface; `place` is where the whole picture lies in local units.
+  // `over` is mixed into the picture by its alpha (the card's tint).
+  void draw_picture_spans(const Pixels& pixels, const RoundedShape& shape, Rect place, const Affine& full,
+                          SDL_Color color, SDL_Color over = {0, 0, 0, 0});
   // A rounded rectangle (any radius, any transform) with anti-aliased edges.
   void fill_shape(const RoundedShape& shape, const Affine& full, SDL_Color color);
   // A picture clipped to the node's rounded shape with a smooth edge; with preserve_aspect it
   // fills the shape and is cropped rather than letter-boxed.
   void draw_clipped_picture(const Image& image, const Node& node, const Affine& full, SDL_Color color);
+  // A picture inside any shape (a clip, a sector), as a texture kept while the shape stays put.
+  void draw_picture_in_shape(const TexturePtr& picture, const RoundedShape& shape, Rect place, const Affine& full,
+                             SDL_Color color, std::uint64_t extra);
   ShapeKey shape_key(const RoundedShape& shape, const Affine& full, const PixelBox& box, std::uint64_t extra) const;
   PixelBox screen_box() const;
-  // A convex polygon (a fan around pts[0]) in local units.
-  void draw_fan(SDL_Texture* texture, const std::vector<Vec2>& pts, Rect frame, const Affine& full, SDL_Color color,
-                bool closed, bool opaque);
   // The root's own picture hides the whole area (so the canvas need not be cleared).
   bool covers(const Node& root, const SDL_Rect& area);
+  static bool draws_something(const Node& node);
   // Some of the area lands inside the current clip.
   bool visible(const Affine& full, Rect area) const;
 
   // The texture and whether it is fully opaque.
-  std::pair<SDL_Texture*, bool> upload(const TexturePtr& texture);
-  std::pair<SDL_Texture*, bool> with_material(const TexturePtr& texture, const Material& material);
+  // With `pixels`, also the picture's pixels for drawing by spans.
+  std::pair<SDL_Texture*, bool> upload(const TexturePtr& texture, PixelsPtr* pixels = nullptr);
+  std::pair<SDL_Texture*, bool> with_material(const TexturePtr& texture, const Material& material,
+                                              PixelsPtr* pixels = nullptr);
   const CachedText* text_texture(const std::string& text, const TextStyle& style);
   SDL_Texture* make_texture(int w, int h, const std::uint8_t* rgba);
   void evict();

@@ -26,6 +26,8 @@ class Image : public Component, public IRaycastTarget {
   bool preserve_aspect = false;
   // Rounded corners, in design units, for panels drawn without a texture.
   float corner_radius = 0;
+  // Above 0: only a band this wide (design units) inside the rounded edge is drawn, a ring.
+  float ring_width = 0;
   bool raycast = true;
 
   bool raycast_target() const override { return raycast; }

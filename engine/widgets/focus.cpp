@@ -263,20 +263,8 @@ void FocusNavigator::awake() {
   ring->set_sort_order(kRingSortOrder);
   ring->set_blocks_raycasts(false);
   ring->place({0, 0}, {0, 0});
-  // Four bars along the edges: the ring is drawn with plain images and never takes a tap.
-  const struct {
-    const char* name;
-    Vec2 min, max, pivot;
-  } sides[] = {{"Top", {0, 1}, {1, 1}, {0.5f, 1}},
-               {"Bottom", {0, 0}, {1, 0}, {0.5f, 0}},
-               {"Left", {0, 0}, {0, 1}, {0, 0.5f}},
-               {"Right", {1, 0}, {1, 1}, {1, 0.5f}}};
-  for (const auto& s : sides) {
-    Node* bar = ring->add_child(s.name);
-    bar->set_anchors(s.min, s.max);
-    bar->set_pivot(s.pivot);
-    bar->add_component<Image>()->raycast = false;
-  }
+  // One ring shape around the control, drawn with a plain image that never takes a tap.
+  ring->add_component<Image>()->raycast = false;
   ring->set_active(false);
   ring_ = ring->weak();
 }
@@ -341,12 +329,14 @@ void FocusNavigator::place_ring() {
   const float grow = ring_margin + ring_width;
   // The canvas origin is its centre, as the ring root's parent space is.
   ring->place(b.center(), {b.size.x + 2 * grow, b.size.y + 2 * grow});
-  for (std::size_t i = 0; i < ring->child_count(); ++i) {
-    Node* bar = ring->child(i);
-    const bool horizontal = bar->anchor_min().y == bar->anchor_max().y;
-    bar->set_anchored_position({0, 0});
-    bar->set_size_delta(horizontal ? Vec2{0, ring_width} : Vec2{ring_width, 0});
-    if (auto* img = bar->get_component<Image>()) img->color = ring_color;
+  if (auto* img = ring->get_component<Image>()) {
+    img->color = ring_color;
+    img->ring_width = ring_width;
+    // Rounded as the control is, a margin further out.
+    float radius = 0;
+    if (const auto* own = target->get_component<Image>(); own && own->corner_radius > 0 && target->rect().size.x > 0)
+      radius = own->corner_radius * b.size.x / target->rect().size.x + grow;
+    img->corner_radius = radius;
   }
   if (!ring->active_self()) ring->set_active(true);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -47,6 +48,35 @@ TEST(LobbyCountdownTimes, AStartTimeFarFromNowStartsNoCountdown) {
   EXPECT_TRUE(countdown->IsRunning());
   ASSERT_FALSE(ticks.empty());
   EXPECT_NEAR(static_cast<double>(ticks.front().count()), 10'000.0, 100.0);
+}
+
+// Idle, the window sleeps until the next time the engine was asked to wake for: the countdown
+// asks for the moment its shown second runs out on the server clock, so each tick shows the next
+// second on time (it used to tick a whole second after the last, up to a second late).
+TEST(LobbyCountdownTimes, EachTickComesAsTheShownSecondRunsOut) {
+  engine::Headless h;
+  auto* hub = h.engine().create_node("GameEvents")->add_component<GameEvents>();
+  h.engine().create_node("ServerTimeKeeper")->add_component<ServerTimeKeeper>()->UpdateServerTime(kT);
+  auto* countdown = h.engine().create_node("Countdown")->add_component<LobbyCountdown>();
+  h.step();
+  std::vector<milliseconds> ticks;
+  bool expired = false;
+  Varnelo::Utils::Subscription sub = hub->OnLobbyCountdown.Add([&](milliseconds left) { ticks.push_back(left); });
+  Varnelo::Utils::Subscription end = hub->OnLobbyExpired.Add([&] { expired = true; });
+  countdown->StartCount(kT + 10'400);
+  for (int i = 0; i < 20 && !expired; ++i) {
+    const double wake = h.engine().next_wake();
+    ASSERT_TRUE(std::isfinite(wake)) << "tick " << ticks.size();
+    h.step(wake - h.engine().clock().now());
+  }
+  EXPECT_TRUE(expired);
+  ASSERT_EQ(ticks.size(), 11u);
+  for (std::size_t i = 1; i < ticks.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ticks[i].count() / 1000, ticks[i - 1].count() / 1000 - 1);
+    // Just after the whole second: 9,999 ms, 8,999 ms, ...
+    EXPECT_GE(ticks[i].count() % 1000, 997);
+  }
 }
 
 }  // namespace

@@ -57,13 +57,15 @@ TEST_F(CountdownTest, TicksOnceASecondAndExpiresOneTickAfterTheLastSecond) {
   EXPECT_FALSE(LobbyCountdown::IsSafeToJoinLobby) << "3.4 s is inside the last 5 s";
   for (int i = 0; i < 4; ++i) h.advance(1.0, 0.05);
   ASSERT_EQ(seen.size(), 4u);
+  // After the first, each tick comes as the shown second runs out: 3.4, then just under 3, 2, 1 s.
+  const double expectNear[4] = {3400, 3000, 2000, 1000};
   const int expectWhole[4] = {3, 2, 1, 0};
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_NEAR(static_cast<double>(seen[i].count()), 3400.0 - 1000.0 * static_cast<double>(i), 60) << i;
+    EXPECT_NEAR(static_cast<double>(seen[i].count()), expectNear[i], 60) << i;
     EXPECT_EQ(seen[i].count() / 1000, expectWhole[i]);
   }
   EXPECT_EQ(LobbyCountdown::AbsoluteTimeRemainingSeconds, 0);
-  EXPECT_EQ(expired, 1) << "the tick after the 0.4 s report";
+  EXPECT_EQ(expired, 1) << "the tick after the last second's report";
   EXPECT_FALSE(countdown->IsRunning());
   h.advance(3);
   EXPECT_EQ(seen.size(), 4u);

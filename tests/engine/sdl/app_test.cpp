@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -173,25 +174,37 @@ class Timeline : public Component {
 };
 
 TEST(App, AnIdleWindowSleepsUntilAskedAndWakesOnTime) {
-  AppOptions options;
-  options.idle_poll = 0.5;
-  ManualApp m(options, true);
+  ManualApp m({}, true);
   REQUIRE_WINDOW(m);
+  // Asked to wait for ever, the sleeper lets 2 s pass and an event come.
+  m.app->set_sleeper([&m](double s) {
+    m.sleeps.push_back(s);
+    if (std::isfinite(s)) return m.clock->advance(s);
+    m.clock->advance(2.0);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    SDL_PushEvent(&e);
+  });
   auto* t = m.app->engine().create_node("t")->add_component<Timeline>();
-  t->quit_at = 5;
+  t->quit_at = 6;
   t->on_frame = [](Timeline& self) {
     // A card due at 0.123 on the engine's clock, asked for on the first frame.
     if (self.at.size() == 1) self.engine().wake_at(0.123);
     // A timed task from the third frame: it wakes the loop when it ends.
     if (self.at.size() == 3)
       self.start_task("timer", []() -> Task { co_await seconds(0.2); }());
+    // The same time asked for again and again (a countdown's next second) wakes once.
+    if (self.at.size() >= 4 && self.at.back() < 2.5) self.engine().wake_at_realtime(2.5);
   };
   m.app->run();
   // Frame 1 draws, so 2 follows a period later; nothing changes from then on, and the loop
-  // sleeps until the wake request, the task's end, and then for the idle poll.
-  const std::vector<double> expected{0, 1.0 / 60, 0.123, 0.323, 0.823};
+  // sleeps until the wake request, the task's end, the asked-for 2.5 s, and then until an
+  // event: no polling in between.
+  const std::vector<double> expected{0, 1.0 / 60, 0.123, 0.323, 2.5, 4.5};
   ASSERT_EQ(t->at.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(t->at[i], expected[i], 1e-6) << "frame " << i;
+  ASSERT_FALSE(m.sleeps.empty());
+  EXPECT_TRUE(std::isinf(m.sleeps.back()));
 }
 
 TEST(App, AWindowKeepsTheFrameRateWhileSomethingMoves) {

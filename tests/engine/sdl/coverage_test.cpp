@@ -141,6 +141,76 @@ TEST(Coverage, RowsKeepToTheClipAndReportFullRuns) {
   EXPECT_EQ(rows, 25);
 }
 
+// Whether a local point lies in a ring or a sector of a circle, by its distance and its angle.
+bool in_cut(const RoundedShape& s, Vec2 p) {
+  const Vec2 c = s.rect.center();
+  const double dx = p.x - c.x, dy = p.y - c.y, d = std::hypot(dx, dy);
+  const double outer = s.rect.size.x / 2;
+  if (d > outer || (s.ring > 0 && d < outer - s.ring)) return false;
+  if (s.sweep == 0) return true;
+  const double lo = std::min<double>(s.start, s.start + s.sweep), span = std::abs(s.sweep);
+  const double turn = 2 * M_PI;
+  const double rel = std::fmod(std::fmod(std::atan2(dy, dx) - lo, turn) + turn, turn);
+  return rel <= span;
+}
+
+// Rings and sectors of a circle, per pixel against fine point sampling (any transform), and in
+// all against the analytic area: sweep / 2 * (R^2 - r^2).
+TEST(Coverage, RingsAndSectorsMatchTheirArea) {
+  constexpr float kPi = 3.14159265f;
+  const Rect disc{{-20, -20}, {40, 40}};
+  struct Case {
+    const char* name;
+    RoundedShape shape;
+    Affine m;
+  };
+  const Affine upright = Affine::translate({25.3f, 24.6f});
+  const Affine turned = Affine::translate({25.3f, 24.6f}) * Affine::rotate_degrees(31) * Affine::scale({1, -1});
+  const std::vector<Case> cases{
+      {"ring", {disc, 20, 5.5f}, upright},
+      {"thin ring", {disc, 20, 0.7f}, upright},
+      {"quarter sector", {disc, 20, 0, 0, kPi / 2}, upright},
+      {"sector under half a turn, clockwise", {disc, 20, 0, 0.3f, -2.9f}, turned},
+      {"sector over half a turn", {disc, 20, 0, -kPi / 2, 4.4f}, upright},
+      {"sector of a ring", {disc, 20, 6, kPi / 2, 3.9f}, turned},
+      {"sliver", {disc, 20, 0, 1, 0.02f}, upright},
+  };
+  CoverageRasterizer raster;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixelBox box{0, 0, 52, 52};
+    const auto mask = raster.mask(c.shape, c.m, box);
+    const Affine inv = c.m.inverse();
+    double total = 0;
+    for (int y = box.y0; y < box.y1; ++y)
+      for (int x = box.x0; x < box.x1; ++x) {
+        constexpr int kGrid = 64;
+        int inside = 0;
+        for (int j = 0; j < kGrid; ++j)
+          for (int i = 0; i < kGrid; ++i)
+            inside += in_cut(c.shape, inv.apply({x + (i + 0.5f) / kGrid, y + (j + 0.5f) / kGrid})) ? 1 : 0;
+        const double got = mask[static_cast<std::size_t>(y * 52 + x)];
+        total += got;
+        ASSERT_NEAR(got, static_cast<double>(inside) / (kGrid * kGrid), 0.04) << "pixel " << x << "," << y;
+      }
+    const double outer = 20, inner = c.shape.ring > 0 ? 20 - c.shape.ring : 0;
+    const double sweep = c.shape.sweep == 0 ? 2 * M_PI : std::abs(c.shape.sweep);
+    const double area = sweep / 2 * (outer * outer - inner * inner);
+    EXPECT_NEAR(total, area, std::max(0.3, area * 0.004));
+  }
+}
+
+// A ring and the disc of its hole add up to the whole disc: no gap and no double coverage.
+TEST(Coverage, ARingAndItsHoleAddUpToTheDisc) {
+  const Affine m = Affine::translate({20.4f, 19.7f});
+  const RoundedShape disc{{{-16, -16}, {32, 32}}, 16}, ring{{{-16, -16}, {32, 32}}, 16, 4.3f},
+      hole{{{-11.7f, -11.7f}, {23.4f, 23.4f}}, 11.7f};
+  CoverageRasterizer raster;
+  const PixelBox box{0, 0, 40, 40};
+  const auto a = raster.mask(ring, m, box), b = raster.mask(hole, m, box), u = raster.mask(disc, m, box);
+  for (std::size_t i = 0; i < u.size(); ++i) ASSERT_NEAR(a[i] + b[i], u[i], 0.02) << "pixel " << i % 40 << "," << i / 40;
+}
+
 TEST(Coverage, DegenerateShapesDrawNothing) {
   CoverageRasterizer raster;
   int rows = 0;
@@ -149,6 +219,7 @@ TEST(Coverage, DegenerateShapesDrawNothing) {
   raster.rasterize({{{0, 0}, {10, 10}}, 2}, Affine::scale({0, 1}), {0, 0, 20, 20}, count);
   raster.rasterize({{{0, 0}, {10, 10}}, 2}, Affine::translate({NAN, 0}), {0, 0, 20, 20}, count);
   raster.rasterize({{{0, 0}, {10, 10}}, 2}, Affine{}, {5, 5, 5, 20}, count);
+  raster.rasterize({{{0, 0}, {10, 10}}, 5, 2, NAN, 1}, Affine{}, {0, 0, 20, 20}, count);
   EXPECT_EQ(rows, 0);
 }
 

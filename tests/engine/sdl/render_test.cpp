@@ -168,6 +168,43 @@ TEST_F(RenderTest, RadialFillOfAQuarterCoversOneCorner) {
   EXPECT_EQ(at({150, -150}), kBlack);
 }
 
+// A ring draws its band only, the background showing through its hole; a radial fill of it is
+// a sector of the band with smooth straight sides, and a radial fill follows a circle's edge.
+TEST_F(RenderTest, RingsAndRadialFillsDrawTheirBandAndSector) {
+  Image* ring = panel({-250, 400}, {400, 400}, Color::white());
+  ring->corner_radius = 200;
+  ring->ring_width = 60;
+  Image* arc = panel({250, 400}, {400, 400}, Color::white());
+  arc->corner_radius = 200;
+  arc->ring_width = 60;
+  arc->fill_method = FillMethod::Radial360;
+  arc->fill_origin = 2;  // from the top, clockwise: the right half
+  arc->fill_amount = 0.5f;
+  Image* disc = panel({0, -400}, {400, 400}, Color::white());
+  disc->corner_radius = 200;
+  disc->fill_method = FillMethod::Radial360;
+  disc->fill_origin = 1;
+  disc->fill_clockwise = false;
+  disc->fill_amount = 0.3f;
+  draw();
+  EXPECT_EQ(at({-250, 400 + 170}), kWhite);  // in the band
+  EXPECT_EQ(at({-250, 400}), kBlack);        // the hole
+  EXPECT_EQ(at({-250 + 210, 400}), kBlack);  // outside
+  EXPECT_EQ(at({250 + 170, 400}), kWhite);   // the right half of the band
+  EXPECT_EQ(at({250 - 170, 400}), kBlack);
+  EXPECT_EQ(at({250, 400}), kBlack);
+  EXPECT_EQ(at({150, -300}), kWhite);        // inside the sector (0 to 108 degrees)
+  EXPECT_EQ(at({190, -210}), kBlack) << "the square's corner is outside the circle";
+  EXPECT_EQ(at({-150, -300}), kBlack);
+  // Along the sector's sloping side (108 degrees) some pixels are covered in part.
+  int partial = 0;
+  for (float r = 20; r < 190; r += 2) {
+    const Rgba c = at({std::cos(1.885f) * r, -400 + std::sin(1.885f) * r});
+    partial += c[0] > 10 && c[0] < 245 ? 1 : 0;
+  }
+  EXPECT_GT(partial, 10);
+}
+
 TEST_F(RenderTest, RoundedPanelLeavesItsCornersEmpty) {
   Image* img = panel({0, 0}, {400, 200}, Color::white());
   img->corner_radius = 80;

@@ -80,6 +80,9 @@ TEST_F(FocusFixture, KeysMoveTheRingAndWrap) {
   EXPECT_GT(ring->size().y, 120);
   EXPECT_FLOAT_EQ(ring->world_position().x, 0);
   EXPECT_FLOAT_EQ(ring->world_position().y, -600);
+  // A band, not a fill over the control.
+  ASSERT_NE(ring->get_component<Image>(), nullptr);
+  EXPECT_FLOAT_EQ(ring->get_component<Image>()->ring_width, nav->ring_width);
   EXPECT_EQ(h.engine().input().raycast({0, -600}), h.engine().find("Screen/Ok"));
 }
 
