@@ -1,6 +1,8 @@
 #include "engine/sdl/text_layout.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 
 #include "engine/console.hpp"
 
@@ -48,12 +50,30 @@ void append(Segment& s, Face face, char32_t c) {
   s.pieces.back().text.push_back(c);
 }
 
+// The faces a layout draws with, picked once for the whole text.
+struct Faces {
+  Face main = kNoFace;
+  Face cjk = kNoFace;
+  Face icons = kNoFace;
+  bool icons_picked = false;
+};
+
+Faces pick_faces(FontSet& fonts, const TextStyle& style) {
+  Faces f;
+  const int weight = weight_of(style);
+  f.main = fonts.pick(style.face.empty() ? system_paths::kGameFamily : std::string_view(style.face), weight,
+                      style.pixel_size);
+  if (fonts.fallback_enabled()) f.cjk = fonts.pick(system_paths::kCjkFamily, weight, style.pixel_size);
+  // Without the game face the CJK face, which has Latin too, draws everything.
+  if (f.main == kNoFace) f.main = f.cjk;
+  return f;
+}
+
 // A paragraph as segments between which a line may break.
-std::vector<Segment> segment(FontSet& fonts, std::u32string_view text, const TextStyle& style) {
-  const Face main = style.bold ? Face::Bold : Face::Regular;
+std::vector<Segment> segment(FontSet& fonts, Faces& faces, std::u32string_view text, const TextStyle& style) {
+  const Face main = faces.main;
   TTF_Font* main_font = fonts.font(main, style.pixel_size);
-  TTF_Font* fallback = fonts.fallback_enabled() ? fonts.font(Face::Fallback, style.pixel_size) : nullptr;
-  TTF_Font* icons = nullptr;
+  TTF_Font* fallback = faces.cjk != main ? fonts.font(faces.cjk, style.pixel_size) : nullptr;
   std::vector<Segment> out;
   Segment current;
   auto close = [&] {
@@ -63,11 +83,15 @@ std::vector<Segment> segment(FontSet& fonts, std::u32string_view text, const Tex
   for (char32_t c : text) {
     Face face = main;
     if (is_private_use(c)) {
-      if (!icons) icons = fonts.font(Face::Icon, style.pixel_size);
-      if (icons && TTF_GlyphIsProvided32(icons, c)) face = Face::Icon;
+      if (!faces.icons_picked) {
+        faces.icons = fonts.pick(system_paths::kIconFamily, 400, style.pixel_size);
+        faces.icons_picked = true;
+      }
+      TTF_Font* icons = fonts.font(faces.icons, style.pixel_size);
+      if (icons && TTF_GlyphIsProvided32(icons, c)) face = faces.icons;
     } else if (main_font && !is_space(c) && !TTF_GlyphIsProvided32(main_font, c) && fallback &&
                TTF_GlyphIsProvided32(fallback, c)) {
-      face = Face::Fallback;
+      face = faces.cjk;
     }
     if (is_space(c)) {
       if (!current.space) close();
@@ -103,7 +127,8 @@ std::vector<Segment> segment(FontSet& fonts, std::u32string_view text, const Tex
   return split;
 }
 
-void finish_line(FontSet& fonts, const TextStyle& style, const std::vector<const Segment*>& segs, TextLine& line) {
+void finish_line(FontSet& fonts, Face main, const TextStyle& style, const std::vector<const Segment*>& segs,
+                 TextLine& line) {
   // Trailing spaces take no room at a line's end.
   std::size_t end = segs.size();
   while (end > 0 && segs[end - 1]->space) --end;
@@ -112,7 +137,6 @@ void finish_line(FontSet& fonts, const TextStyle& style, const std::vector<const
       if (line.runs.empty() || line.runs.back().face != p.face) line.runs.push_back({p.face, {}, 0, 0});
       line.runs.back().utf8 += u32_to_utf8(p.text);
     }
-  const Face main = style.bold ? Face::Bold : Face::Regular;
   int x = 0, ascent = 0, descent = 0, skip = 0;
   auto metrics = [&](Face face) {
     if (TTF_Font* f = fonts.font(face, style.pixel_size)) {
@@ -220,7 +244,14 @@ std::u32string to_upper(std::u32string text) {
   return text;
 }
 
-FontSet::FontSet(Paths paths) : paths_(std::move(paths)) {
+int weight_of(const TextStyle& style) {
+  if (style.weight > 0) return std::clamp(style.weight, 1, 1000);
+  return style.bold ? 700 : 400;
+}
+
+FontSet::FontSet() : FontSet(std::vector<SystemFace>(std::begin(system_paths::kFaces), std::end(system_paths::kFaces))) {}
+
+FontSet::FontSet(std::vector<SystemFace> faces) : faces_(std::move(faces)), broken_(faces_.size(), false) {
   if (!TTF_WasInit() && TTF_Init() != 0) Console::error(std::string("Text rendering unavailable: ") + TTF_GetError());
 }
 
@@ -229,7 +260,32 @@ FontSet::~FontSet() {
     if (f) TTF_CloseFont(f);
 }
 
+Face FontSet::pick(std::string_view family, int weight, int pixel_size) {
+  // The usual weight matching: 400 looks at 500 first and 500 at 400, then lighter weights
+  // downwards and heavier ones upwards; below 400 lighter first, above 500 heavier first.
+  auto rank = [weight](int w) {
+    const int d = std::abs(w - weight);
+    const bool lighter = w < weight;
+    if (weight >= 400 && weight <= 500) {
+      if (w >= weight && w <= 500) return d;
+      return lighter ? 1000 + d : 2000 + d;
+    }
+    if (weight < 400) return lighter || w == weight ? d : 1000 + d;
+    return !lighter ? d : 1000 + d;
+  };
+  std::vector<Face> candidates;
+  for (std::size_t i = 0; i < faces_.size(); ++i)
+    if (faces_[i].family == family) candidates.push_back(static_cast<Face>(i));
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&](Face a, Face b) { return rank(face(a).weight) < rank(face(b).weight); });
+  for (Face f : candidates)
+    if (font(f, pixel_size)) return f;
+  return kNoFace;
+}
+
 TTF_Font* FontSet::font(Face face, int pixel_size) {
+  if (face < 0 || static_cast<std::size_t>(face) >= faces_.size() || broken_[static_cast<std::size_t>(face)])
+    return nullptr;
   pixel_size = std::clamp(pixel_size, 1, 1024);
   const auto key = std::make_pair(face, pixel_size);
   if (auto it = open_.find(key); it != open_.end()) {
@@ -239,22 +295,15 @@ TTF_Font* FontSet::font(Face face, int pixel_size) {
     if (at != order_.end()) std::rotate(at, at + 1, order_.end());
     return it->second;
   }
-  const std::string& path = face == Face::Regular ? paths_.regular
-                            : face == Face::Bold  ? paths_.bold
-                            : face == Face::Icon  ? paths_.icon
-                                                  : paths_.fallback;
-  TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(path.c_str(), pixel_size) : nullptr;
-  if (!f && face == Face::Bold) return font(Face::Regular, pixel_size);
-  auto& warned = warned_[static_cast<int>(face)];
-  if (!f && !warned) {
-    warned = true;
-    // A system font that is not there is named with the package that brings it.
-    bool told = false;
-    for (const SystemResource& r : system_paths::kAll)
-      if (path == r.path) told = !check_system_resource(r);
-    if (!told) Console::warning("Font could not be opened: " + path + " (" + TTF_GetError() + ")");
+  const SystemResource& file = faces_[static_cast<std::size_t>(face)].file;
+  TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(file.path, pixel_size) : nullptr;
+  if (!f) {
+    broken_[static_cast<std::size_t>(face)] = true;
+    // A face that is not there is named with the package that brings it.
+    if (check_system_resource(file))
+      Console::warning(std::string("Font could not be opened: ") + file.path + " (" + TTF_GetError() + ")");
+    return nullptr;
   }
-  if (!f) return nullptr;
   // Sizes that animate would open a font per frame: keep only the most recent ones.
   if (order_.size() >= kMaxOpenFonts) {
     const auto oldest = order_.front();
@@ -271,6 +320,7 @@ TextBlock layout_text(FontSet& fonts, std::string_view utf8, const TextStyle& st
   std::u32string text = utf8_to_u32(utf8);
   if (style.uppercase) text = to_upper(std::move(text));
   TextBlock block;
+  Faces faces = pick_faces(fonts, style);
   std::size_t start = 0;
   int y = 0;
   while (start <= text.size()) {
@@ -278,7 +328,7 @@ TextBlock layout_text(FontSet& fonts, std::string_view utf8, const TextStyle& st
     if (end == std::u32string::npos) end = text.size();
     std::u32string_view para(text.data() + start, end - start);
     if (!para.empty() && para.back() == U'\r') para.remove_suffix(1);
-    const auto segs = segment(fonts, para, style);
+    const auto segs = segment(fonts, faces, para, style);
     std::vector<std::vector<const Segment*>> lines(1);
     int width = 0;
     for (const auto& s : segs) {
@@ -295,7 +345,7 @@ TextBlock layout_text(FontSet& fonts, std::string_view utf8, const TextStyle& st
     }
     for (const auto& segs_of_line : lines) {
       TextLine line;
-      finish_line(fonts, style, segs_of_line, line);
+      finish_line(fonts, faces.main, style, segs_of_line, line);
       line.y = y;
       y += line.height;
       block.width = std::max(block.width, line.width);
