@@ -21,9 +21,15 @@ bool is_space(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
 // The icon font puts its glyphs in the Basic Multilingual Plane's private-use area.
 bool is_private_use(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 
+// Digits take one width each, as tabular figures do, so that a ticking clock or a counting score
+// does not shift sideways: the game face's own figures are proportional, and SDL2_ttf cannot
+// switch on its tabular ones.
+bool is_figure(char32_t c) { return c >= '0' && c <= '9'; }
+
 struct Piece {
   Face face;
   std::u32string text;
+  bool figure = false;  // one digit, drawn centred in the figure width
 };
 
 struct Segment {
@@ -42,11 +48,13 @@ int measure(FontSet& fonts, Face face, int size, std::u32string_view text) {
 
 void measure(FontSet& fonts, int size, Segment& s) {
   s.width = 0;
-  for (const auto& p : s.pieces) s.width += measure(fonts, p.face, size, p.text);
+  for (const auto& p : s.pieces)
+    s.width += p.figure ? fonts.figure_width(p.face, size) : measure(fonts, p.face, size, p.text);
 }
 
-void append(Segment& s, Face face, char32_t c) {
-  if (s.pieces.empty() || s.pieces.back().face != face) s.pieces.push_back({face, {}});
+void append(Segment& s, Face face, char32_t c, bool figure = false) {
+  if (s.pieces.empty() || s.pieces.back().face != face || figure || s.pieces.back().figure)
+    s.pieces.push_back({face, {}, figure});
   s.pieces.back().text.push_back(c);
 }
 
@@ -103,7 +111,7 @@ std::vector<Segment> segment(FontSet& fonts, Faces& faces, std::u32string_view t
       close();
     } else {
       if (current.space) close();
-      append(current, face, c);
+      append(current, face, c, face == main && is_figure(c));
     }
   }
   close();
@@ -119,7 +127,7 @@ std::vector<Segment> segment(FontSet& fonts, Faces& faces, std::u32string_view t
     for (const auto& p : s.pieces)
       for (char32_t c : p.text) {
         Segment one;
-        append(one, p.face, c);
+        append(one, p.face, c, p.figure);
         measure(fonts, style.pixel_size, one);
         split.push_back(std::move(one));
       }
@@ -134,7 +142,8 @@ void finish_line(FontSet& fonts, Face main, const TextStyle& style, const std::v
   while (end > 0 && segs[end - 1]->space) --end;
   for (std::size_t i = 0; i < end; ++i)
     for (const auto& p : segs[i]->pieces) {
-      if (line.runs.empty() || line.runs.back().face != p.face) line.runs.push_back({p.face, {}, 0, 0});
+      if (line.runs.empty() || line.runs.back().face != p.face || p.figure || line.runs.back().figure)
+        line.runs.push_back({p.face, {}, 0, 0, p.figure});
       line.runs.back().utf8 += u32_to_utf8(p.text);
     }
   int x = 0, ascent = 0, descent = 0, skip = 0;
@@ -150,7 +159,8 @@ void finish_line(FontSet& fonts, Face main, const TextStyle& style, const std::v
     run.x = x;
     TTF_Font* f = fonts.font(run.face, style.pixel_size);
     int w = 0, h = 0;
-    if (f && TTF_SizeUTF8(f, run.utf8.c_str(), &w, &h) == 0) run.width = w;
+    if (run.figure) run.width = fonts.figure_width(run.face, style.pixel_size);
+    else if (f && TTF_SizeUTF8(f, run.utf8.c_str(), &w, &h) == 0) run.width = w;
     x += run.width;
     if (run.face != main) metrics(run.face);
   }
@@ -316,6 +326,21 @@ TTF_Font* FontSet::font(Face face, int pixel_size) {
   return f;
 }
 
+int FontSet::figure_width(Face face, int pixel_size) {
+  const auto key = std::make_pair(face, pixel_size);
+  if (auto it = figure_widths_.find(key); it != figure_widths_.end()) return it->second;
+  int widest = 0;
+  if (TTF_Font* f = font(face, pixel_size))
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      const char text[2] = {digit, 0};
+      int w = 0, h = 0;
+      if (TTF_SizeUTF8(f, text, &w, &h) == 0) widest = std::max(widest, w);
+    }
+  if (figure_widths_.size() > 4 * kMaxOpenFonts) figure_widths_.clear();
+  figure_widths_[key] = widest;
+  return widest;
+}
+
 TextBlock layout_text(FontSet& fonts, std::string_view utf8, const TextStyle& style) {
   std::u32string text = utf8_to_u32(utf8);
   if (style.uppercase) text = to_upper(std::move(text));
@@ -375,6 +400,7 @@ SDL_Surface* render_text(FontSet& fonts, const TextBlock& block, const TextStyle
       if (!glyphs) continue;
       // Every run sits on the line's baseline, whatever its font's ascent.
       SDL_Rect dst{line.x + run.x, line.y + line.ascent - TTF_FontAscent(f), glyphs->w, glyphs->h};
+      if (run.figure) dst.x += (run.width - glyphs->w) / 2;
       SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
       SDL_BlitSurface(glyphs, nullptr, out, &dst);
       SDL_FreeSurface(glyphs);

@@ -42,6 +42,8 @@ class FontSet {
   const SystemFace& face(Face face) const { return faces_[static_cast<std::size_t>(face)]; }
   // nullptr when the face's file cannot be opened (reported once).
   TTF_Font* font(Face face, int pixel_size);
+  // The widest digit's advance: every digit is set in it (tabular figures).
+  int figure_width(Face face, int pixel_size);
   // When false, fallback is not used: every glyph comes from the main face.
   void set_fallback_enabled(bool enabled) { fallback_enabled_ = enabled; }
   bool fallback_enabled() const { return fallback_enabled_; }
@@ -51,6 +53,7 @@ class FontSet {
   std::vector<bool> broken_;  // a file that did not open once is not tried again
   std::map<std::pair<Face, int>, TTF_Font*> open_;
   std::vector<std::pair<Face, int>> order_;  // least recently used first, to bound the open fonts
+  std::map<std::pair<Face, int>, int> figure_widths_;
   bool fallback_enabled_ = true;
 };
 
@@ -72,6 +75,7 @@ struct TextRun {
   std::string utf8;
   int x = 0;  // pixels from the line's left
   int width = 0;
+  bool figure = false;  // one digit, centred in the figure width
 };
 
 struct TextLine {

@@ -72,7 +72,7 @@ TEST_F(TextTest, RunsGoToTheFaceOfTheirWeightAndScript) {
       {"日本語", 600, false, V{"cjk700"}},
       {"日本語", 500, false, V{"cjk400"}},
       {"Score 日本 ok", 700, false, V{"game700", "cjk700", "game700"}},
-      {"3 \uE87D 5", 700, false, V{"game700", "icons400", "game700"}},
+      {"a \uE87D b", 700, false, V{"game700", "icons400", "game700"}},
   };
   for (const Case& c : cases) {
     TextStyle style;
@@ -125,6 +125,23 @@ TEST_F(TextTest, AJapaneseBoldRunIsDrawnWithTheBoldFace) {
   ASSERT_GT(regular, 200);
   // The bold CJK face's strokes are visibly heavier, not the regular face again.
   EXPECT_GT(bold, regular * 6 / 5) << regular << " regular, " << bold << " bold";
+}
+
+// The game face's digits differ in width; a ticking clock must not shift its text sideways.
+TEST_F(TextTest, DigitsTakeOneWidthSoAClockStaysPut) {
+  TextStyle style;
+  style.pixel_size = 60;
+  style.bold = true;
+  const int width = layout_text(fonts, "00:00", style).width;
+  for (const char* time : {"11:11", "01:17", "88:88", "10:47"})
+    EXPECT_EQ(layout_text(fonts, time, style).width, width) << time;
+  EXPECT_LT(layout_text(fonts, "ill", style).width, layout_text(fonts, "www", style).width) << "letters keep their own";
+  // A narrow digit sits in the middle of its place.
+  label("1");
+  draw();
+  const Ink one = ink(target);
+  ASSERT_GT(one.count, 0);
+  EXPECT_NEAR((one.min_x + one.max_x) / 2.0, 270, 4);
 }
 
 TEST_F(TextTest, AnIconGlyphLeavesInk) {
