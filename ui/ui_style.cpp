@@ -1,6 +1,7 @@
 #include "ui/ui_style.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -317,7 +318,8 @@ UiStyle UiStyle::FromJson(const std::string& json_text, const UiStyle& base, std
       else problems += std::string(" ") + role.name + ".face";
     }
     if (auto w = it->find("weight"); w != it->end()) {
-      if (w->is_number_integer() && w->get<int>() >= 100 && w->get<int>() <= 900) face.weight = w->get<int>();
+      if (w->is_number_integer() && w->get<std::int64_t>() >= 100 && w->get<std::int64_t>() <= 900)
+        face.weight = w->get<int>();
       else problems += std::string(" ") + role.name + ".weight";
     }
     if (auto z = it->find("size"); z != it->end()) {

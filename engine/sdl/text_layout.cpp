@@ -306,7 +306,8 @@ TTF_Font* FontSet::font(Face face, int pixel_size) {
     return it->second;
   }
   const SystemResource& file = faces_[static_cast<std::size_t>(face)].file;
-  TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(file.path, pixel_size) : nullptr;
+  if (!TTF_WasInit()) return nullptr;
+  TTF_Font* f = TTF_OpenFont(file.path, pixel_size);
   if (!f) {
     broken_[static_cast<std::size_t>(face)] = true;
     // A face that is not there is named with the package that brings it.
