@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <iterator>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/console.hpp"
 
 namespace engine::sdl {
@@ -58,22 +63,35 @@ void append(Segment& s, Face face, char32_t c, bool figure = false) {
   s.pieces.back().text.push_back(c);
 }
 
-// The faces a layout draws with, picked once for the whole text.
+// The faces a layout draws with, picked once for the whole text; the fallbacks only when a
+// character needs them, since opening the CJK collection at every new size is costly.
 struct Faces {
   Face main = kNoFace;
   Face cjk = kNoFace;
   Face icons = kNoFace;
+  bool cjk_picked = false;
   bool icons_picked = false;
+  int weight = 400;
+
+  Face fallback(FontSet& fonts, int pixel_size) {
+    if (!cjk_picked && fonts.fallback_enabled()) cjk = fonts.pick(system_paths::kCjkFamily, weight, pixel_size);
+    cjk_picked = true;
+    return cjk;
+  }
+  Face icon(FontSet& fonts, int pixel_size) {
+    if (!icons_picked) icons = fonts.pick(system_paths::kIconFamily, 400, pixel_size);
+    icons_picked = true;
+    return icons;
+  }
 };
 
 Faces pick_faces(FontSet& fonts, const TextStyle& style) {
   Faces f;
-  const int weight = weight_of(style);
-  f.main = fonts.pick(style.face.empty() ? system_paths::kGameFamily : std::string_view(style.face), weight,
+  f.weight = weight_of(style);
+  f.main = fonts.pick(style.face.empty() ? system_paths::kGameFamily : std::string_view(style.face), f.weight,
                       style.pixel_size);
-  if (fonts.fallback_enabled()) f.cjk = fonts.pick(system_paths::kCjkFamily, weight, style.pixel_size);
   // Without the game face the CJK face, which has Latin too, draws everything.
-  if (f.main == kNoFace) f.main = f.cjk;
+  if (f.main == kNoFace) f.main = f.fallback(fonts, style.pixel_size);
   return f;
 }
 
@@ -81,7 +99,6 @@ Faces pick_faces(FontSet& fonts, const TextStyle& style) {
 std::vector<Segment> segment(FontSet& fonts, Faces& faces, std::u32string_view text, const TextStyle& style) {
   const Face main = faces.main;
   TTF_Font* main_font = fonts.font(main, style.pixel_size);
-  TTF_Font* fallback = faces.cjk != main ? fonts.font(faces.cjk, style.pixel_size) : nullptr;
   std::vector<Segment> out;
   Segment current;
   auto close = [&] {
@@ -91,15 +108,13 @@ std::vector<Segment> segment(FontSet& fonts, Faces& faces, std::u32string_view t
   for (char32_t c : text) {
     Face face = main;
     if (is_private_use(c)) {
-      if (!faces.icons_picked) {
-        faces.icons = fonts.pick(system_paths::kIconFamily, 400, style.pixel_size);
-        faces.icons_picked = true;
-      }
-      TTF_Font* icons = fonts.font(faces.icons, style.pixel_size);
-      if (icons && TTF_GlyphIsProvided32(icons, c)) face = faces.icons;
-    } else if (main_font && !is_space(c) && !TTF_GlyphIsProvided32(main_font, c) && fallback &&
-               TTF_GlyphIsProvided32(fallback, c)) {
-      face = faces.cjk;
+      const Face icons = faces.icon(fonts, style.pixel_size);
+      TTF_Font* icon_font = fonts.font(icons, style.pixel_size);
+      if (icon_font && TTF_GlyphIsProvided32(icon_font, c)) face = icons;
+    } else if (main_font && !is_space(c) && !TTF_GlyphIsProvided32(main_font, c)) {
+      const Face cjk = faces.fallback(fonts, style.pixel_size);
+      TTF_Font* fallback = cjk != main ? fonts.font(cjk, style.pixel_size) : nullptr;
+      if (fallback && TTF_GlyphIsProvided32(fallback, c)) face = cjk;
     }
     if (is_space(c)) {
       if (!current.space) close();
@@ -261,13 +276,34 @@ int weight_of(const TextStyle& style) {
 
 FontSet::FontSet() : FontSet(std::vector<SystemFace>(std::begin(system_paths::kFaces), std::end(system_paths::kFaces))) {}
 
-FontSet::FontSet(std::vector<SystemFace> faces) : faces_(std::move(faces)), broken_(faces_.size(), false) {
+FontSet::FontSet(std::vector<SystemFace> faces)
+    : faces_(std::move(faces)), broken_(faces_.size(), false), files_(faces_.size()) {
   if (!TTF_WasInit() && TTF_Init() != 0) Console::error(std::string("Text rendering unavailable: ") + TTF_GetError());
 }
 
 FontSet::~FontSet() {
   for (auto& [key, f] : open_)
     if (f) TTF_CloseFont(f);
+  for (auto& m : files_)
+    if (m.data) munmap(m.data, m.size);
+}
+
+SDL_RWops* FontSet::open_file(Face face) {
+  // The faces are read through a map of the file: FreeType reads a CFF face, the CJK collection
+  // above all, in many small pieces, each a seek and a read when it goes through a file handle.
+  MappedFile& m = files_[static_cast<std::size_t>(face)];
+  if (!m.data) {
+    const int fd = ::open(faces_[static_cast<std::size_t>(face)].file.path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) m = {p, static_cast<std::size_t>(st.st_size)};
+    }
+    ::close(fd);
+    if (!m.data) return nullptr;
+  }
+  return SDL_RWFromConstMem(m.data, static_cast<int>(std::min<std::size_t>(m.size, 0x7FFFFFFF)));
 }
 
 Face FontSet::pick(std::string_view family, int weight, int pixel_size) {
@@ -307,7 +343,8 @@ TTF_Font* FontSet::font(Face face, int pixel_size) {
   }
   const SystemResource& file = faces_[static_cast<std::size_t>(face)].file;
   if (!TTF_WasInit()) return nullptr;
-  TTF_Font* f = TTF_OpenFont(file.path, pixel_size);
+  SDL_RWops* rw = open_file(face);
+  TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixel_size) : nullptr;
   if (!f) {
     broken_[static_cast<std::size_t>(face)] = true;
     // A face that is not there is named with the package that brings it.

@@ -51,6 +51,12 @@ class FontSet {
  private:
   std::vector<SystemFace> faces_;
   std::vector<bool> broken_;  // a file that did not open once is not tried again
+  struct MappedFile {
+    void* data = nullptr;
+    std::size_t size = 0;
+  };
+  std::vector<MappedFile> files_;  // each face's file, mapped once for all its sizes
+  SDL_RWops* open_file(Face face);
   std::map<std::pair<Face, int>, TTF_Font*> open_;
   std::vector<std::pair<Face, int>> order_;  // least recently used first, to bound the open fonts
   std::map<std::pair<Face, int>, int> figure_widths_;
