@@ -58,7 +58,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://varnelo.invalid/")
 # recommended; the fonts, the flags and the country tables it needs to look right.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-dejavu-core, fonts-droid-fallback, fonts-material-design-icons-iconfont, iso-flags-png-320x240, iso-codes")
+  "fonts-inter, fonts-noto-cjk, fonts-material-design-icons-iconfont, iso-flags-png-320x240, iso-codes")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop, tumiki-fighters-data")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build.*/;/\\\\.git/")

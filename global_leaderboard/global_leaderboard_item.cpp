@@ -14,6 +14,7 @@
 #include "network/api/api_handler.hpp"
 #include "core/logger/my_logger.hpp"
 #include "session/universal_constants.hpp"
+#include "ui/picture_placeholder.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
 
@@ -179,11 +180,15 @@ void GlobalLeaderboardItem::LoadAvatar(std::uint64_t generation) {
   if (!playerImg) return;
   if (_isSelfData && sources.ownAvatar) {
     if (auto own = sources.ownAvatar()) {
+      Utils::HidePicturePlaceholder(*playerImg);
       playerImg->texture = own;
       FadeIn(playerImg, playerImg->color.a);
       return;
     }
   }
+  // The initials stand in until the picture comes, and for good when there is none.
+  Utils::ShowAvatarPlaceholder(*playerImg, _playerItem.name);
+  FadeIn(playerImg, 0);
   if (IsBlank(_playerItem.image) || !sources.avatar) return;
   const std::uint64_t player = _playerItem.playerId;
   sources.avatar(_playerItem.image, Network::ReplyOwner(this).Tie([this, generation, player](engine::TexturePtr texture) {
@@ -196,8 +201,10 @@ void GlobalLeaderboardItem::LoadAvatar(std::uint64_t generation) {
       MyLogger::Log("This didn't work");
       return;
     }
+    Utils::HidePicturePlaceholder(*playerImg);
     playerImg->texture = std::move(texture);
-    FadeIn(playerImg, playerImg->color.a);
+    playerImg->color = Color::white();
+    FadeIn(playerImg, 0);
   }));
 }
 

@@ -8,6 +8,7 @@
 #include "core/logger/my_logger.hpp"
 #include "results/picture_shapes.hpp"
 #include "session/game_events.hpp"
+#include "ui/picture_placeholder.hpp"
 
 namespace Varnelo::BattleRoyal {
 
@@ -65,11 +66,16 @@ engine::Task CatergoryListItem::PollPicture() {
       if (auto it = images.find(_parentTagItem.parentTagItemId); it != images.end() && it->second) {
         _cachedTexture = RoundedCopy(it->second, 0.08f);
         if (_image) {
+          Utils::HidePicturePlaceholder(*_image);
           _image->texture = _cachedTexture;
           _image->color = engine::Color::white();
           _image->color.a = 0;
           engine::tween::fade(_image, 1, 0.25f);
         }
+        co_return;
+      }
+      if (api->CategoryImageFailed(_parentTagItem.parentTagItemId)) {
+        if (_image) Utils::ShowPicturePlaceholder(*_image);
         co_return;
       }
     }

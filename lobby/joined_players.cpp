@@ -9,6 +9,7 @@
 #include "results/previous_leaderboards.hpp"
 #include "session/member_type.hpp"
 #include "session/universal_constants.hpp"
+#include "ui/picture_placeholder.hpp"
 
 namespace Varnelo::BattleRoyal {
 
@@ -180,6 +181,7 @@ void UserAvatar::on_enable() {
   if (UniversalConstants::userAvatarTexture) {
     MyLogger::Log("User avatar - texture found");
     if (_image) {
+      Utils::HidePicturePlaceholder(*_image);
       _image->texture = UniversalConstants::userAvatarTexture;
       _image->color = engine::Color::white();
       _image->color.a = 0;
@@ -193,6 +195,8 @@ void UserAvatar::on_enable() {
     return;
   }
   MyLogger::Log("User avatar - texture not found");
+  // The initials until the picture comes, and for good when it does not.
+  if (_image) Utils::ShowAvatarPlaceholder(*_image, Utils::UniversalConstants::PlayerName());
   start_task("UserAvatar", LoadWhenSignedIn());
 }
 
@@ -212,6 +216,7 @@ engine::Task UserAvatar::LoadWhenSignedIn() {
   MyLogger::Log("User avatar - loading new texture , URL : " + url);
   api->GetAvatarFromUrl(this, url, [this, ring](engine::TexturePtr picture) {
     if (picture && _image) {
+      Utils::HidePicturePlaceholder(*_image);
       picture = RoundedCopy(picture, 0.5f);
       _image->texture = picture;
       _image->color = engine::Color::white();

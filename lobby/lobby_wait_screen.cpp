@@ -13,6 +13,7 @@
 #include "session/game_status_so.hpp"
 #include "session/universal_constants.hpp"
 #include "core/ui/loading_indicator.hpp"
+#include "ui/picture_placeholder.hpp"
 
 namespace Varnelo::BattleRoyal {
 
@@ -38,8 +39,14 @@ void LobbyWaitScreen::on_enable() {
   const auto& topic = categorySO->currentCategoryAndParentTagItem;
   if (txt_Category) txt_Category->text = topic.parentTagItemName;
   if (clubImage) {
-    clubImage->texture = topic.ClubImage;
-    clubImage->node().set_active(topic.ClubImage != nullptr);
+    // A topic whose picture did not come shows the drawn placeholder in its circle.
+    if (topic.ClubImage) {
+      Utils::HidePicturePlaceholder(*clubImage);
+      clubImage->texture = topic.ClubImage;
+      clubImage->node().set_active(true);
+    } else {
+      Utils::ShowPicturePlaceholder(*clubImage, true);
+    }
   }
   clubIconTex.reset();
   if (clubIcon) clubIcon->node().set_active(false);

@@ -86,7 +86,7 @@ class LocalizationSystem : public engine::SceneSingleton<LocalizationSystem> {
   std::string _countryCodeMapFile;
   // The flag pictures; the system flag folder when left empty.
   std::shared_ptr<FlagStore> _flagStore;
-  std::string _defaultFont = engine::system_paths::kRegularFont.path;
+  std::string _defaultFont = engine::system_paths::kGameFaceRegular.path;
   std::map<Locales, std::string> _localizedFonts;  // kept for later fonts per script; not consulted
 
   // ---- state

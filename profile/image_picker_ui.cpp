@@ -6,6 +6,7 @@
 #include "engine/widgets/button.hpp"
 #include "network/api/api_handler.hpp"
 #include "core/logger/my_logger.hpp"
+#include "ui/picture_placeholder.hpp"
 
 namespace Varnelo::Profile {
 
@@ -18,9 +19,18 @@ void BattleRoyalGalleryItem::LoadAvatarTexture(int itemId, const std::string& ad
   id = itemId;
   url = address;
   auto* api = Network::APIHandler::Instance();
-  if (!api || address.empty()) return;
-  (void)api->GetAvatarFromUrl(this, address, [this](engine::TexturePtr picture) {
-    if (!picture || !imageRaw) return;
+  if (!api || address.empty()) {
+    if (imageRaw) Utils::ShowPicturePlaceholder(*imageRaw);
+    return;
+  }
+  (void)api->GetAvatarFromUrl(this, address, [this, address](engine::TexturePtr picture) {
+    if (!imageRaw) return;
+    if (!picture) {
+      MyLogger::Log("Unable to load the gallery's avatar " + address);
+      Utils::ShowPicturePlaceholder(*imageRaw);
+      return;
+    }
+    Utils::HidePicturePlaceholder(*imageRaw);
     imageRaw->texture = std::move(picture);
     imageRaw->color = engine::Color::white();
   });

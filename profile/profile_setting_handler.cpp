@@ -16,6 +16,7 @@
 #include "session/universal_constants.hpp"
 #include "core/ui/loading_indicator.hpp"
 #include "core/ui/screen_transitions.hpp"
+#include "ui/picture_placeholder.hpp"
 
 namespace Varnelo::ProfileSetting {
 
@@ -51,7 +52,10 @@ void ProfileSettingHandler::start() {
 void ProfileSettingHandler::update() {
   // The avatar arrives from the server some time after the panel starts.
   const auto& avatar = UniversalConstants::userAvatarTexture;
-  if (_userAvatar && avatar && _userAvatar->texture != avatar) {
+  if (_userAvatar && !avatar && !Utils::PlaceholderOf(*_userAvatar)) {
+    Utils::ShowAvatarPlaceholder(*_userAvatar, UniversalConstants::PlayerName());
+  } else if (_userAvatar && avatar && _userAvatar->texture != avatar) {
+    Utils::HidePicturePlaceholder(*_userAvatar);
     _userAvatar->texture = avatar;
     _userAvatar->color = engine::Color::white();
     if (auto* placeholder = _userAvatar->node().find_child("Placeholder")) placeholder->set_active(false);

@@ -27,6 +27,7 @@
 #include "session/universal_constants.hpp"
 #include "core/ui/loading_indicator.hpp"
 #include "core/ui/screen_transitions.hpp"
+#include "ui/picture_placeholder.hpp"
 
 namespace Varnelo::BattleRoyal {
 
@@ -122,8 +123,13 @@ void GameEndRewardScreen::Init(SocketEvents eventName, const Network::Eliminated
 
   // Avatar: the session's picture, else the record's address.
   _avatar.stop();
-  if (UniversalConstants::userAvatarTexture) ShowAvatar(UniversalConstants::userAvatarTexture);
-  else if (!e.avatarImage.empty()) _avatar = start_task("LoadAvatar", LoadAvatar(e.avatarImage));
+  if (UniversalConstants::userAvatarTexture) {
+    ShowAvatar(UniversalConstants::userAvatarTexture);
+  } else {
+    // The initials until the picture comes, and for good when it does not.
+    if (_imgUserAvatar) Utils::ShowAvatarPlaceholder(*_imgUserAvatar, UniversalConstants::PlayerName());
+    if (!e.avatarImage.empty()) _avatar = start_task("LoadAvatar", LoadAvatar(e.avatarImage));
+  }
 
   // Most played club.
   if (_txt_clubName) _txt_clubName->text.clear();
@@ -197,7 +203,10 @@ engine::Task GameEndRewardScreen::LoadAvatar(std::string address) {
   if (**got) ShowAvatar(**got);
 }
 
-void GameEndRewardScreen::ShowAvatar(const engine::TexturePtr& picture) { ShowPicture(_imgUserAvatar, RoundedCopy(picture, 0.5f)); }
+void GameEndRewardScreen::ShowAvatar(const engine::TexturePtr& picture) {
+  if (_imgUserAvatar) Utils::HidePicturePlaceholder(*_imgUserAvatar);
+  ShowPicture(_imgUserAvatar, RoundedCopy(picture, 0.5f));
+}
 
 // ---- the next lobby
 

@@ -362,7 +362,8 @@ HttpResponse Api::media(const std::string& path) {
   auto sub_category = [&](std::uint64_t id) { return id <= kIntMax && content_.sub_category(static_cast<int>(id)) != nullptr; };
   std::string key;
   std::uint64_t n = 0;
-  if (kind == "avatars" && number(arg, n) && store_.known_member(n)) key = "avatar:" + std::to_string(n);
+  if (kind == "avatars" && number(arg, n) && (is_game_avatar(n) || store_.known_member(n)))
+    key = "avatar:" + std::to_string(n);
   else if (kind == "categories" && number(arg, n) && (topic(n) || sub_category(n))) key = "card:" + std::to_string(n * 7919);
   else if (kind == "icons" && number(arg, n) && topic(n)) key = "icon:" + std::to_string(n);
   else if (kind == "clubs" && number(arg, n) && topic(n)) key = "club:" + std::to_string(n);

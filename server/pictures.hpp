@@ -26,6 +26,15 @@ Image generate_avatar(std::uint64_t member_id, int size = 128);
 Image generate_icon(std::uint32_t seed, int size = 96);
 Image generate_countdown(std::uint32_t seed, int size = 512);
 
+// The game's own avatars: numbers just below the first member's (members are numbered from
+// 200001 on), drawn as a member's avatar is. The avatar gallery shows a member's own avatar and
+// those of the numbers before it, so the first members have a picture in every tile too.
+inline constexpr std::uint64_t kFirstMemberNumber = 200001;
+inline constexpr std::uint64_t kGameAvatars = 16;
+inline bool is_game_avatar(std::uint64_t number) {
+  return number < kFirstMemberNumber && number + kGameAvatars >= kFirstMemberNumber;
+}
+
 std::string base64_encode(const std::string& bytes);
 
 // WebP bytes by picture key, made once and kept while they fit the memory budget; the least

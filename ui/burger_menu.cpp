@@ -15,6 +15,7 @@
 #include "session/user_prefs.hpp"
 #include "ui/audio_manager.hpp"
 #include "ui/icons.hpp"
+#include "ui/picture_placeholder.hpp"
 #include "core/ui/loading_indicator.hpp"
 #include "core/ui/screen_transitions.hpp"
 #include "ui/ui_style.hpp"
@@ -88,7 +89,10 @@ void BurgerMenu::update() {
   if (_backBtnActive && _backButton) _backButton->set_active(!UniversalConstants::IsProfileSettingActive);
   // The avatar arrives from the server some time after the menu starts.
   const auto& avatar = UniversalConstants::userAvatarTexture;
-  if (_userAvatarImage && avatar && _userAvatarImage->texture != avatar) {
+  if (_userAvatarImage && !avatar && !PlaceholderOf(*_userAvatarImage)) {
+    ShowAvatarPlaceholder(*_userAvatarImage, UniversalConstants::PlayerName());
+  } else if (_userAvatarImage && avatar && _userAvatarImage->texture != avatar) {
+    HidePicturePlaceholder(*_userAvatarImage);
     _userAvatarImage->texture = avatar;
     _userAvatarImage->color = engine::Color::white();
     if (auto* placeholder = _userAvatarImage->node().find_child("Placeholder")) placeholder->set_active(false);

@@ -11,6 +11,7 @@ inline constexpr std::string_view Menu = "\uE5D2";
 inline constexpr std::string_view Trophy = "\uEA23";
 inline constexpr std::string_view Players = "\uE7FB";
 inline constexpr std::string_view Person = "\uE7FD";
+inline constexpr std::string_view Picture = "\uE3F4";
 inline constexpr std::string_view Clock = "\uE8B5";
 inline constexpr std::string_view Timer = "\uE425";
 inline constexpr std::string_view Heart = "\uE87D";

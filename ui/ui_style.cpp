@@ -1,6 +1,7 @@
 #include "ui/ui_style.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/node.hpp"
+#include "engine/platform/system_paths.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/text_metrics.hpp"
 
@@ -69,6 +71,7 @@ constexpr SizeRole kSizeRoles[] = {
     {"body_size", &UiStyle::body_size},
     {"button_text_size", &UiStyle::button_text_size},
     {"small_size", &UiStyle::small_size},
+    {"number_size", &UiStyle::number_size},
     {"dialog_width", &UiStyle::dialog_width},
     {"dialog_min_height", &UiStyle::dialog_min_height},
     {"dialog_padding", &UiStyle::dialog_padding},
@@ -82,13 +85,33 @@ constexpr SizeRole kSizeRoles[] = {
 
 // The type scale's roles, the ones a text's size is matched against.
 constexpr float UiStyle::*kTypeRoles[] = {&UiStyle::title_size, &UiStyle::button_text_size, &UiStyle::body_size,
-                                          &UiStyle::small_size};
+                                          &UiStyle::small_size, &UiStyle::number_size};
+
+struct FaceRole {
+  const char* name;
+  UiStyle::TypeFace UiStyle::*face;
+  float UiStyle::*size;
+};
+
+constexpr FaceRole kFaceRoles[] = {
+    {"title", &UiStyle::title_face, &UiStyle::title_size},
+    {"heading", &UiStyle::heading_face, &UiStyle::button_text_size},
+    {"body", &UiStyle::body_face, &UiStyle::body_size},
+    {"caption", &UiStyle::caption_face, &UiStyle::small_size},
+    {"number", &UiStyle::number_face, &UiStyle::number_size},
+};
+
+bool KnownFamily(const std::string& family) {
+  for (const auto& f : engine::system_paths::kFaces)
+    if (family == f.family) return true;
+  return false;
+}
 
 // Built in, so the settings work when the style file lacks them; the file's objects replace these.
 constexpr const char* kBuiltInColourSafe =
     R"({"answer_true": "#3B8EEA", "answer_false": "#F39C34", "success": "#4A9BF0", "danger": "#F0883E"})";
 constexpr const char* kBuiltInLargeText =
-    R"({"title_size": 76, "body_size": 52, "button_text_size": 54, "small_size": 40, "text_scale": 1.18})";
+    R"({"title_size": 76, "body_size": 52, "button_text_size": 54, "small_size": 40, "number_size": 66, "text_scale": 1.18})";
 
 struct StyleState {
   UiStyle base;
@@ -151,6 +174,21 @@ bool ParseColor(const std::string& text, engine::Color& out) {
   }
   out = {channels[0], channels[1], channels[2], channels[3]};
   return true;
+}
+
+TypeRole UiStyle::Type(std::string_view role) const {
+  const FaceRole* found = &kFaceRoles[2];
+  for (const auto& r : kFaceRoles)
+    if (role == r.name) found = &r;
+  const TypeFace& face = this->*found->face;
+  return {face.face, face.weight, this->*found->size};
+}
+
+void ApplyType(engine::Text& text, const TypeRole& role) {
+  text.face = role.face == engine::system_paths::kGameFamily ? std::string() : role.face;
+  text.weight = role.weight;
+  text.bold = role.weight >= 600;
+  text.font_size = role.size;
 }
 
 UiStyle& UiStyle::Current() { return State().current; }
@@ -266,6 +304,29 @@ UiStyle UiStyle::FromJson(const std::string& json_text, const UiStyle& base, std
   };
   for (const auto& role : kColourRoles) color(role.name, s.*role.field);
   for (const auto& role : kSizeRoles) number(role.name, s.*role.field);
+  // A type role's object; what it gives wins over the size's own member.
+  for (const auto& role : kFaceRoles) {
+    auto it = doc.find(role.name);
+    if (it == doc.end()) continue;
+    if (!it->is_object()) {
+      problems += std::string(" ") + role.name;
+      continue;
+    }
+    UiStyle::TypeFace& face = s.*role.face;
+    if (auto f = it->find("face"); f != it->end()) {
+      if (f->is_string() && KnownFamily(f->get<std::string>())) face.face = f->get<std::string>();
+      else problems += std::string(" ") + role.name + ".face";
+    }
+    if (auto w = it->find("weight"); w != it->end()) {
+      if (w->is_number_integer() && w->get<std::int64_t>() >= 100 && w->get<std::int64_t>() <= 900)
+        face.weight = w->get<int>();
+      else problems += std::string(" ") + role.name + ".weight";
+    }
+    if (auto z = it->find("size"); z != it->end()) {
+      if (z->is_number() && z->get<double>() > 0) s.*role.size = z->get<float>();
+      else problems += std::string(" ") + role.name + ".size";
+    }
+  }
   if (error) *error = problems.empty() ? std::string() : "bad values kept as built in:" + problems;
   return s;
 }

@@ -3,6 +3,7 @@
 // every screen builder reads. Loaded from assets/ui/style.json at start; anything missing or
 // malformed there keeps its built-in value.
 #include <string>
+#include <string_view>
 
 #include "core/event.hpp"
 #include "engine/component.hpp"
@@ -10,7 +11,8 @@
 
 namespace engine {
 class Node;
-}
+class Text;
+}  // namespace engine
 
 namespace Varnelo::Utils {
 
@@ -22,7 +24,23 @@ struct AccessSettings {
   bool operator==(const AccessSettings&) const = default;
 };
 
+// A role of the type scale as a text takes it: the face family, its weight (100-900) and the
+// size in design units.
+struct TypeRole {
+  std::string face;
+  int weight = 400;
+  float size = 0;
+  bool operator==(const TypeRole&) const = default;
+};
+
 struct UiStyle {
+  // A type role's face family and weight; its size is one of the sizes below.
+  struct TypeFace {
+    std::string face = "game";
+    int weight = 400;
+    bool operator==(const TypeFace&) const = default;
+  };
+
   // Palette
   engine::Color background = engine::Color::hex(0x141A33);
   engine::Color panel = engine::Color::hex(0x232B52);
@@ -63,6 +81,14 @@ struct UiStyle {
   float body_size = 44;
   float button_text_size = 46;
   float small_size = 34;
+  float number_size = 56;
+  // The type roles: title (title_size), heading (button_text_size), body (body_size), caption
+  // (small_size) and number (number_size), each with its face and weight.
+  TypeFace title_face{"game", 800};
+  TypeFace heading_face{"game", 700};
+  TypeFace body_face{"game", 400};
+  TypeFace caption_face{"game", 500};
+  TypeFace number_face{"game", 700};
   float dialog_width = 900;
   float dialog_min_height = 620;
   float dialog_padding = 56;
@@ -76,6 +102,9 @@ struct UiStyle {
 
   // Set from the access settings, read by the animations when they start.
   bool reduced_motion = false;
+
+  // The named type role ("title", "heading", "body", "caption", "number"); the body for any other.
+  TypeRole Type(std::string_view role) const;
 
   // The style in use: the loaded style with the access settings' roles over it (built-in values
   // until Load() succeeds).
@@ -106,6 +135,9 @@ class StyleFollower : public engine::Component {
  private:
   Subscription _changed;
 };
+
+// Gives the text the role's face, weight and size (bold when the weight is 600 or more).
+void ApplyType(engine::Text& text, const TypeRole& role);
 
 // "#RRGGBB" or "#RRGGBBAA"; false for anything else.
 bool ParseColor(const std::string& text, engine::Color& out);

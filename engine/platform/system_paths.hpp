@@ -13,16 +13,35 @@ struct SystemResource {
   const char* package;  // the Debian package that installs it
 };
 
+// A text face: a family at a weight (100-900) and its file. Styles name a family; text falls back
+// per character to the CJK family at the nearest weight, then to the icon family for private-use
+// code points.
+struct SystemFace {
+  const char* family;
+  int weight;
+  SystemResource file;
+};
+
 namespace system_paths {
 
 inline constexpr SystemResource kFlags{"country flags", "/usr/share/iso-flags-png-320x240", "iso-flags-png-320x240"};
-inline constexpr SystemResource kRegularFont{"the text font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                             "fonts-dejavu-core"};
-inline constexpr SystemResource kBoldFont{"the bold text font", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                                          "fonts-dejavu-core"};
-inline constexpr SystemResource kFallbackFont{"the fallback font (Chinese, Japanese, Korean)",
-                                              "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
-                                              "fonts-droid-fallback"};
+// The game face, one file per weight, for Latin, Greek and Cyrillic.
+inline constexpr SystemResource kGameFaceRegular{"the game face (regular)",
+                                                 "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "fonts-inter"};
+inline constexpr SystemResource kGameFaceMedium{"the game face (medium)", "/usr/share/fonts/opentype/inter/Inter-Medium.otf",
+                                                "fonts-inter"};
+inline constexpr SystemResource kGameFaceSemiBold{"the game face (semibold)",
+                                                  "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf", "fonts-inter"};
+inline constexpr SystemResource kGameFaceBold{"the game face (bold)", "/usr/share/fonts/opentype/inter/Inter-Bold.otf",
+                                              "fonts-inter"};
+inline constexpr SystemResource kGameFaceExtraBold{"the game face (extra bold)",
+                                                   "/usr/share/fonts/opentype/inter/Inter-ExtraBold.otf", "fonts-inter"};
+// Chinese, Japanese and Korean, in the two weights Debian packages; the collection's first face
+// is the Japanese one.
+inline constexpr SystemResource kCjkFaceRegular{"the CJK face (regular)",
+                                                "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "fonts-noto-cjk"};
+inline constexpr SystemResource kCjkFaceBold{"the CJK face (bold)", "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+                                             "fonts-noto-cjk"};
 inline constexpr SystemResource kIconFont{
     "the icon font", "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
     "fonts-material-design-icons-iconfont"};
@@ -30,7 +49,19 @@ inline constexpr SystemResource kSounds{"the interface sounds", "/usr/share/soun
                                         "sound-theme-freedesktop"};
 inline constexpr SystemResource kMusic{"the music", "/usr/share/games/tumiki-fighters/sounds/", "tumiki-fighters-data"};
 
-inline constexpr SystemResource kAll[] = {kFlags, kRegularFont, kBoldFont, kFallbackFont, kIconFont, kSounds, kMusic};
+inline constexpr SystemResource kAll[] = {kFlags,        kGameFaceRegular, kGameFaceMedium, kGameFaceSemiBold,
+                                          kGameFaceBold, kGameFaceExtraBold, kCjkFaceRegular, kCjkFaceBold,
+                                          kIconFont,     kSounds,           kMusic};
+
+inline constexpr const char* kGameFamily = "game";
+inline constexpr const char* kCjkFamily = "cjk";
+inline constexpr const char* kIconFamily = "icons";
+
+inline constexpr SystemFace kFaces[] = {
+    {kGameFamily, 400, kGameFaceRegular}, {kGameFamily, 500, kGameFaceMedium}, {kGameFamily, 600, kGameFaceSemiBold},
+    {kGameFamily, 700, kGameFaceBold},    {kGameFamily, 800, kGameFaceExtraBold}, {kCjkFamily, 400, kCjkFaceRegular},
+    {kCjkFamily, 700, kCjkFaceBold},      {kIconFamily, 400, kIconFont},
+};
 
 }  // namespace system_paths
 

@@ -169,6 +169,8 @@ void digest_node(const Node& node, Digest& d) {
       d.add(text->wrap);
       d.add(text->uppercase);
       d.add(text->bold);
+      d.add(text->weight);
+      d.add(text->face);
     } else if (auto* mask = dynamic_cast<const Mask*>(c.get())) {
       d.add('m');
       d.add(mask->show_graphic);
@@ -411,6 +413,8 @@ void Renderer::draw_text(const Text& text, const Node& node, const Affine& full,
   style.pixel_size = static_cast<int>(std::lround(text.font_size * sy));
   if (style.pixel_size < 1) return;
   style.bold = text.bold;
+  style.weight = text.weight;
+  style.face = text.face;
   style.uppercase = text.uppercase;
   style.wrap = text.wrap;
   style.max_width = text.wrap ? std::max(1, static_cast<int>(std::floor(r.size.x * sx))) : 0;
@@ -1040,7 +1044,7 @@ const Renderer::CachedText* Renderer::text_texture(const std::string& text, cons
   key += '\0';
   key += std::to_string(style.pixel_size) + ',' + std::to_string(style.max_width) + ',' +
          std::to_string(static_cast<int>(style.align)) + (style.bold ? 'b' : '-') + (style.uppercase ? 'u' : '-') +
-         (style.wrap ? 'w' : '-');
+         (style.wrap ? 'w' : '-') + std::to_string(weight_of(style)) + style.face;
   auto it = texts_.find(key);
   if (it != texts_.end()) {
     it->second.used = frame_;

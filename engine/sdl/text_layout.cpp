@@ -1,6 +1,13 @@
 #include "engine/sdl/text_layout.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/console.hpp"
 
@@ -19,9 +26,15 @@ bool is_space(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
 // The icon font puts its glyphs in the Basic Multilingual Plane's private-use area.
 bool is_private_use(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 
+// Digits take one width each, as tabular figures do, so that a ticking clock or a counting score
+// does not shift sideways: the game face's own figures are proportional, and SDL2_ttf cannot
+// switch on its tabular ones.
+bool is_figure(char32_t c) { return c >= '0' && c <= '9'; }
+
 struct Piece {
   Face face;
   std::u32string text;
+  bool figure = false;  // one digit, drawn centred in the figure width
 };
 
 struct Segment {
@@ -40,20 +53,52 @@ int measure(FontSet& fonts, Face face, int size, std::u32string_view text) {
 
 void measure(FontSet& fonts, int size, Segment& s) {
   s.width = 0;
-  for (const auto& p : s.pieces) s.width += measure(fonts, p.face, size, p.text);
+  for (const auto& p : s.pieces)
+    s.width += p.figure ? fonts.figure_width(p.face, size) : measure(fonts, p.face, size, p.text);
 }
 
-void append(Segment& s, Face face, char32_t c) {
-  if (s.pieces.empty() || s.pieces.back().face != face) s.pieces.push_back({face, {}});
+void append(Segment& s, Face face, char32_t c, bool figure = false) {
+  if (s.pieces.empty() || s.pieces.back().face != face || figure || s.pieces.back().figure)
+    s.pieces.push_back({face, {}, figure});
   s.pieces.back().text.push_back(c);
 }
 
+// The faces a layout draws with, picked once for the whole text; the fallbacks only when a
+// character needs them, since opening the CJK collection at every new size is costly.
+struct Faces {
+  Face main = kNoFace;
+  Face cjk = kNoFace;
+  Face icons = kNoFace;
+  bool cjk_picked = false;
+  bool icons_picked = false;
+  int weight = 400;
+
+  Face fallback(FontSet& fonts, int pixel_size) {
+    if (!cjk_picked && fonts.fallback_enabled()) cjk = fonts.pick(system_paths::kCjkFamily, weight, pixel_size);
+    cjk_picked = true;
+    return cjk;
+  }
+  Face icon(FontSet& fonts, int pixel_size) {
+    if (!icons_picked) icons = fonts.pick(system_paths::kIconFamily, 400, pixel_size);
+    icons_picked = true;
+    return icons;
+  }
+};
+
+Faces pick_faces(FontSet& fonts, const TextStyle& style) {
+  Faces f;
+  f.weight = weight_of(style);
+  f.main = fonts.pick(style.face.empty() ? system_paths::kGameFamily : std::string_view(style.face), f.weight,
+                      style.pixel_size);
+  // Without the game face the CJK face, which has Latin too, draws everything.
+  if (f.main == kNoFace) f.main = f.fallback(fonts, style.pixel_size);
+  return f;
+}
+
 // A paragraph as segments between which a line may break.
-std::vector<Segment> segment(FontSet& fonts, std::u32string_view text, const TextStyle& style) {
-  const Face main = style.bold ? Face::Bold : Face::Regular;
+std::vector<Segment> segment(FontSet& fonts, Faces& faces, std::u32string_view text, const TextStyle& style) {
+  const Face main = faces.main;
   TTF_Font* main_font = fonts.font(main, style.pixel_size);
-  TTF_Font* fallback = fonts.fallback_enabled() ? fonts.font(Face::Fallback, style.pixel_size) : nullptr;
-  TTF_Font* icons = nullptr;
   std::vector<Segment> out;
   Segment current;
   auto close = [&] {
@@ -63,11 +108,13 @@ std::vector<Segment> segment(FontSet& fonts, std::u32string_view text, const Tex
   for (char32_t c : text) {
     Face face = main;
     if (is_private_use(c)) {
-      if (!icons) icons = fonts.font(Face::Icon, style.pixel_size);
-      if (icons && TTF_GlyphIsProvided32(icons, c)) face = Face::Icon;
-    } else if (main_font && !is_space(c) && !TTF_GlyphIsProvided32(main_font, c) && fallback &&
-               TTF_GlyphIsProvided32(fallback, c)) {
-      face = Face::Fallback;
+      const Face icons = faces.icon(fonts, style.pixel_size);
+      TTF_Font* icon_font = fonts.font(icons, style.pixel_size);
+      if (icon_font && TTF_GlyphIsProvided32(icon_font, c)) face = icons;
+    } else if (main_font && !is_space(c) && !TTF_GlyphIsProvided32(main_font, c)) {
+      const Face cjk = faces.fallback(fonts, style.pixel_size);
+      TTF_Font* fallback = cjk != main ? fonts.font(cjk, style.pixel_size) : nullptr;
+      if (fallback && TTF_GlyphIsProvided32(fallback, c)) face = cjk;
     }
     if (is_space(c)) {
       if (!current.space) close();
@@ -79,7 +126,7 @@ std::vector<Segment> segment(FontSet& fonts, std::u32string_view text, const Tex
       close();
     } else {
       if (current.space) close();
-      append(current, face, c);
+      append(current, face, c, face == main && is_figure(c));
     }
   }
   close();
@@ -95,7 +142,7 @@ std::vector<Segment> segment(FontSet& fonts, std::u32string_view text, const Tex
     for (const auto& p : s.pieces)
       for (char32_t c : p.text) {
         Segment one;
-        append(one, p.face, c);
+        append(one, p.face, c, p.figure);
         measure(fonts, style.pixel_size, one);
         split.push_back(std::move(one));
       }
@@ -103,16 +150,17 @@ std::vector<Segment> segment(FontSet& fonts, std::u32string_view text, const Tex
   return split;
 }
 
-void finish_line(FontSet& fonts, const TextStyle& style, const std::vector<const Segment*>& segs, TextLine& line) {
+void finish_line(FontSet& fonts, Face main, const TextStyle& style, const std::vector<const Segment*>& segs,
+                 TextLine& line) {
   // Trailing spaces take no room at a line's end.
   std::size_t end = segs.size();
   while (end > 0 && segs[end - 1]->space) --end;
   for (std::size_t i = 0; i < end; ++i)
     for (const auto& p : segs[i]->pieces) {
-      if (line.runs.empty() || line.runs.back().face != p.face) line.runs.push_back({p.face, {}, 0, 0});
+      if (line.runs.empty() || line.runs.back().face != p.face || p.figure || line.runs.back().figure)
+        line.runs.push_back({p.face, {}, 0, 0, p.figure});
       line.runs.back().utf8 += u32_to_utf8(p.text);
     }
-  const Face main = style.bold ? Face::Bold : Face::Regular;
   int x = 0, ascent = 0, descent = 0, skip = 0;
   auto metrics = [&](Face face) {
     if (TTF_Font* f = fonts.font(face, style.pixel_size)) {
@@ -126,7 +174,8 @@ void finish_line(FontSet& fonts, const TextStyle& style, const std::vector<const
     run.x = x;
     TTF_Font* f = fonts.font(run.face, style.pixel_size);
     int w = 0, h = 0;
-    if (f && TTF_SizeUTF8(f, run.utf8.c_str(), &w, &h) == 0) run.width = w;
+    if (run.figure) run.width = fonts.figure_width(run.face, style.pixel_size);
+    else if (f && TTF_SizeUTF8(f, run.utf8.c_str(), &w, &h) == 0) run.width = w;
     x += run.width;
     if (run.face != main) metrics(run.face);
   }
@@ -220,16 +269,69 @@ std::u32string to_upper(std::u32string text) {
   return text;
 }
 
-FontSet::FontSet(Paths paths) : paths_(std::move(paths)) {
+int weight_of(const TextStyle& style) {
+  if (style.weight > 0) return std::clamp(style.weight, 1, 1000);
+  return style.bold ? 700 : 400;
+}
+
+FontSet::FontSet() : FontSet(std::vector<SystemFace>(std::begin(system_paths::kFaces), std::end(system_paths::kFaces))) {}
+
+FontSet::FontSet(std::vector<SystemFace> faces)
+    : faces_(std::move(faces)), broken_(faces_.size(), false), files_(faces_.size()) {
   if (!TTF_WasInit() && TTF_Init() != 0) Console::error(std::string("Text rendering unavailable: ") + TTF_GetError());
 }
 
 FontSet::~FontSet() {
   for (auto& [key, f] : open_)
     if (f) TTF_CloseFont(f);
+  for (auto& m : files_)
+    if (m.data) munmap(m.data, m.size);
+}
+
+SDL_RWops* FontSet::open_file(Face face) {
+  // The faces are read through a map of the file: FreeType reads a CFF face, the CJK collection
+  // above all, in many small pieces, each a seek and a read when it goes through a file handle.
+  MappedFile& m = files_[static_cast<std::size_t>(face)];
+  if (!m.data) {
+    const int fd = ::open(faces_[static_cast<std::size_t>(face)].file.path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) m = {p, static_cast<std::size_t>(st.st_size)};
+    }
+    ::close(fd);
+    if (!m.data) return nullptr;
+  }
+  return SDL_RWFromConstMem(m.data, static_cast<int>(std::min<std::size_t>(m.size, 0x7FFFFFFF)));
+}
+
+Face FontSet::pick(std::string_view family, int weight, int pixel_size) {
+  // The usual weight matching: 400 looks at 500 first and 500 at 400, then lighter weights
+  // downwards and heavier ones upwards; below 400 lighter first, above 500 heavier first.
+  auto rank = [weight](int w) {
+    const int d = std::abs(w - weight);
+    const bool lighter = w < weight;
+    if (weight >= 400 && weight <= 500) {
+      if (w >= weight && w <= 500) return d;
+      return lighter ? 1000 + d : 2000 + d;
+    }
+    if (weight < 400) return lighter || w == weight ? d : 1000 + d;
+    return !lighter ? d : 1000 + d;
+  };
+  std::vector<Face> candidates;
+  for (std::size_t i = 0; i < faces_.size(); ++i)
+    if (faces_[i].family == family) candidates.push_back(static_cast<Face>(i));
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&](Face a, Face b) { return rank(face(a).weight) < rank(face(b).weight); });
+  for (Face f : candidates)
+    if (font(f, pixel_size)) return f;
+  return kNoFace;
 }
 
 TTF_Font* FontSet::font(Face face, int pixel_size) {
+  if (face < 0 || static_cast<std::size_t>(face) >= faces_.size() || broken_[static_cast<std::size_t>(face)])
+    return nullptr;
   pixel_size = std::clamp(pixel_size, 1, 1024);
   const auto key = std::make_pair(face, pixel_size);
   if (auto it = open_.find(key); it != open_.end()) {
@@ -239,22 +341,17 @@ TTF_Font* FontSet::font(Face face, int pixel_size) {
     if (at != order_.end()) std::rotate(at, at + 1, order_.end());
     return it->second;
   }
-  const std::string& path = face == Face::Regular ? paths_.regular
-                            : face == Face::Bold  ? paths_.bold
-                            : face == Face::Icon  ? paths_.icon
-                                                  : paths_.fallback;
-  TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(path.c_str(), pixel_size) : nullptr;
-  if (!f && face == Face::Bold) return font(Face::Regular, pixel_size);
-  auto& warned = warned_[static_cast<int>(face)];
-  if (!f && !warned) {
-    warned = true;
-    // A system font that is not there is named with the package that brings it.
-    bool told = false;
-    for (const SystemResource& r : system_paths::kAll)
-      if (path == r.path) told = !check_system_resource(r);
-    if (!told) Console::warning("Font could not be opened: " + path + " (" + TTF_GetError() + ")");
+  const SystemResource& file = faces_[static_cast<std::size_t>(face)].file;
+  if (!TTF_WasInit()) return nullptr;
+  SDL_RWops* rw = open_file(face);
+  TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixel_size) : nullptr;
+  if (!f) {
+    broken_[static_cast<std::size_t>(face)] = true;
+    // A face that is not there is named with the package that brings it.
+    if (check_system_resource(file))
+      Console::warning(std::string("Font could not be opened: ") + file.path + " (" + TTF_GetError() + ")");
+    return nullptr;
   }
-  if (!f) return nullptr;
   // Sizes that animate would open a font per frame: keep only the most recent ones.
   if (order_.size() >= kMaxOpenFonts) {
     const auto oldest = order_.front();
@@ -267,10 +364,26 @@ TTF_Font* FontSet::font(Face face, int pixel_size) {
   return f;
 }
 
+int FontSet::figure_width(Face face, int pixel_size) {
+  const auto key = std::make_pair(face, pixel_size);
+  if (auto it = figure_widths_.find(key); it != figure_widths_.end()) return it->second;
+  int widest = 0;
+  if (TTF_Font* f = font(face, pixel_size))
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      const char text[2] = {digit, 0};
+      int w = 0, h = 0;
+      if (TTF_SizeUTF8(f, text, &w, &h) == 0) widest = std::max(widest, w);
+    }
+  if (figure_widths_.size() > 4 * kMaxOpenFonts) figure_widths_.clear();
+  figure_widths_[key] = widest;
+  return widest;
+}
+
 TextBlock layout_text(FontSet& fonts, std::string_view utf8, const TextStyle& style) {
   std::u32string text = utf8_to_u32(utf8);
   if (style.uppercase) text = to_upper(std::move(text));
   TextBlock block;
+  Faces faces = pick_faces(fonts, style);
   std::size_t start = 0;
   int y = 0;
   while (start <= text.size()) {
@@ -278,7 +391,7 @@ TextBlock layout_text(FontSet& fonts, std::string_view utf8, const TextStyle& st
     if (end == std::u32string::npos) end = text.size();
     std::u32string_view para(text.data() + start, end - start);
     if (!para.empty() && para.back() == U'\r') para.remove_suffix(1);
-    const auto segs = segment(fonts, para, style);
+    const auto segs = segment(fonts, faces, para, style);
     std::vector<std::vector<const Segment*>> lines(1);
     int width = 0;
     for (const auto& s : segs) {
@@ -295,7 +408,7 @@ TextBlock layout_text(FontSet& fonts, std::string_view utf8, const TextStyle& st
     }
     for (const auto& segs_of_line : lines) {
       TextLine line;
-      finish_line(fonts, style, segs_of_line, line);
+      finish_line(fonts, faces.main, style, segs_of_line, line);
       line.y = y;
       y += line.height;
       block.width = std::max(block.width, line.width);
@@ -325,6 +438,7 @@ SDL_Surface* render_text(FontSet& fonts, const TextBlock& block, const TextStyle
       if (!glyphs) continue;
       // Every run sits on the line's baseline, whatever its font's ascent.
       SDL_Rect dst{line.x + run.x, line.y + line.ascent - TTF_FontAscent(f), glyphs->w, glyphs->h};
+      if (run.figure) dst.x += (run.width - glyphs->w) / 2;
       SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
       SDL_BlitSurface(glyphs, nullptr, out, &dst);
       SDL_FreeSurface(glyphs);

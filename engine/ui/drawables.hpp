@@ -64,6 +64,8 @@ class Text : public Component, public IRaycastTarget {
   bool wrap = true;
   bool uppercase = false;
   bool bold = false;
+  int weight = 0;    // 100-900, from the style's type roles; 0 takes it from `bold`
+  std::string face;  // a face family of the style; empty for the game face
   bool raycast = false;
 
   bool raycast_target() const override { return raycast; }

@@ -448,8 +448,10 @@ engine::Task APIHandler::TextureTask(std::string url, std::function<void(engine:
 }
 
 engine::TaskHandle APIHandler::LoadCategoryImages(std::int32_t id, std::string url) {
+  _failedCategoryImages.erase(id);
   return Start("LoadCategoryImages", TextureTask(std::move(url), [this, id](engine::TexturePtr picture) {
                  if (picture) _categoryImages.try_emplace(id, std::move(picture));
+                 else if (!_categoryImages.count(id)) _failedCategoryImages.insert(id);
                }));
 }
 
@@ -463,6 +465,7 @@ engine::TaskHandle APIHandler::LoadSubCatIcons(std::int32_t id, std::string url)
 
 void APIHandler::ClearImages() {
   _categoryImages.clear();
+  _failedCategoryImages.clear();
   _subCatIcon.clear();
   _parentTagsWhichHaveIcons.clear();
 }

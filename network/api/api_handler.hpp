@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -222,6 +223,9 @@ class APIHandler : public engine::SceneSingleton<APIHandler> {
 
   const std::map<std::int32_t, engine::TexturePtr>& CategoryImages() const { return _categoryImages; }
   const std::map<std::int32_t, engine::TexturePtr>& SubCatIcons() const { return _subCatIcon; }
+  // A category picture asked for that did not come (an error status, broken bytes): its screen
+  // draws the placeholder instead of waiting for it.
+  bool CategoryImageFailed(std::int32_t id) const { return _failedCategoryImages.count(id) != 0; }
   // None until Init has run with an identity that has a token.
   std::shared_ptr<ApiClient> Client() const { return _apiClient; }
 
@@ -265,6 +269,7 @@ class APIHandler : public engine::SceneSingleton<APIHandler> {
   JsonValue _postDict = JsonValue::object();
   std::map<std::int32_t, engine::TexturePtr> _categoryImages;
   std::map<std::int32_t, engine::TexturePtr> _subCatIcon;
+  std::set<std::int32_t> _failedCategoryImages;
   std::vector<std::int32_t> _parentTagsWhichHaveIcons;
   std::int32_t _countdownImageLoadAttempt = 0;
 };

@@ -225,6 +225,8 @@ TEST(GameTexts, EveryWordOnTheGameSceneComesFromTheTranslationTable) {
     if (t->node().parent() && t->node().parent()->name() == "TutorialStage") continue;
     // The menu and profile settings over the reward screen show the player's own name.
     if (t->node().name() == "PlayerName") continue;
+    // An avatar that did not come shows the initials of the player's name.
+    if (t->node().name() == "PicturePlaceholderMark") continue;
     EXPECT_FALSE(has_letters) << "\"" << t->text << "\" in " << t->node().name() << " under "
                               << (t->node().parent() ? t->node().parent()->name() : "");
   }

@@ -6,6 +6,7 @@
 #include "global_leaderboard/gl_kit.hpp"
 #include "global_leaderboard/global_leaderboard_item.hpp"
 #include "localization/flag_store.hpp"
+#include "ui/picture_placeholder.hpp"
 
 namespace {
 
@@ -107,6 +108,34 @@ TEST_F(RowTest, AReusedRowShowsOnlyItsNewPlayersAvatar) {
   EXPECT_EQ(row->playerImg->texture, second);
   EXPECT_TRUE(row->playerImg->node().active_self());
   EXPECT_FLOAT_EQ(row->playerImg->color.a, 1);
+}
+
+// The initials on a circle stand in while the avatar comes and for good when it fails; the
+// picture, when it comes, shows untinted.
+TEST_F(RowTest, AFailedAvatarLeavesTheInitialsOnACircle) {
+  row->Initialize(Item("ana maria", "1"), MetricsType::score, 4, "");
+  scene.h.advance(0.1);
+  ASSERT_EQ(pending.size(), 1u);
+  pending[0].second(nullptr);
+  scene.h.advance(0.6);
+  const auto* p = Varnelo::Utils::PlaceholderOf(*row->playerImg);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->kind, Varnelo::Utils::PicturePlaceholder::Kind::Avatar);
+  EXPECT_EQ(p->mark->text, "AM");
+  EXPECT_TRUE(row->playerImg->node().active_self());
+  EXPECT_FLOAT_EQ(row->playerImg->color.a, 1);
+  EXPECT_FLOAT_EQ(row->playerImg->corner_radius, row->playerImg->node().size().x * 0.5f);
+
+  row->Initialize(Item("bo", "2"), MetricsType::score, 5, "");
+  scene.h.advance(0.1);
+  ASSERT_EQ(pending.size(), 2u);
+  auto picture = Varnelo::Localization::FlagStore::MakeDefaultFlag(3, 3);
+  pending[1].second(picture);
+  scene.h.advance(0.6);
+  EXPECT_EQ(Varnelo::Utils::PlaceholderOf(*row->playerImg), nullptr);
+  EXPECT_EQ(row->playerImg->texture, picture);
+  EXPECT_EQ(row->playerImg->color, engine::Color::white());
+  EXPECT_FLOAT_EQ(row->playerImg->corner_radius, 0);
 }
 
 TEST_F(RowTest, PicturesArriveOneAFrameAndResetClearsThem) {

@@ -8,8 +8,18 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/ui/texture.hpp"
 #include "engine/widgets/button.hpp"
+#include "engine/image/decode.hpp"
+#include "network/api/api_handler.hpp"
 #include "profile/image_picker_ui.hpp"
 #include "profile/profile_builders.hpp"
+#include "session/game_events.hpp"
+#include "session/universal_constants.hpp"
+#include "support/fake_http.hpp"
+#include "support/state_scopes.hpp"
+#include "support/step_until.hpp"
+#include "support/temp_folder.hpp"
+#include "ui/picture_placeholder.hpp"
+#include "ui/ui_style.hpp"
 
 namespace Varnelo::Profile {
 namespace {
@@ -38,6 +48,53 @@ struct GalleryFixture : ::testing::Test {
   }
   engine::Node* Preview() const { return &picker->_imageHolder->node(); }
 };
+
+// Tiles whose picture fails over the real REST stack end on the drawn placeholder: an error
+// status, bytes that are no picture, and no address at all; a good picture shows as itself.
+TEST(GalleryPictures, AFailedPictureEndsOnThePlaceholderNotAnEmptyTile) {
+  test_support::SessionScope session{"varnelo-gallery"};
+  test_support::TempFolder folder{"varnelo-gallery-png"};
+  ASSERT_EQ(engine::image::save_png(*engine::Texture::from_rgba(4, 4, std::vector<std::uint8_t>(64, 200)),
+                                    (folder / "good.png").string()),
+            "");
+  const std::string good = test_support::read_text(folder / "good.png");
+  test_support::FakeHttp fake([&](const test_support::FakeRequest& r) {
+    if (r.target == "/good.png") return test_support::FakeReply{200, good, "image/png"};
+    if (r.target == "/broken.webp") return test_support::FakeReply{200, "RIFF\x10\0\0\0WEBPVP8 junk", "image/webp"};
+    return test_support::FakeReply{404, R"({"success":false,"message":"No such picture.","display":false})"};
+  });
+  engine::Headless h;
+  h.engine().create_node("GameEvents")->add_component<Utils::GameEvents>();
+  h.engine().create_node("APIHandler")->add_component<Network::APIHandler>();
+  Utils::UserIdentifier id;
+  id.token = "test-token-123456";
+  id.gameReader = id.gameWriter = id.affiliateReader = id.affiliateWriter = fake.base();
+  id.playerId = 4242;
+  Utils::UniversalConstants::SetUserIdentifier(id);
+  engine::Node* canvas = h.engine().create_node("Canvas");
+  canvas->stretch();
+  ImagePickerUI* picker = BuildAvatarGallery(
+      canvas, {}, {fake.base() + "missing.webp", fake.base() + "broken.webp", "", fake.base() + "good.png"});
+  std::vector<BattleRoyalGalleryItem*> items;
+  picker->_battelRoyaleGalleryContainer->get_components_in_children(items, true);
+  ASSERT_EQ(items.size(), 4u);
+  ASSERT_TRUE(test_support::step_until(h, [&] { return items[3]->Texture() != nullptr && fake.requests().size() >= 3; }));
+  ASSERT_TRUE(test_support::step_until(h, [&] {
+    return Utils::PlaceholderOf(*items[0]->imageRaw) && Utils::PlaceholderOf(*items[1]->imageRaw);
+  }));
+  for (int i : {0, 1, 2}) {
+    const engine::Image& tile = *items[static_cast<std::size_t>(i)]->imageRaw;
+    const Utils::PicturePlaceholder* p = Utils::PlaceholderOf(tile);
+    ASSERT_NE(p, nullptr) << "tile " << i;
+    EXPECT_EQ(p->kind, Utils::PicturePlaceholder::Kind::Picture);
+    EXPECT_EQ(tile.texture, nullptr);
+    EXPECT_EQ(tile.color, Utils::UiStyle::Current().panel) << "tile " << i;
+    EXPECT_TRUE(p->mark->node().active_self());
+    EXPECT_FALSE(p->mark->text.empty());
+  }
+  EXPECT_EQ(Utils::PlaceholderOf(*items[3]->imageRaw), nullptr);
+  EXPECT_EQ(items[3]->Texture()->width, 4);
+}
 
 TEST_F(GalleryFixture, TheSelectButtonWaitsForAnItemAndOneRingShowsAtATime) {
   ASSERT_EQ(items.size(), 3u);

@@ -87,6 +87,21 @@ TEST_F(ChromeServer, DeleteAccountHandsOverAfterTheServerDeletesIt) {
   EXPECT_EQ(host->Last(), "DELETE_ACCOUNT");
 }
 
+// The session's member is the server's first, so most of the gallery's numbers are no member's.
+TEST_F(ChromeServer, EveryAvatarTheGalleryAsksForArrivesAsAPicture) {
+  ChromeSession session("chrome_gallery");
+  ASSERT_EQ(session.error(), "");
+  Chrome c = session.Build();
+  std::vector<Profile::BattleRoyalGalleryItem*> items;
+  c.picker->_battelRoyaleGalleryContainer->get_components_in_children(items, true);
+  ASSERT_EQ(items.size(), 9u);
+  for (auto* item : items) ASSERT_FALSE(item->url.empty());
+  EXPECT_TRUE(session.RunUntil([&] {
+    return std::all_of(items.begin(), items.end(), [](auto* i) { return i->Texture() && i->Texture()->width > 0; });
+  }, 30));
+  for (auto* item : items) EXPECT_NE(item->Texture(), nullptr) << item->url;
+}
+
 TEST_F(ChromeServer, GermanReachesEveryShownTextAndIsKeptAfterARestart) {
   ChromeSession session("chrome_german");
   ASSERT_EQ(session.error(), "");

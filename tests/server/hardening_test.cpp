@@ -3,6 +3,7 @@
 // refuses or answers each, and goes on serving.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <webp/decode.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -253,6 +254,23 @@ TEST_F(ApiTest, PicturesExistOnlyForWhatTheServerListsAndAreMadeOnce) {
   HttpRequest anonymous{"GET", "/media/avatars/" + std::to_string(gone) + ".webp", {}, ""};
   EXPECT_EQ(api_->handle(anonymous).status, 200);
   EXPECT_EQ(pictures_.made(), 6u);
+}
+
+// The avatar gallery shows a member's own avatar and up to eleven of the numbers before it; the
+// first member's has numbers below any member's, which the server draws as the game's own.
+TEST_F(ApiTest, EveryAvatarOfTheFirstMembersGalleryIsAPicture) {
+  ASSERT_EQ(me_, kFirstMemberNumber);
+  for (std::uint64_t i = 0; i < 12; ++i) {
+    const std::string target = "/media/avatars/" + std::to_string(me_ - i) + ".webp";
+    const auto r = call("GET", target);
+    ASSERT_EQ(r.status, 200) << target;
+    int w = 0, h = 0;
+    EXPECT_TRUE(WebPGetInfo(reinterpret_cast<const std::uint8_t*>(r.body.data()), r.body.size(), &w, &h)) << target;
+    EXPECT_GT(w, 0) << target;
+  }
+  // The set stays bounded: nothing further down, and no number above the members'.
+  EXPECT_EQ(call("GET", "/media/avatars/" + std::to_string(kFirstMemberNumber - kGameAvatars - 1) + ".webp").status, 404);
+  EXPECT_EQ(call("GET", "/media/avatars/" + std::to_string(me_ + 1) + ".webp").status, 404);
 }
 
 // One name rule for sign-in, join and rename: what other players are shown looks like what it is.

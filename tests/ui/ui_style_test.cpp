@@ -53,6 +53,42 @@ TEST_F(StyleFixture, BadMembersAreReportedAndKeepTheirValues) {
   EXPECT_NE(error.find("panel"), std::string::npos);
 }
 
+TEST_F(StyleFixture, TypeRolesGiveFaceWeightAndTheSizeOfTheirMember) {
+  ASSERT_EQ(UiStyle::Load(std::string(VARNELO_TEST_SOURCE_DIR) + "/assets/ui/style.json"), "");
+  const UiStyle& s = UiStyle::Current();
+  EXPECT_EQ(s.Type("title"), (TypeRole{"game", 800, s.title_size}));
+  EXPECT_EQ(s.Type("heading"), (TypeRole{"game", 700, s.button_text_size}));
+  EXPECT_EQ(s.Type("caption").size, s.small_size);
+  EXPECT_EQ(s.Type("no such role"), s.Type("body"));
+  // Larger text moves the roles' sizes with their members.
+  const float number = s.Type("number").size;
+  UiStyle::SetAccess({.largeText = true});
+  EXPECT_GT(UiStyle::Current().Type("number").size, number);
+  EXPECT_EQ(UiStyle::Current().Type("title").size, UiStyle::Current().title_size);
+
+  std::string error;
+  const UiStyle base;
+  const UiStyle r = UiStyle::FromJson(
+      R"({"title_size": 70, "heading": {"weight": 600, "size": 50}, "body": {"face": "comic", "weight": 1200},
+          "caption": 3, "number": {"face": "cjk", "size": 0}})",
+      base, &error);
+  EXPECT_EQ(r.Type("title"), (TypeRole{"game", 800, 70}));  // the old member still sizes its role
+  EXPECT_EQ(r.Type("heading"), (TypeRole{"game", 600, 50}));
+  EXPECT_EQ(r.button_text_size, 50);
+  EXPECT_EQ(r.Type("body"), base.Type("body"));
+  EXPECT_EQ(r.Type("number"), (TypeRole{"cjk", base.number_face.weight, base.number_size}));
+  for (const char* bad : {"body.face", "body.weight", "caption", "number.size"})
+    EXPECT_NE(error.find(bad), std::string::npos) << bad << " in " << error;
+
+  engine::Headless headless;
+  auto* t = headless.engine().create_node("t")->add_component<engine::Text>();
+  ApplyType(*t, r.Type("heading"));
+  EXPECT_EQ(t->weight, 600);
+  EXPECT_TRUE(t->bold);
+  EXPECT_EQ(t->font_size, 50);
+  EXPECT_EQ(t->face, "");
+}
+
 TEST(ParseColorTest, AcceptsSixAndEightDigits) {
   engine::Color c;
   EXPECT_TRUE(ParseColor("#FF000080", c));

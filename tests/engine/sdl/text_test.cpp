@@ -1,4 +1,9 @@
 // Text: font choice per run, wrapping, alignment, upper case, and ink on screen.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/console.hpp"
 #include "engine/sdl/text_layout.hpp"
 #include "engine/widgets/text_input.hpp"
 #include "render_fixture.hpp"
@@ -26,10 +31,12 @@ Ink ink(const OffscreenTarget& t) {
   return i;
 }
 
-std::vector<Face> faces(const TextBlock& b) {
-  std::vector<Face> out;
+// Each run's face as family and weight: "game700", "cjk400".
+std::vector<std::string> faces(FontSet& fonts, const TextBlock& b) {
+  std::vector<std::string> out;
   for (const auto& l : b.lines)
-    for (const auto& r : l.runs) out.push_back(r.face);
+    for (const auto& r : l.runs)
+      out.push_back(r.face == kNoFace ? "none" : fonts.face(r.face).family + std::to_string(fonts.face(r.face).weight));
   return out;
 }
 
@@ -44,23 +51,100 @@ class TextTest : public RenderTest {
   FontSet fonts;
 };
 
-TEST_F(TextTest, RunsGoToTheFontThatHasTheirGlyphs) {
-  TextStyle style;
-  style.pixel_size = 30;
-  EXPECT_EQ(faces(layout_text(fonts, "Привет", style)), std::vector<Face>{Face::Regular});
-  EXPECT_EQ(faces(layout_text(fonts, "日本語", style)), std::vector<Face>{Face::Fallback});
-  EXPECT_EQ(faces(layout_text(fonts, "Score 日本 ok", style)),
-            (std::vector<Face>{Face::Regular, Face::Fallback, Face::Regular}));
-  style.bold = true;
-  EXPECT_EQ(faces(layout_text(fonts, "Ab", style)), std::vector<Face>{Face::Bold});
+TEST_F(TextTest, RunsGoToTheFaceOfTheirWeightAndScript) {
+  struct Case {
+    const char* text;
+    int weight;
+    bool bold;
+    std::vector<std::string> faces;
+  };
+  using V = std::vector<std::string>;
+  const Case cases[] = {
+      {"Привет Ωμέγα", 0, false, V{"game400"}},
+      {"Ab", 0, true, V{"game700"}},
+      {"Ab", 800, false, V{"game800"}},
+      {"Ab", 900, false, V{"game800"}},  // the heaviest there is
+      {"Ab", 300, false, V{"game400"}},  // nothing lighter: the next heavier
+      {"Ab", 450, false, V{"game500"}},
+      {"日本語", 0, false, V{"cjk400"}},
+      // A Japanese heading stays bold: the CJK face of the same weight, or the nearest heavier.
+      {"日本語", 0, true, V{"cjk700"}},
+      {"日本語", 600, false, V{"cjk700"}},
+      {"日本語", 500, false, V{"cjk400"}},
+      {"Score 日本 ok", 700, false, V{"game700", "cjk700", "game700"}},
+      {"a \uE87D b", 700, false, V{"game700", "icons400", "game700"}},
+  };
+  for (const Case& c : cases) {
+    TextStyle style;
+    style.pixel_size = 30;
+    style.weight = c.weight;
+    style.bold = c.bold;
+    EXPECT_EQ(faces(fonts, layout_text(fonts, c.text, style)), c.faces) << c.text << " at " << c.weight;
+  }
 }
 
-TEST_F(TextTest, PrivateUseCodePointsAreDrawnWithTheIconFont) {
+// The scratch tables below stand in for a machine where a package is missing.
+TEST(FontSet, AMissingFaceIsNamedWithItsPackageAndTheNextWeightDrawsInstead) {
+  std::vector<std::string> warnings;
+  Console::set_sink([&](ConsoleLevel, const std::string& line) { warnings.push_back(line); });
+  std::vector<SystemFace> table(std::begin(system_paths::kFaces), std::end(system_paths::kFaces));
+  for (auto& f : table)
+    if (f.file.path == std::string(system_paths::kGameFaceBold.path) ||
+        f.file.path == std::string(system_paths::kCjkFaceBold.path))
+      f.file.path = f.family == std::string("cjk") ? "/nonexistent/fonts-test/cjk-bold.ttc"
+                                                  : "/nonexistent/fonts-test/game-bold.otf";
+  FontSet fonts(table);
   TextStyle style;
   style.pixel_size = 30;
-  // A heart between two numbers: the icon gets its own run in the icon face.
-  EXPECT_EQ(faces(layout_text(fonts, "3 \uE87D 5", style)),
-            (std::vector<Face>{Face::Regular, Face::Icon, Face::Regular}));
+  style.bold = true;
+  EXPECT_EQ(faces(fonts, layout_text(fonts, "Go 日本", style)), (std::vector<std::string>{"game800", "cjk400"}));
+  Console::set_sink({});
+  auto told = [&](const std::string& part) {
+    return std::count_if(warnings.begin(), warnings.end(),
+                         [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(told("/nonexistent/fonts-test/game-bold.otf: install the Debian package fonts-inter"), 1);
+  EXPECT_EQ(told("/nonexistent/fonts-test/cjk-bold.ttc: install the Debian package fonts-noto-cjk"), 1);
+
+  // Without any game face the CJK face draws Latin too; without either, nothing is drawn.
+  FontSet cjk_only({{"cjk", 400, system_paths::kCjkFaceRegular}, {"game", 400, {"x", "/nonexistent/fonts-test/g.otf", "p"}}});
+  EXPECT_EQ(faces(cjk_only, layout_text(cjk_only, "Go", style)), std::vector<std::string>{"cjk400"});
+  FontSet none({{"game", 400, {"x", "/nonexistent/fonts-test/g.otf", "p"}}});
+  const auto block = layout_text(none, "hello", style);
+  EXPECT_EQ(block.width, 0);
+  EXPECT_EQ(render_text(none, block, style), nullptr);
+}
+
+TEST_F(TextTest, AJapaneseBoldRunIsDrawnWithTheBoldFace) {
+  Text* t = label("日本語の見出し");
+  draw();
+  const int regular = ink(target).count;
+  t->bold = true;
+  draw();
+  const int bold = ink(target).count;
+  ASSERT_GT(regular, 200);
+  // The bold CJK face's strokes are visibly heavier, not the regular face again.
+  EXPECT_GT(bold, regular * 6 / 5) << regular << " regular, " << bold << " bold";
+}
+
+// The game face's digits differ in width; a ticking clock must not shift its text sideways.
+TEST_F(TextTest, DigitsTakeOneWidthSoAClockStaysPut) {
+  TextStyle style;
+  style.pixel_size = 60;
+  style.bold = true;
+  const int width = layout_text(fonts, "00:00", style).width;
+  for (const char* time : {"11:11", "01:17", "88:88", "10:47"})
+    EXPECT_EQ(layout_text(fonts, time, style).width, width) << time;
+  EXPECT_LT(layout_text(fonts, "ill", style).width, layout_text(fonts, "www", style).width) << "letters keep their own";
+  // A narrow digit sits in the middle of its place.
+  label("1");
+  draw();
+  const Ink one = ink(target);
+  ASSERT_GT(one.count, 0);
+  EXPECT_NEAR((one.min_x + one.max_x) / 2.0, 270, 4);
+}
+
+TEST_F(TextTest, AnIconGlyphLeavesInk) {
   label("\uE87D");
   draw();
   EXPECT_GT(ink(target).count, 300);
@@ -95,8 +179,8 @@ TEST_F(TextTest, MixedScriptsShareOneBaseline) {
   style.pixel_size = 40;
   const auto block = layout_text(fonts, "Ab日本", style);
   ASSERT_EQ(block.lines.size(), 1u);
-  TTF_Font* main = fonts.font(Face::Regular, 40);
-  TTF_Font* cjk = fonts.font(Face::Fallback, 40);
+  TTF_Font* main = fonts.font(fonts.pick("game", 400, 40), 40);
+  TTF_Font* cjk = fonts.font(fonts.pick("cjk", 400, 40), 40);
   EXPECT_EQ(block.lines[0].ascent, std::max(TTF_FontAscent(main), TTF_FontAscent(cjk)));
   EXPECT_GT(block.lines[0].runs[1].x, 0);
   EXPECT_EQ(block.lines[0].runs[1].x, block.lines[0].runs[0].width);
@@ -181,29 +265,18 @@ TEST_F(TextTest, RepeatedFramesReuseTheRenderedText) {
   EXPECT_EQ(target.renderer().stats().text_renders, 0);
 }
 
-TEST(FontSet, MissingFontFilesDrawNothingAndDoNotFail) {
-  FontSet::Paths paths;
-  paths.regular = "/nonexistent/a.ttf";
-  paths.bold = "/nonexistent/b.ttf";
-  paths.fallback = "/nonexistent/c.ttf";
-  FontSet broken(paths);
-  TextStyle style;
-  const auto block = layout_text(broken, "hello", style);
-  EXPECT_EQ(block.width, 0);
-  EXPECT_EQ(render_text(broken, block, style), nullptr);
-}
-
 // Sizes that animate open many fonts and the oldest go to make room: never one that is still
 // being asked for (a text laid out with it then crashed once its icon size opened another).
 TEST(FontSet, FontsStillInUseAreNotClosedToMakeRoom) {
   FontSet fonts;
-  TTF_Font* kept = fonts.font(Face::Regular, 20);
+  const Face regular = fonts.pick("game", 400, 20);
+  TTF_Font* kept = fonts.font(regular, 20);
   ASSERT_NE(kept, nullptr);
   // Marked, so that a closed and reopened font would show as a different one.
   TTF_SetFontStyle(kept, TTF_STYLE_ITALIC);
   for (int size = 21; size < 221; ++size) {
-    ASSERT_EQ(TTF_GetFontStyle(fonts.font(Face::Regular, 20)), TTF_STYLE_ITALIC) << "after size " << size;
-    ASSERT_NE(fonts.font(Face::Regular, size), nullptr);
+    ASSERT_EQ(TTF_GetFontStyle(fonts.font(regular, 20)), TTF_STYLE_ITALIC) << "after size " << size;
+    ASSERT_NE(fonts.font(regular, size), nullptr);
   }
 }
 
