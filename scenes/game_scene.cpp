@@ -38,7 +38,7 @@ void WireHud(const engine::layout::Instance& ui) {
                                                         {"HUD/ShowTool", SwipeActions::SHOW}};
   for (const auto& [path, action] : tools)
     if (auto* button = ui.get<engine::Button>(path))
-      button->on_click.add_listener([action] { GameplayKeys::Perform(action); });
+      button->on_click.add_listener([a = action] { GameplayKeys::Perform(a); });
   if (auto* leave = ui.get<engine::Button>("HUD/WatchPanel/LeaveBTN"))
     leave->on_click.add_listener([] {
       if (auto* handler = BattleRoyalHandler::Instance()) handler->LeaveWatch();

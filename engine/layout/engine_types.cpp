@@ -69,7 +69,10 @@ bool read_members(const Json& v, S& out, Context& ctx, const F&... fields) {
     return false;
   }
   bool ok = true;
-  for (auto& [key, value] : v.items()) {
+  // Named, not a structured binding: clang 14 cannot capture those in the lambda below.
+  for (const auto& item : v.items()) {
+    const std::string& key = item.key();
+    const Json& value = item.value();
     bool known = false;
     (
         [&] {
