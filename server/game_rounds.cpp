@@ -115,7 +115,7 @@ void Game::settle(Lobby& lobby, Player& p) {
 
 void Game::start_game(Lobby& lobby, std::int64_t now) {
   // A game under way is not resumed after a restart; only its finished result is kept.
-  store_.close_lobby(lobby.id);
+  store_.start_lobby(lobby.id);
   lobby.state = Lobby::State::Running;
   lobby.bot_schedule.clear();
   lobby.first_question_ms = lobby.start_ms + settings_.timings.first_question_delay_ms;

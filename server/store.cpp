@@ -96,6 +96,13 @@ Store::~Store() {
 
 void Store::exec(const char* text) { sql::exec(db_, text); }
 
+std::unique_ptr<Store> Store::second_connection() {
+  if (dir_.empty()) return nullptr;
+  auto own = std::make_unique<Store>();
+  if (auto err = own->open(dir_); !err.empty()) throw std::runtime_error(err);
+  return own;
+}
+
 std::string Store::open(const std::string& dir) {
   std::lock_guard lock(mu_);
   const std::string path = dir + "/varnelo-server.db";
