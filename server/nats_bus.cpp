@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "server/bus.hpp"
@@ -68,12 +69,10 @@ public:
     {
       std::lock_guard lock(mu_);
       id = ++next_id_;
-      pending_[id] = {std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms), std::move(done)};
+      pending_[id] = {std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms), {}, subject, payload,
+                      std::move(done)};
     }
-    const std::string reply = inbox_ + "." + std::to_string(id);
-    const natsStatus s = natsConnection_PublishRequest(nc_, subject.c_str(), reply.c_str(), payload.data(),
-                                                       static_cast<int>(payload.size()));
-    if (s != NATS_OK) finish(id, std::nullopt);
+    send(id, subject, payload);
   }
 
   void subscribe(const std::string& subject, const std::string& queue, Handler handler) override {
@@ -132,8 +131,17 @@ private:
   };
   struct Pending {
     std::chrono::steady_clock::time_point until;
+    std::optional<std::chrono::steady_clock::time_point> retry_at;
+    std::string subject, payload;
     Answer done;
   };
+
+  void send(std::uint64_t id, const std::string& subject, const std::string& payload) {
+    const std::string reply = inbox_ + "." + std::to_string(id);
+    const natsStatus s = natsConnection_PublishRequest(nc_, subject.c_str(), reply.c_str(), payload.data(),
+                                                       static_cast<int>(payload.size()));
+    if (s != NATS_OK) finish(id, std::nullopt);
+  }
 
   std::vector<const char*>& split(const std::string& url) {
     std::size_t from = 0;
@@ -168,10 +176,14 @@ private:
     auto* bus = static_cast<NatsBus*>(closure);
     const std::string subject = natsMsg_GetSubject(msg);
     const auto id = std::strtoull(subject.substr(subject.rfind('.') + 1).c_str(), nullptr, 10);
-    // Nobody subscribed to the subject: the owner is gone, said at once rather than at the timeout.
+    // Nobody subscribed to the subject: the owner is gone, or another is taking over. Asked
+    // again shortly, until the request's time is up, so a failover costs a pause, not an error.
     if (natsMsg_IsNoResponders(msg)) {
       natsMsg_Destroy(msg);
-      return bus->finish(id, std::nullopt);
+      std::lock_guard lock(bus->mu_);
+      if (auto it = bus->pending_.find(id); it != bus->pending_.end())
+        it->second.retry_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+      return;
     }
     std::string payload(natsMsg_GetData(msg), static_cast<std::size_t>(natsMsg_GetDataLength(msg)));
     natsMsg_Destroy(msg);
@@ -197,16 +209,22 @@ private:
       wake_.wait_for(lock, std::chrono::milliseconds(50));
       const auto now = std::chrono::steady_clock::now();
       std::vector<Answer> late;
+      std::vector<std::tuple<std::uint64_t, std::string, std::string>> again;
       for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->second.until <= now) {
           late.push_back(std::move(it->second.done));
           it = pending_.erase(it);
         } else {
+          if (it->second.retry_at && *it->second.retry_at <= now) {
+            it->second.retry_at.reset();
+            again.emplace_back(it->first, it->second.subject, it->second.payload);
+          }
           ++it;
         }
       }
       lock.unlock();
       for (auto& done : late) done(std::nullopt);
+      for (const auto& [id, subject, payload] : again) send(id, subject, payload);
       lock.lock();
     }
   }
