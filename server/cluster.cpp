@@ -109,7 +109,10 @@ RestResult RemoteRules::call(const json& request) {
 }
 
 void RemoteRules::on_socket_text(std::uint64_t member, const std::string& text) {
-  json req{{"op", "socket"}, {"member", member}, {"text", text}};
+  // When it was sent, so that the owner can tell a reply that comes too late.
+  const auto sent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch()).count();
+  json req{{"op", "socket"}, {"member", member}, {"text", text}, {"sent", sent}};
   bus_.request(kRulesSubject, req.dump(), settings_.cluster.request_timeout_ms,
                [this, member](std::optional<std::string> reply) {
                  const json j = reply ? json::parse(*reply, nullptr, false) : json();
@@ -294,6 +297,7 @@ void Coordinator::handle(const std::string& payload, const Bus::Reply& reply) {
   try {
     if (op == "socket") {
       Capture capture{member, {}};
+      const auto began = std::chrono::steady_clock::now();
       t_capture = &capture;
       try {
         game_->on_socket_text(member, req.value("text", std::string()));
@@ -302,6 +306,20 @@ void Coordinator::handle(const std::string& payload, const Bus::Reply& reply) {
         throw;
       }
       t_capture = nullptr;
+      // A reply this late may find its gateway gone on (it told the player to try again):
+      // what it carries goes out as a publish instead, so that the player still gets its
+      // verdict or its game's end. Waiting behind other requests counts too: the gateway's
+      // time ran from its send.
+      const std::int64_t handled =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+      const std::int64_t sent = req.contains("sent") && req["sent"].is_number_integer() ? req["sent"].get<std::int64_t>() : 0;
+      const std::int64_t waited =
+          sent > 0 ? std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count() - sent
+                   : 0;
+      if (std::max(handled, waited) * 2 >= settings_.cluster.request_timeout_ms) {
+        for (const auto& text : capture.out) bus_.publish(kOutSubject, pack_out({member}, text));
+        capture.out.clear();
+      }
       reply(json{{"out", capture.out}}.dump());
     } else if (op == "join") {
       game_->join_async(member, body, [reply](RestResult r) { reply(encode_result(r)); });

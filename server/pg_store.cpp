@@ -440,6 +440,38 @@ ToolSlots PgStore::slots(std::uint64_t id) {
   return out;
 }
 
+namespace {
+
+// Members' ids as one PostgreSQL array literal, a chunk at a time: one statement for thousands
+// of members where one each would be a round trip each.
+constexpr std::size_t kIdChunk = 5'000;
+std::string id_array(const std::vector<std::uint64_t>& ids, std::size_t from) {
+  std::string out = "{";
+  for (std::size_t i = from; i < std::min(ids.size(), from + kIdChunk); ++i) {
+    if (i > from) out += ',';
+    out += std::to_string(ids[i]);
+  }
+  out += '}';
+  return out;
+}
+
+}  // namespace
+
+std::map<std::uint64_t, ToolSlots> PgStore::slots_of(const std::vector<std::uint64_t>& members) {
+  std::map<std::uint64_t, ToolSlots> all;
+  Conn c(*this);
+  for (std::size_t from = 0; from < members.size(); from += kIdChunk) {
+    Stmt s(c.get(), "SELECT member_id, tool, available_at FROM tool_slots WHERE member_id = ANY(CAST(? AS BIGINT[])) "
+                    "ORDER BY member_id, tool, slot");
+    s.bind(1, id_array(members, from));
+    while (s.step()) {
+      const auto tool = s.i64(1);
+      if (tool >= 1 && tool <= 3) all[static_cast<std::uint64_t>(s.i64(0))][static_cast<std::size_t>(tool - 1)].push_back(s.i64(2));
+    }
+  }
+  return all;
+}
+
 void PgStore::set_slots(std::uint64_t id, const ToolSlots& slots) {
   Conn c(*this);
   Transaction tx(c.get());
@@ -581,6 +613,21 @@ int PgStore::most_played_club(std::uint64_t member) {
                   "ORDER BY COUNT(*) DESC, MAX(played_at) DESC LIMIT 1");
   s.bind(1, member);
   return s.step() ? static_cast<int>(s.i64(0)) : 0;
+}
+
+// A game of 30,000 players would otherwise hold its rules for seconds at its end.
+std::map<std::uint64_t, int> PgStore::most_played_clubs(const std::vector<std::uint64_t>& members) {
+  std::map<std::uint64_t, int> clubs;
+  Conn c(*this);
+  for (std::size_t from = 0; from < members.size(); from += kIdChunk) {
+    Stmt s(c.get(), "SELECT DISTINCT ON (member_id) member_id, parent_tag FROM (SELECT member_id, parent_tag, "
+                    "COUNT(*) AS n, MAX(played_at) AS last FROM results WHERE member_id = ANY(CAST(? AS BIGINT[])) "
+                    "GROUP BY member_id, parent_tag) AS played ORDER BY member_id, n DESC, last DESC");
+    s.bind(1, id_array(members, from));
+    while (s.step())
+      if (const int club = static_cast<int>(s.i64(1)); club != 0) clubs[static_cast<std::uint64_t>(s.i64(0))] = club;
+  }
+  return clubs;
 }
 
 BoardPage PgStore::board(const BoardQuery& q, std::uint64_t self) {

@@ -54,12 +54,14 @@ public:
   std::optional<std::uint64_t> member_for_token(const std::string& token) override;
   void revoke_tokens(std::uint64_t id) override;
   ToolSlots slots(std::uint64_t id) override;
+  std::map<std::uint64_t, ToolSlots> slots_of(const std::vector<std::uint64_t>& members) override;
   void set_slots(std::uint64_t id, const ToolSlots& slots) override;
   bool spend_credits(std::uint64_t id, std::int64_t amount) override;
   std::int64_t record_game(GameRecord& game) override;
   std::vector<GameRecord> recent_games(int limit) override;
   std::optional<ResultRow> result_of(const std::string& lobby_id, std::uint64_t member) override;
   int most_played_club(std::uint64_t member) override;
+  std::map<std::uint64_t, int> most_played_clubs(const std::vector<std::uint64_t>& members) override;
   BoardPage board(const BoardQuery& q, std::uint64_t self) override;
   void save_lobby(const OpenLobbyRow& lobby) override;
   void add_lobby_member(const std::string& lobby_id, const LobbyMemberRow& member) override;

@@ -6,6 +6,7 @@
 // overrides every member.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -137,6 +138,8 @@ public:
   virtual void revoke_tokens(std::uint64_t id);
 
   virtual ToolSlots slots(std::uint64_t id);
+  // Every member's slots in one lookup, for a game that starts; a member without any is left out.
+  virtual std::map<std::uint64_t, ToolSlots> slots_of(const std::vector<std::uint64_t>& members);
   virtual void set_slots(std::uint64_t id, const ToolSlots& slots);
   // Takes amount credits if the member has them; false leaves everything unchanged.
   virtual bool spend_credits(std::uint64_t id, std::int64_t amount);
@@ -146,6 +149,9 @@ public:
   virtual std::vector<GameRecord> recent_games(int limit);
   virtual std::optional<ResultRow> result_of(const std::string& lobby_id, std::uint64_t member);
   virtual int most_played_club(std::uint64_t member);
+  // The same for many members at once (a game's end tells each of its players theirs); a
+  // member without finished games is left out.
+  virtual std::map<std::uint64_t, int> most_played_clubs(const std::vector<std::uint64_t>& members);
   // The global leaderboard's page and the asking member's own row (server/ranking.cpp).
   virtual BoardPage board(const BoardQuery& q, std::uint64_t self);
 

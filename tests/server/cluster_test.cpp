@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "server/pg_store.hpp"
 #include "support/client_process.hpp"
 #include "support/net_support.hpp"
 #include "support/temp_folder.hpp"
@@ -187,6 +188,49 @@ TEST_F(ClusterTest, GatewayKilledMidGameThenCoordinatorBetweenGamesEveryResultSt
   EXPECT_NE(log(other).find("owns the game schedule"), std::string::npos) << log(other);
   // No game stored twice, and none left half-begun.
   EXPECT_EQ(sql("SELECT count(*) FROM (SELECT lobby_id FROM games GROUP BY lobby_id HAVING count(*) > 1) d"), "0");
+}
+
+// A game's start reads every player's tool slots and its end every player's most played club,
+// each in one lookup for all of them: they give what the one-member lookups give, with the ids
+// going in more than one chunk, and leave out whoever has nothing.
+TEST_F(ClusterTest, ManyMembersLookupsOfSlotsAndClubsMatchTheOneMemberLookups) {
+  varnelo::server::PgStore store;
+  ASSERT_EQ(store.open_pg("host=" + dir_ + "/pg/sock dbname=varnelo user=varnelo", 1), "");
+  const auto a = store.create_member("ManyA", "FREE", false, false, false, "DE", 50, 3).id;
+  const auto b = store.create_member("ManyB", "FREE", false, false, false, "DE", 50, 3).id;
+  const auto idle = store.create_member("ManyC", "FREE", false, false, false, "DE", 50, 3).id;
+  // a: club 102 twice, 104 once; b: 102 and 104 once each, 104 the later, which wins the tie.
+  const std::pair<int, int> games[] = {{102, 102}, {102, 104}, {104, -1}};
+  for (std::size_t g = 0; g < std::size(games); ++g) {
+    varnelo::server::GameRecord rec;
+    rec.lobby_id = "many-" + std::to_string(g);
+    rec.start_ms = 1'000 * static_cast<std::int64_t>(g);
+    rec.end_ms = rec.start_ms + 500;
+    rec.results.push_back({a, "ManyA", "", 1, 5, 3, 2, 0, 400, games[g].first, 11, 101});
+    if (games[g].second > 0) rec.results.push_back({b, "ManyB", "", 2, 4, 3, 1, 0, 400, games[g].second, 11, 101});
+    store.record_game(rec);
+  }
+  store.set_slots(a, {{{5'000, -1}, {}, {7'000}}});
+  store.set_slots(idle, {{{}, {}, {}}});
+
+  // a in the first chunk, b and the idle member past it, among ids nobody has.
+  std::vector<std::uint64_t> ids{a};
+  for (std::uint64_t n = 0; n < 5'000; ++n) ids.push_back(900'000'000 + n);
+  ids.push_back(b);
+  ids.push_back(idle);
+
+  const auto clubs = store.most_played_clubs(ids);
+  EXPECT_EQ(clubs, (std::map<std::uint64_t, int>{{a, 102}, {b, 104}}));
+  for (auto id : {a, b}) EXPECT_EQ(clubs.at(id), store.most_played_club(id)) << id;
+  EXPECT_EQ(store.most_played_club(idle), 0);
+
+  const auto slots = store.slots_of(ids);
+  EXPECT_EQ(slots.count(idle), 0u);
+  for (auto id : {a, b, idle}) {
+    const auto it = slots.find(id);
+    EXPECT_EQ(it == slots.end() ? varnelo::server::ToolSlots{} : it->second, store.slots(id)) << id;
+  }
+  EXPECT_EQ(slots.at(a), (varnelo::server::ToolSlots{{{5'000, -1}, {}, {7'000}}}));
 }
 
 }  // namespace
