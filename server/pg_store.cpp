@@ -443,8 +443,10 @@ ToolSlots PgStore::slots(std::uint64_t id) {
 namespace {
 
 // Members' ids as one PostgreSQL array literal, a chunk at a time: one statement for thousands
-// of members where one each would be a round trip each.
+// of members where one each would be a round trip each. The array is joined as a table, which
+// can be hashed; "member_id = ANY(array)" searches the whole array for every row.
 constexpr std::size_t kIdChunk = 5'000;
+constexpr const char* kIdTable = "(SELECT DISTINCT unnest(CAST(? AS BIGINT[])) AS id) AS ids";
 std::string id_array(const std::vector<std::uint64_t>& ids, std::size_t from) {
   std::string out = "{";
   for (std::size_t i = from; i < std::min(ids.size(), from + kIdChunk); ++i) {
@@ -461,8 +463,8 @@ std::map<std::uint64_t, ToolSlots> PgStore::slots_of(const std::vector<std::uint
   std::map<std::uint64_t, ToolSlots> all;
   Conn c(*this);
   for (std::size_t from = 0; from < members.size(); from += kIdChunk) {
-    Stmt s(c.get(), "SELECT member_id, tool, available_at FROM tool_slots WHERE member_id = ANY(CAST(? AS BIGINT[])) "
-                    "ORDER BY member_id, tool, slot");
+    Stmt s(c.get(), "SELECT t.member_id, t.tool, t.available_at FROM tool_slots t JOIN " + std::string(kIdTable) +
+                    " ON t.member_id = ids.id ORDER BY t.member_id, t.tool, t.slot");
     s.bind(1, id_array(members, from));
     while (s.step()) {
       const auto tool = s.i64(1);
@@ -620,9 +622,10 @@ std::map<std::uint64_t, int> PgStore::most_played_clubs(const std::vector<std::u
   std::map<std::uint64_t, int> clubs;
   Conn c(*this);
   for (std::size_t from = 0; from < members.size(); from += kIdChunk) {
-    Stmt s(c.get(), "SELECT DISTINCT ON (member_id) member_id, parent_tag FROM (SELECT member_id, parent_tag, "
-                    "COUNT(*) AS n, MAX(played_at) AS last FROM results WHERE member_id = ANY(CAST(? AS BIGINT[])) "
-                    "GROUP BY member_id, parent_tag) AS played ORDER BY member_id, n DESC, last DESC");
+    Stmt s(c.get(), "SELECT DISTINCT ON (member_id) member_id, parent_tag FROM (SELECT r.member_id, r.parent_tag, "
+                    "COUNT(*) AS n, MAX(r.played_at) AS last FROM results r JOIN " + std::string(kIdTable) +
+                    " ON r.member_id = ids.id GROUP BY r.member_id, r.parent_tag) AS played "
+                    "ORDER BY member_id, n DESC, last DESC");
     s.bind(1, id_array(members, from));
     while (s.step())
       if (const int club = static_cast<int>(s.i64(1)); club != 0) clubs[static_cast<std::uint64_t>(s.i64(0))] = club;
