@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "server/settings.hpp"
 #include "server/store.hpp"
 #include "server/server.hpp"
+#ifdef VARNELO_CLUSTER
+#include "server/pg_store.hpp"
+#endif
 #include "varnelo/build_info.hpp"
 
 namespace {
@@ -49,6 +53,18 @@ options:
   --version          the version and the commit it was built from
   --help             this text
 
+cluster (instead of one process with SQLite; also the settings file's "cluster" object):
+  --role ROLE        gateway: REST and sockets, several behind a TCP load balancer;
+                     coordinator: the rules, run by the one holding the game schedule's
+                     lease (the others wait and take over when it dies)
+  --nats URL         NATS servers, comma-separated (cluster.natsUrl), e.g. nats://127.0.0.1:4222
+  --postgres CONN    PostgreSQL connection string (cluster.postgres), e.g.
+                     "host=/run/varnelo dbname=varnelo user=varnelo"; with session and seed,
+                     the store they write to
+  --node NAME        this process's name in leases and logs (default host name and pid)
+  --lease-ms N       how long a coordinator's lease lasts without renewal (default 3000)
+  Give every gateway and coordinator the same --public-base: the load balancer's address.
+
 session command (prints a session record as JSON and exits):
   --name NAME        member's user name (found, or created when missing)
   --guest            a guest member
@@ -60,6 +76,25 @@ seed command (adds members and finished games to the store, for the leaderboards
   --players N        members taking part (default 200; found again by name on a second run)
   --games M          games to add (default 100), spread over the last 18 months
 )";
+
+// The SQLite store in the data folder, or a cluster's PostgreSQL store when one is named.
+std::string open_store(const varnelo::server::Settings& s, std::unique_ptr<varnelo::server::Store>& out) {
+  using namespace varnelo::server;
+  if (!s.cluster.postgres.empty()) {
+#ifdef VARNELO_CLUSTER
+    auto pg = std::make_unique<PgStore>();
+    if (auto err = pg->open_pg(s.cluster.postgres, 1); !err.empty()) return err;
+    out = std::move(pg);
+    return {};
+#else
+    return "this build has no PostgreSQL store (built without libpq-dev and libnats-dev)";
+#endif
+  }
+  auto sqlite = std::make_unique<Store>();
+  if (auto err = sqlite->open(s.data_dir); !err.empty()) return err;
+  out = std::move(sqlite);
+  return {};
+}
 
 bool valid_tier(const std::string& t) {
   for (const char* k : {"FREE", "NOTIER", "ENTRY", "BRONZE", "SILVER", "GOLD", "PLATINUM", "DIAMOND"})
@@ -134,6 +169,16 @@ int main(int argc, char** argv) {
     else if (a == "--tls-cert") s.tls_cert = value("a file");
     else if (a == "--tls-key") s.tls_key = value("a file");
     else if (a == "--public-base") s.public_base = value("an address");
+    else if (a == "--role") {
+      s.cluster.role = value("gateway or coordinator");
+      if (s.cluster.role != "gateway" && s.cluster.role != "coordinator") {
+        std::cerr << "varnelo-server: unknown role " << s.cluster.role << " (gateway or coordinator)\n";
+        return 2;
+      }
+    } else if (a == "--nats") s.cluster.nats_url = value("a NATS address");
+    else if (a == "--postgres") s.cluster.postgres = value("a PostgreSQL connection string");
+    else if (a == "--node") s.cluster.node = value("a name");
+    else if (a == "--lease-ms") s.cluster.lease_ms = std::max(500, number("a count of milliseconds"));
     else if (session && a == "--name") {
       opt.name = value("a name");
       name_given = true;
@@ -164,13 +209,13 @@ int main(int argc, char** argv) {
       std::cerr << "varnelo-server session: " << name.error << "\n";
       return 2;
     }
-    Store store;
-    if (auto err = store.open(s.data_dir); !err.empty()) {
+    std::unique_ptr<Store> store;
+    if (auto err = open_store(s, store); !err.empty()) {
       std::cerr << "varnelo-server: " << err << "\n";
       return 1;
     }
     try {
-      std::cout << make_session_record(store, s, opt).dump(2) << "\n";
+      std::cout << make_session_record(*store, s, opt).dump(2) << "\n";
     } catch (const std::exception& e) {
       std::cerr << "varnelo-server: " << e.what() << "\n";
       return 1;
@@ -179,9 +224,9 @@ int main(int argc, char** argv) {
   }
 
   if (seed) {
-    Store store;
+    std::unique_ptr<Store> store;
     Content content;
-    if (auto err = store.open(s.data_dir); !err.empty()) {
+    if (auto err = open_store(s, store); !err.empty()) {
       std::cerr << "varnelo-server: " << err << "\n";
       return 1;
     }
@@ -193,7 +238,7 @@ int main(int argc, char** argv) {
       seed_opt.prizes = s.prizes;
       const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch()).count();
-      const SeedSummary done = seed_store(store, content, seed_opt, now);
+      const SeedSummary done = seed_store(*store, content, seed_opt, now);
       std::cout << "seeded " << done.members_created << " new and " << done.members_found << " existing players, "
                 << done.games << " games, " << done.results << " results\n";
     } catch (const std::exception& e) {
@@ -208,9 +253,17 @@ int main(int argc, char** argv) {
     std::cerr << "varnelo-server: " << err << "\n";
     return 1;
   }
+  std::signal(SIGINT, on_signal);
+  std::signal(SIGTERM, on_signal);
+  if (s.cluster.role == "coordinator") {
+    while (!g_stop) pause();
+    server.stop();
+    return 0;
+  }
   const bool tls = !s.tls_cert.empty();
+  if (!s.cluster.role.empty()) std::cout << "gateway ";
   std::cout << "listening on " << (tls ? "https" : "http") << "://" << s.host << ":" << server.port() << "/" << std::endl;
-  std::cout << "data folder " << server.settings().data_dir << std::endl;
+  if (s.cluster.role.empty()) std::cout << "data folder " << server.settings().data_dir << std::endl;
   std::cout << server.limits() << std::endl;
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);

@@ -123,7 +123,7 @@ std::string split_target(const std::string& target, std::map<std::string, std::s
   return path;
 }
 
-Api::Api(const Settings& settings, Store& store, const Content& content, PictureCache& pictures, Game& game,
+Api::Api(const Settings& settings, Store& store, const Content& content, PictureCache& pictures, Rules& game,
          const Clock& clock)
     : settings_(settings), store_(store), content_(content), pictures_(pictures), game_(game), clock_(clock),
       rest_limit_(settings.rest_per_second, settings.rest_burst),

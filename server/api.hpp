@@ -10,7 +10,7 @@
 
 #include "server/clock.hpp"
 #include "server/content.hpp"
-#include "server/game.hpp"
+#include "server/rules.hpp"
 #include "server/http.hpp"
 #include "server/pictures.hpp"
 #include "server/rate_limit.hpp"
@@ -21,7 +21,7 @@ namespace varnelo::server {
 
 class Api {
 public:
-  Api(const Settings& settings, Store& store, const Content& content, PictureCache& pictures, Game& game,
+  Api(const Settings& settings, Store& store, const Content& content, PictureCache& pictures, Rules& game,
       const Clock& clock);
   // The response; a join waits here until it is on disk.
   HttpResponse handle(const HttpRequest& req);
@@ -73,7 +73,7 @@ private:
   Store& store_;
   const Content& content_;
   PictureCache& pictures_;
-  Game& game_;
+  Rules& game_;
   const Clock& clock_;
   std::vector<Service> services_;
   RateLimit rest_limit_, monitoring_limit_;

@@ -20,6 +20,7 @@
 #include "server/clock.hpp"
 #include "server/content.hpp"
 #include "server/lobby_writer.hpp"
+#include "server/rules.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
 #include "server/wire.hpp"
@@ -29,25 +30,16 @@ namespace varnelo::server {
 struct Lobby;
 struct Player;
 
-struct RestResult {
-  int status = 200;
-  std::string message;
-  ojson data;
-  bool display = false;
-  bool ok() const { return status == 200; }
-};
-
-class Game {
+class Game : public Rules {
 public:
   using Sink = std::function<void(std::uint64_t member, const std::string& text)>;
   using Fanout = std::function<void(const std::vector<std::uint64_t>& members, const std::shared_ptr<const std::string>& text)>;
-  using JoinDone = std::function<void(RestResult)>;
   // The sink's member for a message to every connected socket.
   static constexpr std::uint64_t kEveryone = 0;
 
   Game(const Settings& settings, Store& store, const Content& content, const Clock& clock, Sink sink,
        std::uint32_t seed = std::random_device{}());
-  ~Game();
+  ~Game() override;
 
   // Set before start(); without one, many-member messages go through the sink one by one.
   void set_fanout(Fanout fanout);
@@ -61,25 +53,25 @@ public:
   std::int64_t next_due_ms();
 
   // One socket message from an authenticated member (token already checked by the caller).
-  void on_socket_text(std::uint64_t member, const std::string& text);
+  void on_socket_text(std::uint64_t member, const std::string& text) override;
 
   // REST operations; member is the one named by the request's token.
   // A join is answered once it is on disk: done runs on the store writer's thread then, or
   // at once when the join is refused.
-  void join_async(std::uint64_t member, const json& body, JoinDone done);
+  void join_async(std::uint64_t member, const json& body, JoinDone done) override;
   // The same, waiting for the answer; never called from inside the game.
   RestResult join(std::uint64_t member, const json& body);
-  RestResult rejoin(std::uint64_t member, const json& body);
-  RestResult exit(std::uint64_t member, const json& body);
-  RestResult player_state(std::uint64_t member, const std::string& lobby_id);
+  RestResult rejoin(std::uint64_t member, const json& body) override;
+  RestResult exit(std::uint64_t member, const json& body) override;
+  RestResult player_state(std::uint64_t member, const std::string& lobby_id) override;
   // Picture keys of the member's next questions, by question id.
-  RestResult gameplay_images(std::uint64_t member, const std::string& lobby_id, std::map<int, std::string>& keys);
+  RestResult gameplay_images(std::uint64_t member, const std::string& lobby_id, std::map<int, std::string>& keys) override;
 
   // The right answer of a listed question (for operators' checks and the rule tests).
   std::optional<bool> truth_of_question(int id);
   // Picture key of a question of a listed lobby; empty when unknown.
-  std::string picture_of_question(int id);
-  std::string media_base() const;
+  std::string picture_of_question(int id) override;
+  std::string media_base() const override;
 
 private:
   Lobby* find_lobby(const std::string& id);

@@ -12,6 +12,23 @@
 // elimination, ranks and the game's end.
 namespace varnelo::server {
 
+namespace {
+
+// The human players' most played clubs, in one store lookup for all of them.
+std::map<std::uint64_t, int> clubs_of(Store& store, const std::vector<Player*>& players) {
+  std::vector<std::uint64_t> ids;
+  for (const auto* p : players)
+    if (!p->bot) ids.push_back(p->m.id);
+  return ids.empty() ? std::map<std::uint64_t, int>{} : store.most_played_clubs(ids);
+}
+
+int club_of(const std::map<std::uint64_t, int>& clubs, std::uint64_t member) {
+  const auto it = clubs.find(member);
+  return it == clubs.end() ? 0 : it->second;
+}
+
+}  // namespace
+
 std::int64_t Game::deadline(const Lobby& lobby, const Player& p) const {
   return lobby.round_time + settings_.timings.answer_ms + settings_.timings.grace_ms + (p.froze ? kFreezeMs : 0) +
          (p.showed ? kShowMs : 0);
@@ -115,7 +132,7 @@ void Game::settle(Lobby& lobby, Player& p) {
 
 void Game::start_game(Lobby& lobby, std::int64_t now) {
   // A game under way is not resumed after a restart; only its finished result is kept.
-  store_.close_lobby(lobby.id);
+  store_.start_lobby(lobby.id);
   lobby.state = Lobby::State::Running;
   lobby.bot_schedule.clear();
   lobby.first_question_ms = lobby.start_ms + settings_.timings.first_question_delay_ms;
@@ -124,13 +141,18 @@ void Game::start_game(Lobby& lobby, std::int64_t now) {
   lobby.bots.clear();
   for (std::size_t i = 0; i < lobby.players.size(); ++i)
     if (lobby.players[i].bot) lobby.bots.push_back(i);
+  std::vector<std::uint64_t> humans;
+  for (const auto& p : lobby.players)
+    if (!p.bot) humans.push_back(p.m.id);
+  const auto held = humans.empty() ? std::map<std::uint64_t, ToolSlots>{} : store_.slots_of(humans);
   for (auto& p : lobby.players) {
     p.life = settings_.timings.lives;
     if (p.bot) {
       p.pass = p.freeze = p.show = settings_.tool_slots;
     } else {
       // A player brings into the game the tool slots that are not cooling down.
-      const ToolSlots slots = store_.slots(p.m.id);
+      const auto it = held.find(p.m.id);
+      const ToolSlots slots = it == held.end() ? ToolSlots{} : it->second;
       auto ready = [&](const std::vector<std::int64_t>& v) {
         return static_cast<int>(std::count_if(v.begin(), v.end(), [&](std::int64_t t) { return t < 0 || t <= now; }));
       };
@@ -207,14 +229,17 @@ void Game::close_round(Lobby& lobby, std::int64_t now) {
   // Those watching hear the answer and the count left before anyone's end.
   for (auto id : lobby.game_watchers)
     if (Player* w = lobby.player(id)) send(id, "ROUND_RESULT", round_result_event(lobby, *w));
+  auto tell_out = [&] {
+    const auto clubs = clubs_of(store_, out);
+    for (auto* p : out)
+      if (!p->bot) send(p->m.id, "ELIMINATED", eliminated_event(lobby, *p, media_base(), club_of(clubs, p->m.id)));
+  };
   if (finished) {
     end_game(lobby, now);
-    for (auto* p : out)
-      if (!p->bot) send(p->m.id, "ELIMINATED", eliminated_event(lobby, *p, media_base(), store_.most_played_club(p->m.id)));
+    tell_out();
     return;
   }
-  for (auto* p : out)
-    if (!p->bot) send(p->m.id, "ELIMINATED", eliminated_event(lobby, *p, media_base(), store_.most_played_club(p->m.id)));
+  tell_out();
   lobby.next_round_time = now + settings_.timings.intermission_ms;
 }
 
@@ -259,8 +284,9 @@ void Game::end_game(Lobby& lobby, std::int64_t now) {
   for (auto id : lobby.game_watchers)
     if (const Player* w = lobby.player(id)) send(id, "WATCH_END", watch_end_event(lobby, *w, media_base(), store_.most_played_club(id)));
   lobby.game_watchers.clear();
+  const auto clubs = clubs_of(store_, alive);
   for (auto* p : alive)
-    if (!p->bot) send(p->m.id, "GAME_END", eliminated_event(lobby, *p, media_base(), store_.most_played_club(p->m.id)));
+    if (!p->bot) send(p->m.id, "GAME_END", eliminated_event(lobby, *p, media_base(), club_of(clubs, p->m.id)));
   ojson board = ojson::array();
   for (std::size_t i = 0; i < ranked.size() && i < 10; ++i) {
     board.push_back(standing(*ranked[i]));

@@ -6,14 +6,10 @@
 namespace varnelo::server {
 
 LobbyWriter::LobbyWriter(Store& store) : store_(&store) {
-  if (!store.dir().empty()) {
-    auto own = std::make_unique<Store>();
-    if (auto err = own->open(store.dir()); err.empty()) {
-      own_ = std::move(own);
-      store_ = own_.get();
-    } else {
-      std::cerr << "joins share the main store connection: " << err << "\n";
-    }
+  try {
+    if ((own_ = store.second_connection())) store_ = own_.get();
+  } catch (const std::exception& e) {
+    std::cerr << "joins share the main store connection: " << e.what() << "\n";
   }
   thread_ = std::thread([this] { run(); });
 }

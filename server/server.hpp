@@ -22,7 +22,8 @@ public:
   Server& operator=(const Server&) = delete;
 
   // Opens the store, loads the content, binds the port and starts serving on background
-  // threads. An error text when any of it fails.
+  // threads; in a cluster role (settings.cluster), a gateway or a coordinator. An error text
+  // when any of it fails.
   std::string start();
   void stop();
   int port() const;
@@ -35,6 +36,7 @@ public:
   std::size_t socket_count() const;
 
 private:
+  std::string start_cluster();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -96,6 +96,19 @@ std::string load_settings_file(Settings& s, const std::string& path) {
       if (!apply_profile(s, name)) throw std::runtime_error("profile must be \"fast\" or \"person\"");
     }
     take(j, "host", s.host);
+    if (auto it = j.find("cluster"); it != j.end() && it->is_object()) {
+      const auto& c = *it;
+      take(c, "role", s.cluster.role);
+      take(c, "natsUrl", s.cluster.nats_url);
+      take(c, "postgres", s.cluster.postgres);
+      take(c, "node", s.cluster.node);
+      take(c, "leaseMs", s.cluster.lease_ms);
+      take(c, "storeConnections", s.cluster.store_connections);
+      take(c, "requestTimeoutMs", s.cluster.request_timeout_ms);
+      if (!s.cluster.role.empty() && s.cluster.role != "gateway" && s.cluster.role != "coordinator")
+        throw std::runtime_error("cluster.role must be \"gateway\" or \"coordinator\"");
+      if (s.cluster.lease_ms < 500) throw std::runtime_error("cluster.leaseMs must be at least 500");
+    }
     take(j, "port", s.port);
     take(j, "data", s.data_dir);
     take(j, "publicBase", s.public_base);

@@ -31,6 +31,18 @@ struct BotSettings {
   std::int64_t join_spread_ms = 10'000;  // bots join over this span after a lobby opens
 };
 
+// One process (the default) or one part of a cluster: gateways (REST and sockets) in front,
+// coordinators (the rules) behind, NATS between them, PostgreSQL as the store.
+struct ClusterSettings {
+  std::string role;      // empty: one process with SQLite; "gateway" or "coordinator"
+  std::string nats_url;  // e.g. nats://127.0.0.1:4222; credentials may be part of it
+  std::string postgres;  // libpq connection string, e.g. "host=/run/pg dbname=varnelo"
+  std::string node;      // this process's name in leases and logs; empty: host name and pid
+  std::int64_t lease_ms = 3'000;  // a coordinator that stops renewing loses its games this late
+  int store_connections = 4;      // PostgreSQL connections of a gateway
+  std::int64_t request_timeout_ms = 3'000;  // a gateway's wait for the owner's answer
+};
+
 struct Settings {
   std::string host = "127.0.0.1";
   int port = 8640;
@@ -68,6 +80,7 @@ struct Settings {
 
   Timings timings;
   BotSettings bots;
+  ClusterSettings cluster;
 
   int tool_slots = 3;
   std::int64_t tool_cooldown_ms = 10 * 60'000;

@@ -96,6 +96,13 @@ Store::~Store() {
 
 void Store::exec(const char* text) { sql::exec(db_, text); }
 
+std::unique_ptr<Store> Store::second_connection() {
+  if (dir_.empty()) return nullptr;
+  auto own = std::make_unique<Store>();
+  if (auto err = own->open(dir_); !err.empty()) throw std::runtime_error(err);
+  return own;
+}
+
 std::string Store::open(const std::string& dir) {
   std::lock_guard lock(mu_);
   const std::string path = dir + "/varnelo-server.db";
@@ -329,6 +336,15 @@ ToolSlots Store::slots(std::uint64_t id) {
   return out;
 }
 
+std::map<std::uint64_t, ToolSlots> Store::slots_of(const std::vector<std::uint64_t>& members) {
+  std::map<std::uint64_t, ToolSlots> all;
+  for (auto id : members) {
+    ToolSlots s = slots(id);
+    if (!s[0].empty() || !s[1].empty() || !s[2].empty()) all[id] = std::move(s);
+  }
+  return all;
+}
+
 void Store::set_slots(std::uint64_t id, const ToolSlots& slots) {
   std::lock_guard lock(mu_);
   Transaction tx(db_);
@@ -434,6 +450,13 @@ int Store::most_played_club(std::uint64_t member) {
   Stmt s(db_, "SELECT parent_tag FROM results WHERE member_id=? GROUP BY parent_tag ORDER BY COUNT(*) DESC, MAX(played_at) DESC LIMIT 1");
   s.bind(1, member);
   return s.step() ? static_cast<int>(s.i64(0)) : 0;
+}
+
+std::map<std::uint64_t, int> Store::most_played_clubs(const std::vector<std::uint64_t>& members) {
+  std::map<std::uint64_t, int> clubs;
+  for (auto id : members)
+    if (const int club = most_played_club(id); club != 0) clubs[id] = club;
+  return clubs;
 }
 
 void Store::save_lobby(const OpenLobbyRow& lobby) {

@@ -1,9 +1,12 @@
 #pragma once
 // The server's durable store: members and their tokens, balances and tool slots, games with
-// their results, and monitoring records. SQLite in WAL mode with full syncs, so a write that
-// returned has survived a killed process.
+// their results, and monitoring records. Store is both the interface the rules and the REST
+// side use and its SQLite implementation, in WAL mode with full syncs, so a write that
+// returned has survived a killed process; the cluster's PostgreSQL store (pg_store.hpp)
+// overrides every member.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -105,7 +108,7 @@ struct OpenLobbyRow {
 class Store {
 public:
   Store();
-  ~Store();
+  virtual ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
@@ -113,57 +116,68 @@ public:
   std::string open(const std::string& dir);
   // The folder open() was given, so that another connection can open the same database.
   const std::string& dir() const { return dir_; }
+  // Another connection to the same database, for the join writer; null when there is none.
+  virtual std::unique_ptr<Store> second_connection();
 
-  std::optional<Member> member(std::uint64_t id);
+  virtual std::optional<Member> member(std::uint64_t id);
   // Any member ever created, deleted ones too (their results stay on others' boards).
-  bool known_member(std::uint64_t id);
+  virtual bool known_member(std::uint64_t id);
   // Names are found and compared without regard to case or width (server/names.hpp).
-  std::optional<Member> find_member(const std::string& name, bool guest, bool bot);
-  Member create_member(const std::string& name, const std::string& tier, bool guest, bool is_new,
+  virtual std::optional<Member> find_member(const std::string& name, bool guest, bool bot);
+  virtual Member create_member(const std::string& name, const std::string& tier, bool guest, bool is_new,
                        bool bot, const std::string& flag_code, std::int64_t credits, int slots);
-  void set_tier(std::uint64_t id, const std::string& tier);
+  virtual void set_tier(std::uint64_t id, const std::string& tier);
   // False when another member has the name, in any case.
-  bool rename(std::uint64_t id, const std::string& name);
+  virtual bool rename(std::uint64_t id, const std::string& name);
   // Removes the member's sign-in and marks the account deleted; results stay for others' boards.
-  void delete_member(std::uint64_t id);
+  virtual void delete_member(std::uint64_t id);
 
   // A fresh random token for the member; only its SHA-256 is kept.
-  std::string issue_token(std::uint64_t id);
-  std::optional<std::uint64_t> member_for_token(const std::string& token);
-  void revoke_tokens(std::uint64_t id);
+  virtual std::string issue_token(std::uint64_t id);
+  virtual std::optional<std::uint64_t> member_for_token(const std::string& token);
+  virtual void revoke_tokens(std::uint64_t id);
 
-  ToolSlots slots(std::uint64_t id);
-  void set_slots(std::uint64_t id, const ToolSlots& slots);
+  virtual ToolSlots slots(std::uint64_t id);
+  // Every member's slots in one lookup, for a game that starts; a member without any is left out.
+  virtual std::map<std::uint64_t, ToolSlots> slots_of(const std::vector<std::uint64_t>& members);
+  virtual void set_slots(std::uint64_t id, const ToolSlots& slots);
   // Takes amount credits if the member has them; false leaves everything unchanged.
-  bool spend_credits(std::uint64_t id, std::int64_t amount);
+  virtual bool spend_credits(std::uint64_t id, std::int64_t amount);
 
   // Writes a finished game, its results and the prizes into balances in one transaction.
-  std::int64_t record_game(GameRecord& game);
-  std::vector<GameRecord> recent_games(int limit);
-  std::optional<ResultRow> result_of(const std::string& lobby_id, std::uint64_t member);
-  int most_played_club(std::uint64_t member);
+  virtual std::int64_t record_game(GameRecord& game);
+  virtual std::vector<GameRecord> recent_games(int limit);
+  virtual std::optional<ResultRow> result_of(const std::string& lobby_id, std::uint64_t member);
+  virtual int most_played_club(std::uint64_t member);
+  // The same for many members at once (a game's end tells each of its players theirs); a
+  // member without finished games is left out.
+  virtual std::map<std::uint64_t, int> most_played_clubs(const std::vector<std::uint64_t>& members);
   // The global leaderboard's page and the asking member's own row (server/ranking.cpp).
-  BoardPage board(const BoardQuery& q, std::uint64_t self);
+  virtual BoardPage board(const BoardQuery& q, std::uint64_t self);
 
   // Open lobbies: written when one opens, changed on every join, leave or category change,
   // and dropped once the lobby starts or is called off.
-  void save_lobby(const OpenLobbyRow& lobby);
+  virtual void save_lobby(const OpenLobbyRow& lobby);
   // Puts the member into the lobby, out of any other open lobby, in one transaction.
-  void add_lobby_member(const std::string& lobby_id, const LobbyMemberRow& member);
+  virtual void add_lobby_member(const std::string& lobby_id, const LobbyMemberRow& member);
   // A group commit of joins: each member into its lobby and out of any other, all in one
   // transaction. A lobby no longer open is skipped: false in that entry's place.
-  std::vector<bool> add_lobby_members(const std::vector<std::pair<std::string, LobbyMemberRow>>& joins);
-  void remove_lobby_member(const std::string& lobby_id, std::uint64_t member);
-  void set_lobby_member_topic(const std::string& lobby_id, std::uint64_t member, int topic);
-  void close_lobby(const std::string& lobby_id);
-  std::vector<OpenLobbyRow> open_lobbies();
+  virtual std::vector<bool> add_lobby_members(const std::vector<std::pair<std::string, LobbyMemberRow>>& joins);
+  virtual void remove_lobby_member(const std::string& lobby_id, std::uint64_t member);
+  virtual void set_lobby_member_topic(const std::string& lobby_id, std::uint64_t member, int topic);
+  virtual void close_lobby(const std::string& lobby_id);
+  // The lobby's game has begun. One process forgets it here (a game under way is not resumed);
+  // a cluster's store keeps its members until the result is recorded, so that whoever takes
+  // over a dead coordinator's games can tell them.
+  virtual void start_lobby(const std::string& lobby_id) { close_lobby(lobby_id); }
+  virtual std::vector<OpenLobbyRow> open_lobbies();
 
   // Stores the records, then drops those older than max_age_ms and, oldest first, what is
   // past max_bytes in all (0: no limit).
-  void add_monitoring(std::uint64_t member, const std::vector<std::string>& records, std::int64_t at_ms,
+  virtual void add_monitoring(std::uint64_t member, const std::vector<std::string>& records, std::int64_t at_ms,
                       std::int64_t max_bytes = 0, std::int64_t max_age_ms = 0);
-  std::int64_t monitoring_count();
-  std::int64_t monitoring_bytes();
+  virtual std::int64_t monitoring_count();
+  virtual std::int64_t monitoring_bytes();
 
 private:
   void exec(const char* sql);

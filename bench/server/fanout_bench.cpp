@@ -8,6 +8,16 @@
 //   server_fanout_bench [--clients N] [--rounds R] [--threads T] [--server-threads S]
 //                       [--answer-delay-ms D] [--in-flight C] [--countdown-ms MS] [--server PROGRAM]
 //                       [--store-dir DIR]
+//   server_fanout_bench --gateways PORT,PORT,... --postgres CONN [--nats-monitor PORT]
+//                       [--cpu "NAME:PID,PID NAME:PID ..."] [--clients N] [--rounds R] ...
+//
+// With --gateways it plays against a running cluster instead (bench/server/cluster_bench starts
+// one): the players are made in its PostgreSQL store and split evenly over the gateways, each
+// share played by a process of its own (one process could not hold 30,000 sockets under this
+// machine's open-file limit), every socket and join going to its share's gateway directly. It
+// also reports what NATS (its /varz monitoring endpoint) and PostgreSQL (pg_stat_database) did
+// during the run, and the CPU time of the processes named by --cpu (children included, so a
+// PostgreSQL postmaster's pid covers its backends).
 //
 // At most C sockets are being opened and C joins are on their way at any time (64), as a
 // crowd of separate devices would send them; questions leave at their scheduled time (no
@@ -42,9 +52,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +66,11 @@
 #include "server/session_record.hpp"
 #include "server/settings.hpp"
 #include "server/store.hpp"
+#ifdef VARNELO_CLUSTER
+#include <libpq-fe.h>
+
+#include "server/pg_store.hpp"
+#endif
 
 extern char** environ;
 
@@ -132,12 +150,13 @@ struct Shared {
   std::vector<Player> players;
   std::atomic<std::size_t> next_open{0}, next_join{0};
   std::atomic<int> joined{0}, join_failed{0}, connected{0}, greeted{0}, finished{0}, failed{0}, openers{0}, joiners{0};
-  std::atomic<long> recent_pushes{0}, lobby_joined{0};
+  std::atomic<long> recent_pushes{0}, lobby_joined{0}, errors{0};
   std::mutex mu;
   std::vector<std::vector<std::int64_t>> delay_us;  // by round
   std::vector<std::int64_t> due_ms;                 // each round's display time
   std::vector<std::int64_t> join_us;                // how long each join took to be answered
   std::string first_join_error;
+  std::string first_error;  // the first ERROR message a player got
 };
 
 using Ws = websocket::stream<beast::tcp_stream>;
@@ -189,6 +208,10 @@ awaitable<void> play(Shared& sh, std::shared_ptr<Ws> ws, Player me) {
       ++sh.recent_pushes;
     } else if (name == "LOBBY_JOINED") {
       ++sh.lobby_joined;
+    } else if (name == "ERROR") {
+      ++sh.errors;
+      std::lock_guard lock(sh.mu);
+      if (sh.first_error.empty()) sh.first_error = text;
     } else if (name == "QUESTION") {
       const int round = static_cast<int>(number_after(text, "currentRound"));
       const std::int64_t due_ms = number_after(text, "nextQuesTime");
@@ -289,6 +312,239 @@ double percentile(std::vector<std::int64_t> v, double p) {
   return static_cast<double>(v[i]) / 1000.0;
 }
 
+
+// The current lobby and its start time (Unix ms), from the lobby data a first socket gets.
+bool find_lobby(Shared& sh, std::int64_t& start_ms) {
+  asio::io_context ioc;
+  Ws ws(ioc);
+  beast::error_code ec;
+  beast::get_lowest_layer(ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(sh.port)), ec);
+  ws.set_option(websocket::stream_base::decorator([&](websocket::request_type& r) { r.set("token", sh.players[0].token); }));
+  if (!ec) ws.handshake("127.0.0.1", "/socket", ec);
+  if (!ec) ws.write(asio::buffer(details(sh.players[0])), ec);
+  for (int i = 0; i < 4 && !ec && sh.lobby.empty(); ++i) {
+    beast::flat_buffer buf;
+    ws.read(buf, ec);
+    if (ec) break;
+    const json j = json::parse(beast::buffers_to_string(buf.data()), nullptr, false);
+    if (j.is_object() && j.value("eventName", "") == "LOBBY_DATA") {
+      sh.lobby = j["data"]["lobbyData"][0]["lobbyId"];
+      start_ms = j["data"]["lobbyData"][0].value("gameStartTime", std::int64_t{0});
+    }
+  }
+  ws.close(websocket::close_code::normal, ec);
+  return !sh.lobby.empty();
+}
+
+// Opens every socket, then joins every player, then waits for the game to end; between(0)
+// runs once the sockets are open, between(1) once the joins are answered.
+bool play_all(Shared& sh, int threads, int in_flight, double limit_s, const std::function<void(int)>& between) {
+  asio::io_context ioc;
+  auto guard = asio::make_work_guard(ioc);
+  std::vector<std::thread> pool;
+  for (int i = 0; i < threads; ++i) pool.emplace_back([&ioc] { ioc.run(); });
+  const auto t0 = std::chrono::steady_clock::now();
+  auto wait_until = [&](auto done) {
+    while (!done() && std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() < limit_s)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+  };
+  for (int i = 0; i < in_flight; ++i) asio::co_spawn(ioc, open_sockets(sh), asio::detached);
+  bool ok = wait_until([&] { return sh.openers >= in_flight; });
+  between(0);
+  for (int i = 0; i < in_flight; ++i) asio::co_spawn(ioc, join_players(sh), asio::detached);
+  ok = ok && wait_until([&] { return sh.joiners >= in_flight; });
+  between(1);
+  const int players = static_cast<int>(sh.players.size());
+  ok = ok && wait_until([&] { return sh.finished + sh.failed >= players; });
+  guard.reset();
+  ioc.stop();
+  for (auto& t : pool) t.join();
+  return ok;
+}
+
+// A share's outcome, handed from its process to the parent through a file.
+void save_share(Shared& sh, bool ok, const std::string& path) {
+  std::ofstream out(path);
+  out << (ok ? 1 : 0) << ' ' << sh.joined << ' ' << sh.join_failed << ' ' << sh.connected << ' ' << sh.greeted << ' '
+      << sh.finished << ' ' << sh.failed << ' ' << sh.recent_pushes << ' ' << sh.lobby_joined << ' ' << sh.errors << '\n';
+  for (std::string error : {sh.first_join_error, sh.first_error}) {
+    std::replace(error.begin(), error.end(), '\n', ' ');
+    out << error << '\n';
+  }
+  out << sh.join_us.size();
+  for (auto v : sh.join_us) out << ' ' << v;
+  out << '\n';
+  for (std::size_t r = 0; r < sh.delay_us.size(); ++r) {
+    out << sh.due_ms[r] << ' ' << sh.delay_us[r].size();
+    for (auto v : sh.delay_us[r]) out << ' ' << v;
+    out << '\n';
+  }
+}
+
+bool load_share(Shared& sh, const std::string& path) {
+  std::ifstream in(path);
+  int ok = 0, joined = 0, join_failed = 0, connected = 0, greeted = 0, finished = 0, failed = 0;
+  long recent = 0, lobby_joined = 0, errors = 0;
+  if (!(in >> ok >> joined >> join_failed >> connected >> greeted >> finished >> failed >> recent >> lobby_joined >> errors))
+    return false;
+  sh.joined += joined;
+  sh.join_failed += join_failed;
+  sh.connected += connected;
+  sh.greeted += greeted;
+  sh.finished += finished;
+  sh.failed += failed;
+  sh.recent_pushes += recent;
+  sh.lobby_joined += lobby_joined;
+  sh.errors += errors;
+  std::string error, other;
+  std::getline(in, error);
+  std::getline(in, error);
+  std::getline(in, other);
+  if (sh.first_join_error.empty()) sh.first_join_error = error;
+  if (sh.first_error.empty()) sh.first_error = other;
+  std::size_t n = 0;
+  in >> n;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::int64_t v = 0;
+    in >> v;
+    sh.join_us.push_back(v);
+  }
+  for (std::size_t r = 0; r < sh.delay_us.size(); ++r) {
+    std::int64_t due = 0;
+    in >> due >> n;
+    sh.due_ms[r] = std::max(sh.due_ms[r], due);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::int64_t v = 0;
+      in >> v;
+      sh.delay_us[r].push_back(v);
+    }
+  }
+  return ok == 1 && static_cast<bool>(in);
+}
+
+// CPU seconds a process and its children (living and waited for) have used.
+double cpu_seconds(pid_t pid) {
+  auto ticks = [](const std::string& stat_path, pid_t* parent, bool children_too) -> long long {
+    std::ifstream in(stat_path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::vector<std::string> f((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
+    if (f.size() < 15) return -1;
+    // From the state on: ppid is the 2nd field, utime..cstime the 12th to 15th.
+    if (parent) *parent = static_cast<pid_t>(std::atoll(f[1].c_str()));
+    long long t = std::atoll(f[11].c_str()) + std::atoll(f[12].c_str());
+    if (children_too) t += std::atoll(f[13].c_str()) + std::atoll(f[14].c_str());
+    return t;
+  };
+  long long total = ticks("/proc/" + std::to_string(pid) + "/stat", nullptr, true);
+  if (total < 0) return -1;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t parent = 0;
+    const long long t = ticks(it->path().string() + "/stat", &parent, false);
+    if (t >= 0 && parent == pid) total += t;
+  }
+  return static_cast<double>(total) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// "NAME:PID,PID NAME:PID": groups of processes whose CPU time the run reports.
+std::vector<std::pair<std::string, std::vector<pid_t>>> parse_groups(const std::string& text) {
+  std::vector<std::pair<std::string, std::vector<pid_t>>> groups;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    const auto colon = word.find(':');
+    if (colon == std::string::npos) continue;
+    std::vector<pid_t> pids;
+    std::istringstream list(word.substr(colon + 1));
+    std::string pid;
+    while (std::getline(list, pid, ','))
+      if (std::atoi(pid.c_str()) > 0) pids.push_back(std::atoi(pid.c_str()));
+    groups.emplace_back(word.substr(0, colon), pids);
+  }
+  return groups;
+}
+
+// NATS's monitoring endpoint; null when it does not answer.
+json nats_varz(int port) {
+  try {
+    asio::io_context ioc;
+    beast::tcp_stream s(ioc);
+    s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+    http::request<http::empty_body> req{http::verb::get, "/varz", 11};
+    req.set(http::field::host, "127.0.0.1");
+    http::write(s, req);
+    beast::flat_buffer buf;
+    http::response<http::string_body> res;
+    http::read(s, buf, res);
+    return json::parse(res.body(), nullptr, false);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+#ifdef VARNELO_CLUSTER
+const char* const kPgCounters[] = {"xact_commit", "xact_rollback", "tup_inserted", "tup_updated", "tup_deleted",
+                                   "tup_returned", "tup_fetched", "blks_read", "blks_hit"};
+
+// This database's counters in pg_stat_database; empty when they cannot be read.
+std::vector<long long> pg_counters(const std::string& conninfo) {
+  std::vector<long long> out;
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  if (PQstatus(c) == CONNECTION_OK) {
+    std::string q = "SELECT ";
+    for (std::size_t i = 0; i < std::size(kPgCounters); ++i) q += std::string(i ? "," : "") + kPgCounters[i];
+    q += " FROM pg_stat_database WHERE datname=current_database()";
+    PGresult* r = PQexec(c, q.c_str());
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+      for (int i = 0; i < PQnfields(r); ++i) out.push_back(std::atoll(PQgetvalue(r, 0, i)));
+    PQclear(r);
+  }
+  PQfinish(c);
+  return out;
+}
+
+// Members and tokens for the players in the cluster's store, over several connections at once.
+bool make_pg_players(const std::string& conninfo, int clients, std::vector<Player>& players) {
+  const int workers = 8;
+  std::vector<std::unique_ptr<varnelo::server::PgStore>> stores;
+  for (int w = 0; w < workers; ++w) {
+    auto st = std::make_unique<varnelo::server::PgStore>();
+    // These rows are the bench's own fixture: their syncs are not what it measures.
+    if (auto err = st->open_pg(conninfo + " options='-c synchronous_commit=off'", 1); !err.empty()) {
+      std::fprintf(stderr, "store: %s\n", err.c_str());
+      return false;
+    }
+    stores.push_back(std::move(st));
+  }
+  players.assign(static_cast<std::size_t>(clients), Player{});
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> pool;
+  for (int w = 0; w < workers; ++w)
+    pool.emplace_back([&, w] {
+      varnelo::server::Settings s;
+      try {
+        for (int i = w; i < clients; i += workers) {
+          varnelo::server::SessionOptions opt;
+          opt.name = "bench" + std::to_string(i);
+          auto rec = varnelo::server::make_session_record(*stores[static_cast<std::size_t>(w)], s, opt);
+          players[static_cast<std::size_t>(i)] = {rec["member-id"].get<std::uint64_t>(), rec["token"].get<std::string>()};
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "store: %s\n", e.what());
+        failed = true;
+      }
+    });
+  for (auto& t : pool) t.join();
+  return !failed;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,6 +552,9 @@ int main(int argc, char** argv) {
   std::int64_t countdown_ms = -1;
   std::string server_exe = VARNELO_SERVER_EXE;  // another build, or a wrapper such as a profiler, to compare
   std::string store_dir;  // a folder on a disk, to count the syncs of the joins' group commits in
+  std::vector<int> gateways;  // a running cluster's gateways, instead of a child server
+  std::string postgres, cpu_groups;
+  int nats_monitor = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--clients") clients = std::max(2, std::atoi(argv[i + 1]));
@@ -307,13 +566,34 @@ int main(int argc, char** argv) {
     else if (a == "--countdown-ms") countdown_ms = std::max(1000, std::atoi(argv[i + 1]));
     else if (a == "--server") server_exe = argv[i + 1];
     else if (a == "--store-dir") store_dir = argv[i + 1];
+    else if (a == "--postgres") postgres = argv[i + 1];
+    else if (a == "--nats-monitor") nats_monitor = std::atoi(argv[i + 1]);
+    else if (a == "--cpu") cpu_groups = argv[i + 1];
+    else if (a == "--gateways") {
+      std::istringstream list(argv[i + 1]);
+      std::string port;
+      while (std::getline(list, port, ','))
+        if (std::atoi(port.c_str()) > 0) gateways.push_back(std::atoi(port.c_str()));
+    }
   }
+  const bool cluster = !gateways.empty();
+#ifndef VARNELO_CLUSTER
+  if (cluster) {
+    std::fprintf(stderr, "this build has no cluster mode (it needs libpq-dev and libnats-dev)\n");
+    return 1;
+  }
+#endif
+  if (cluster && postgres.empty()) {
+    std::fprintf(stderr, "--gateways needs --postgres, the cluster's store\n");
+    return 1;
+  }
+  const int shares = cluster ? static_cast<int>(gateways.size()) : 1;
   // Each side holds a descriptor per player's socket and one per join in flight; the server
-  // inherits this process's limit.
+  // inherits this process's limit. A cluster's players are split over processes.
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);
   const rlim_t spare = 256 + static_cast<rlim_t>(in_flight) * 2;
-  const rlim_t want = static_cast<rlim_t>(clients) + spare;
+  const rlim_t want = static_cast<rlim_t>((clients + shares - 1) / shares) + spare;
   if (lim.rlim_cur < want) {
     const rlim_t before = lim.rlim_cur;
     lim.rlim_cur = std::min(want, lim.rlim_max);
@@ -323,7 +603,7 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(lim.rlim_cur), static_cast<unsigned long long>(lim.rlim_max));
   }
   if (lim.rlim_cur < want) {
-    const int fit = lim.rlim_cur > spare ? static_cast<int>(lim.rlim_cur - spare) : 0;
+    const int fit = lim.rlim_cur > spare ? static_cast<int>(lim.rlim_cur - spare) * shares : 0;
     std::printf("open files: the limit of %llu (hard limit %llu) is too low for %d players; playing with %d\n",
                 static_cast<unsigned long long>(lim.rlim_cur), static_cast<unsigned long long>(lim.rlim_max), clients, fit);
     clients = fit;
@@ -347,7 +627,12 @@ int main(int argc, char** argv) {
   } cleanup{dir};
 
   Shared sh;
-  {
+  const auto made0 = std::chrono::steady_clock::now();
+  if (cluster) {
+#ifdef VARNELO_CLUSTER
+    if (!make_pg_players(postgres, clients, sh.players)) return 1;
+#endif
+  } else {
     varnelo::server::Store store;
     if (auto err = store.open((dir / "data").string()); !err.empty()) {
       std::fprintf(stderr, "store: %s\n", err.c_str());
@@ -361,77 +646,175 @@ int main(int argc, char** argv) {
       sh.players.push_back({rec["member-id"].get<std::uint64_t>(), rec["token"].get<std::string>()});
     }
   }
-  // The lobby's countdown only has to outlast the sockets and joins; the game itself runs quickly.
-  const json config = {
-      {"bots", {{"count", 0}}},
-      {"wsMessagesPerSecond", 1000},
-      {"threads", server_threads},
-      {"timings",
-       {{"lobbyCountdownMs", countdown_ms}, {"firstQuestionDelayMs", 1'000}, {"answerMs", 2'000}, {"graceMs", 250},
-        {"intermissionMs", 300}, {"questionLeadMs", 0}, {"questionsPerGame", rounds}, {"minPlayers", 2}, {"lives", rounds + 1}}}};
-  std::ofstream(dir / "settings.json") << config.dump();
+  std::printf("%d players made in %.1f s\n", clients,
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - made0).count());
 
   Child server;
-  if (!server.start({server_exe, "--port", "0", "--data", (dir / "data").string(), "--config",
-                     (dir / "settings.json").string()})) {
-    std::fprintf(stderr, "could not start %s\n", server_exe.c_str());
-    return 1;
+  if (cluster) {
+    sh.port = gateways[0];
+  } else {
+    // The lobby's countdown only has to outlast the sockets and joins; the game itself runs quickly.
+    const json config = {
+        {"bots", {{"count", 0}}},
+        {"wsMessagesPerSecond", 1000},
+        {"threads", server_threads},
+        {"timings",
+         {{"lobbyCountdownMs", countdown_ms}, {"firstQuestionDelayMs", 1'000}, {"answerMs", 2'000}, {"graceMs", 250},
+          {"intermissionMs", 300}, {"questionLeadMs", 0}, {"questionsPerGame", rounds}, {"minPlayers", 2}, {"lives", rounds + 1}}}};
+    std::ofstream(dir / "settings.json") << config.dump();
+    if (!server.start({server_exe, "--port", "0", "--data", (dir / "data").string(), "--config",
+                       (dir / "settings.json").string()})) {
+      std::fprintf(stderr, "could not start %s\n", server_exe.c_str());
+      return 1;
+    }
+    sh.port = server.port;
   }
-
-  sh.port = server.port;
   sh.rounds = rounds;
   sh.answer_delay_ms = answer_delay_ms;
   sh.delay_us.resize(static_cast<std::size_t>(rounds));
   sh.due_ms.resize(static_cast<std::size_t>(rounds));
-  {
-    // The current lobby, from the lobby data a first socket gets.
-    asio::io_context ioc;
-    Ws ws(ioc);
-    beast::get_lowest_layer(ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(sh.port)));
-    ws.set_option(websocket::stream_base::decorator([&](websocket::request_type& r) { r.set("token", sh.players[0].token); }));
-    ws.handshake("127.0.0.1", "/socket");
-    ws.write(asio::buffer(details(sh.players[0])));
-    for (int i = 0; i < 4 && sh.lobby.empty(); ++i) {
-      beast::flat_buffer buf;
-      ws.read(buf);
-      const json j = json::parse(beast::buffers_to_string(buf.data()), nullptr, false);
-      if (j.is_object() && j.value("eventName", "") == "LOBBY_DATA") sh.lobby = j["data"]["lobbyData"][0]["lobbyId"];
-    }
-    beast::error_code ec;
-    ws.close(websocket::close_code::normal, ec);
-  }
-  if (sh.lobby.empty()) {
+  std::int64_t start_ms = 0;
+  if (!find_lobby(sh, start_ms)) {
     std::fprintf(stderr, "no lobby data\n");
     return 1;
   }
+  if (cluster) {
+    // The cluster's lobby countdown is its own settings': say how much of it is left.
+    std::printf("lobby %s starts in %.1f s\n", sh.lobby.c_str(), static_cast<double>(start_ms * 1000 - unix_us()) / 1e6);
+    countdown_ms = std::max<std::int64_t>(0, start_ms - unix_us() / 1000);
+  }
 
-  asio::io_context ioc;
-  auto guard = asio::make_work_guard(ioc);
-  std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) pool.emplace_back([&ioc] { ioc.run(); });
-
+  const double limit_s = 120.0 + static_cast<double>(countdown_ms) / 1000.0 + rounds * 5.0;  // the whole run stops by itself
+  const auto groups = parse_groups(cpu_groups);
+  auto cpu_now = [&] {
+    std::vector<double> v;
+    for (const auto& [name, pids] : groups) {
+      double t = 0;
+      for (auto pid : pids) t += std::max(0.0, cpu_seconds(pid));
+      v.push_back(t);
+    }
+    return v;
+  };
+  // What the processes behind the players have done so far: before the sockets, when the game
+  // starts (the sockets and joins done) and after it.
+  struct Load {
+    std::vector<double> cpu;
+    json varz;
+    std::vector<long long> pg;
+    std::int64_t at_us = 0;
+  };
+  auto sample = [&] {
+    Load l;
+    l.at_us = unix_us();
+    l.cpu = cpu_now();
+    if (nats_monitor > 0) l.varz = nats_varz(nats_monitor);
+#ifdef VARNELO_CLUSTER
+    if (cluster) l.pg = pg_counters(postgres);
+#endif
+    return l;
+  };
+  const Load before = sample();
+  Load at_start;
   const auto t0 = std::chrono::steady_clock::now();
   auto elapsed_s = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
-  const double limit_s = 120.0 + static_cast<double>(countdown_ms) / 1000.0 + rounds * 5.0;  // the whole run stops by itself
-  auto wait_until = [&](auto done) {
-    while (!done() && elapsed_s() < limit_s) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
-  };
-  const long rss_start = rss_kib(server.pid);
-  for (int i = 0; i < in_flight; ++i) asio::co_spawn(ioc, open_sockets(sh), asio::detached);
-  bool ok = wait_until([&] { return sh.openers >= in_flight; });
-  const double connect_s = elapsed_s();
-  const long rss_sockets = rss_kib(server.pid);
-  for (int i = 0; i < in_flight; ++i) asio::co_spawn(ioc, join_players(sh), asio::detached);
-  ok = ok && wait_until([&] { return sh.joiners >= in_flight; });
-  const double join_s = elapsed_s() - connect_s;
-  const long rss_joined = rss_kib(server.pid);
-  ok = ok && wait_until([&] { return sh.finished + sh.failed >= clients; });
-  const long rss_game = rss_kib(server.pid);
-  if (!ok) std::fprintf(stderr, "stopped at the time limit (%.0f s)\n", limit_s);
-  guard.reset();
-  ioc.stop();
-  for (auto& t : pool) t.join();
+  double connect_s = 0, join_s = 0;
+  long rss_start = 0, rss_sockets = 0, rss_joined = 0, rss_game = 0;
+  bool ok = true;
+  if (!cluster) {
+    rss_start = rss_kib(server.pid);
+    ok = play_all(sh, threads, in_flight, limit_s, [&](int phase) {
+      if (phase == 0) {
+        connect_s = elapsed_s();
+        rss_sockets = rss_kib(server.pid);
+      } else {
+        join_s = elapsed_s() - connect_s;
+        rss_joined = rss_kib(server.pid);
+      }
+    });
+    rss_game = rss_kib(server.pid);
+  } else {
+    // One process per gateway, each with its share of the players; the phases are kept in step
+    // through pipes: sockets open everywhere, then the joins, then the game.
+    struct Share {
+      pid_t pid = -1;
+      int up = -1, down = -1;
+      std::string out;
+    };
+    std::vector<Share> kids(static_cast<std::size_t>(shares));
+    const std::vector<Player> everyone = sh.players;
+    std::fflush(stdout);
+    for (int k = 0; k < shares; ++k) {
+      int up[2], down[2];
+      if (pipe(up) != 0 || pipe(down) != 0) return 1;
+      auto& kid = kids[static_cast<std::size_t>(k)];
+      kid.out = (dir / ("share-" + std::to_string(k))).string();
+      kid.pid = fork();
+      if (kid.pid == 0) {
+        close(up[0]);
+        close(down[1]);
+        const std::size_t from = everyone.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(shares);
+        const std::size_t to = everyone.size() * static_cast<std::size_t>(k + 1) / static_cast<std::size_t>(shares);
+        sh.players.assign(everyone.begin() + static_cast<std::ptrdiff_t>(from), everyone.begin() + static_cast<std::ptrdiff_t>(to));
+        sh.port = gateways[static_cast<std::size_t>(k)];
+        const bool played = play_all(sh, threads, in_flight, limit_s, [&](int phase) {
+          char c = phase == 0 ? 'S' : 'J';
+          if (write(up[1], &c, 1) != 1) _exit(1);
+          if (phase == 0 && read(down[0], &c, 1) != 1) _exit(1);
+        });
+        save_share(sh, played, kid.out);
+        char c = 'D';
+        _exit(write(up[1], &c, 1) == 1 ? 0 : 1);
+      }
+      close(up[1]);
+      close(down[0]);
+      kid.up = up[0];
+      kid.down = down[1];
+    }
+    // The load of the sockets and joins is taken when the game starts, once the idle backends
+    // have had their 10 s to report theirs.
+    std::thread start_sampler([&] {
+      const std::int64_t wait_us = start_ms * 1000 - 200'000 - unix_us();
+      if (wait_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
+      at_start = sample();
+    });
+    auto all_say = [&](char expected) {
+      for (auto& kid : kids) {
+        char c = 0;
+        if (read(kid.up, &c, 1) != 1 || c != expected) return false;
+      }
+      return true;
+    };
+    ok = all_say('S');
+    connect_s = elapsed_s();
+    for (auto& kid : kids) {
+      char c = 'J';
+      ok = write(kid.down, &c, 1) == 1 && ok;
+    }
+    ok = all_say('J') && ok;
+    join_s = elapsed_s() - connect_s;
+    ok = all_say('D') && ok;
+    start_sampler.join();
+    for (auto& kid : kids) {
+      int st = 0;
+      waitpid(kid.pid, &st, 0);
+      ok = load_share(sh, kid.out) && WIFEXITED(st) && WEXITSTATUS(st) == 0 && ok;
+      // Each gateway's own figure, to tell one slow gateway from a slow cluster.
+      Shared one;
+      one.delay_us.resize(sh.delay_us.size());
+      one.due_ms.resize(sh.due_ms.size());
+      if (load_share(one, kid.out)) {
+        std::vector<std::int64_t> worst;
+        for (const auto& r : one.delay_us)
+          if (!r.empty()) worst.push_back(*std::max_element(r.begin(), r.end()));
+        std::printf("gateway %d: %d players, %d told the game ended; last player per question p50 %.2f ms, p99 %.2f ms\n",
+                    gateways[static_cast<std::size_t>(&kid - kids.data())], one.joined.load(), one.finished.load(),
+                    percentile(worst, 0.5), percentile(worst, 0.99));
+      }
+      close(kid.up);
+      close(kid.down);
+    }
+  }
+  if (!ok) std::fprintf(stderr, "stopped at the time limit (%.0f s) or a share failed\n", limit_s);
 
   std::vector<std::int64_t> last, all;
   int complete_rounds = 0;
@@ -441,10 +824,14 @@ int main(int argc, char** argv) {
     last.push_back(*std::max_element(r.begin(), r.end()));
     complete_rounds += static_cast<int>(r.size()) == sh.joined.load() ? 1 : 0;
   }
-  std::printf("players %d (joined %d, join failures %d, socket failures %d), rounds %d (%d reached every player), "
-              "server threads %d\n",
-              clients, sh.joined.load(), sh.join_failed.load(), sh.failed.load(), rounds, complete_rounds, server_threads);
+  std::printf("players %d (joined %d, join failures %d, socket failures %d), rounds %d (%d reached every player), ",
+              clients, sh.joined.load(), sh.join_failed.load(), sh.failed.load(), rounds, complete_rounds);
+  if (cluster) std::printf("%d gateways, %d joins in flight each\n", shares, in_flight);
+  else std::printf("server threads %d\n", server_threads);
   if (!sh.first_join_error.empty()) std::printf("first join failure: %s\n", sh.first_join_error.c_str());
+  if (sh.finished + sh.failed < sh.joined)
+    std::printf("%d players never heard that their game ended\n", sh.joined.load() - sh.finished.load() - sh.failed.load());
+  if (sh.errors > 0) std::printf("%ld error messages to players; the first: %s\n", sh.errors.load(), sh.first_error.c_str());
   std::printf("sockets opened and greeted: %.2f s (%.0f a second)\n", connect_s, sh.greeted.load() / std::max(connect_s, 1e-9));
   std::printf("joins: %.2f s (%.0f a second), each answered in p50 %.2f ms, p99 %.2f ms; %ld joined-player pushes received "
               "(%.1f per player)\n",
@@ -453,6 +840,9 @@ int main(int argc, char** argv) {
   std::printf("last player per question: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", percentile(last, 0.5),
               percentile(last, 0.99), percentile(last, 1.0));
   std::printf("every arrival (%zu): p50 %.2f ms, p99 %.2f ms\n", all.size(), percentile(all, 0.5), percentile(all, 0.99));
+  std::printf("last player by question (ms):");
+  for (auto v : last) std::printf(" %.0f", static_cast<double>(v) / 1000.0);
+  std::printf("\n");
   // A round closes once every answer is judged, and the next question is due the
   // intermission (300 ms) later: what is left beyond the players' own delays is the server
   // taking in and judging the answers.
@@ -463,8 +853,58 @@ int main(int argc, char** argv) {
   if (!judging_us.empty())
     std::printf("answers of a round all judged %.0f ms (p50) after the last player sent its answer\n", percentile(judging_us, 0.5));
   const int open = std::max(1, sh.connected.load());
-  std::printf("server RSS: %ld KiB before sockets, %ld KiB with %d sockets, %ld KiB after the joins, %ld KiB after the game; "
-              "%.1f KiB per connection\n",
-              rss_start, rss_sockets, open, rss_joined, rss_game, static_cast<double>(rss_sockets - rss_start) / open);
+  if (!cluster)
+    std::printf("server RSS: %ld KiB before sockets, %ld KiB with %d sockets, %ld KiB after the joins, %ld KiB after the game; "
+                "%.1f KiB per connection\n",
+                rss_start, rss_sockets, open, rss_joined, rss_game, static_cast<double>(rss_sockets - rss_start) / open);
+
+  if (cluster) {
+    // Idle backends report their counters up to 10 s late.
+    std::this_thread::sleep_for(std::chrono::seconds(11));
+    const Load after = sample();
+    const double before_s = static_cast<double>(at_start.at_us - before.at_us) / 1e6;
+    const double game_s = static_cast<double>(after.at_us - at_start.at_us) / 1e6 - 11.0;
+    std::printf("load: %.0f s before the game (sockets, joins, the countdown's rest), %.0f s of game\n", before_s, game_s);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      long rss = 0;
+      for (auto pid : groups[g].second) rss += std::max(0L, rss_kib(pid));
+      const double pre = at_start.cpu[g] - before.cpu[g], game = after.cpu[g] - at_start.cpu[g];
+      std::printf("  %s: %.1f CPU s before the game, %.1f CPU s in the game (%.0f%% of a core); %ld KiB resident\n",
+                  groups[g].first.c_str(), pre, game, 100.0 * game / std::max(game_s, 1e-9), rss);
+    }
+    struct Span {
+      const char* what;
+      const Load* from;
+      const Load* to;
+      double secs;
+    };
+    const Span spans[] = {{"before the game", &before, &at_start, before_s}, {"in the game", &at_start, &after, game_s}};
+    auto varz_delta = [](const json& a, const json& b, const char* key) {
+      return (a.is_object() ? a.value(key, 0LL) : 0LL) - (b.is_object() ? b.value(key, 0LL) : 0LL);
+    };
+    if (after.varz.is_object() && before.varz.is_object()) {
+      for (const auto& [what, from, to, secs] : spans)
+        std::printf("  NATS %s: %lld messages in (%.1f MB), %lld out (%.1f MB), %.0f in a second\n", what,
+                    varz_delta(to->varz, from->varz, "in_msgs"), static_cast<double>(varz_delta(to->varz, from->varz, "in_bytes")) / 1e6,
+                    varz_delta(to->varz, from->varz, "out_msgs"),
+                    static_cast<double>(varz_delta(to->varz, from->varz, "out_bytes")) / 1e6,
+                    static_cast<double>(varz_delta(to->varz, from->varz, "in_msgs")) / std::max(secs, 1e-9));
+      std::printf("  NATS: slow consumers %lld, memory %.1f MB\n", after.varz.value("slow_consumers", 0LL),
+                  static_cast<double>(after.varz.value("mem", 0LL)) / 1e6);
+    } else if (nats_monitor > 0) {
+      std::printf("  NATS: no answer from its monitoring port %d\n", nats_monitor);
+    }
+#ifdef VARNELO_CLUSTER
+    if (after.pg.size() == std::size(kPgCounters) && before.pg.size() == after.pg.size() && at_start.pg.size() == after.pg.size()) {
+      for (const auto& [what, from, to, secs] : spans) {
+        std::printf("  PostgreSQL %s:", what);
+        for (std::size_t i = 0; i < after.pg.size(); ++i) std::printf(" %s %lld", kPgCounters[i], to->pg[i] - from->pg[i]);
+        std::printf(" (%.0f commits a second)\n", static_cast<double>(to->pg[0] - from->pg[0]) / std::max(secs, 1e-9));
+      }
+    } else {
+      std::printf("  PostgreSQL: pg_stat_database could not be read\n");
+    }
+#endif
+  }
   return ok && sh.failed == 0 && sh.join_failed == 0 ? 0 : 1;
 }
