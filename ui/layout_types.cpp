@@ -19,6 +19,7 @@
 #include "ui/touch_gesture.hpp"
 #include "ui/ui_style.hpp"
 #include "core/ui/screen_transitions.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "core/ui/toast.hpp"
 
 template <>
@@ -204,6 +205,10 @@ void RegisterLayoutTypes() {
                  layout::field("rectTransform", &ScreenTransistions::rectTransform),
                  layout::field("screenHeight", &ScreenTransistions::screenHeight)});
   engine::layout::Register<Fader>("Fader", std::tuple{layout::field("_panel", &Fader::_panel), layout::field("_duration", &Fader::_duration)});
+  engine::layout::Register<LoadingIndicatorLogo>(
+      "LoadingIndicatorLogo", std::tuple{layout::field("_panel", &LoadingIndicatorLogo::_panel),
+                                         layout::field("_txt_message", &LoadingIndicatorLogo::_txt_message)});
+  engine::layout::Register<LoadingIndicator>("LoadingIndicator");
   // The toast the overlays carry.
   engine::layout::Register<Varnelo::Utils::Toast>("Toast");
 }
