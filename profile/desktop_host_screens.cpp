@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/engine.hpp"
+#include "engine/layout/layout.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/text_input.hpp"
@@ -13,14 +14,12 @@
 #include "session/session_keys.hpp"
 #include "session/startup_services.hpp"
 #include "session/universal_constants.hpp"
-#include "ui/icons.hpp"
-#include "ui/overlay_builders.hpp"
+#include "profile/layout_types.hpp"
 #include "ui/ui_style.hpp"
 
 namespace Varnelo::Profile {
 
 using engine::Node;
-using engine::Vec2;
 using Utils::DesktopHost;
 using Utils::NativeScreen;
 using Utils::UiStyle;
@@ -28,26 +27,7 @@ using Utils::UniversalConstants;
 
 namespace {
 
-constexpr float kPanelWidth = 920;
-
-engine::Text* Line(Node* parent, const std::string& name, const std::string& text, float size, engine::Color color,
-                   float y, float height) {
-  engine::Text* t = Utils::BuildLabel(parent, name, text, size, color);
-  t->node().place({0, y}, {kPanelWidth - 100, height});
-  t->wrap = true;
-  return t;
-}
-
-// A panel over a shade that takes every tap meant for the game underneath.
-Node* Modal(Node* root, const std::string& name, float height) {
-  const UiStyle& s = UiStyle::Current();
-  Node* view = root->add_child(name);
-  view->stretch();
-  Node* shade = view->add_child("Shade");
-  shade->stretch();
-  Utils::AddFill(shade, s.shade.with_alpha(0.9f), 0, true);
-  return Utils::BuildPanel(view, "Panel", {kPanelWidth, height});
-}
+constexpr std::string_view kFile = "host";
 
 }  // namespace
 
@@ -68,10 +48,8 @@ std::string HostScreenTitle(NativeScreen screen) {
 
 DesktopHostScreens* DesktopHostScreens::Ensure(engine::Engine& engine) {
   if (auto* open = engine.find_object_of_type<DesktopHostScreens>(true)) return open;
-  Node* root = engine.create_node("DesktopHostScreens");
-  root->stretch();
-  root->set_sort_order(kSortOrder);
-  return root->add_component<DesktopHostScreens>();
+  RegisterLayoutTypes();
+  return engine::layout::Instantiate(engine, kFile).get<DesktopHostScreens>("/");
 }
 
 void DesktopHostScreens::Clear() {
@@ -113,10 +91,9 @@ void DesktopHostScreens::Finish(bool backToGame) {
 }
 
 void DesktopHostScreens::BuildNotice() {
-  const UiStyle& s = UiStyle::Current();
   const bool ends = _request.kind == DesktopHost::HandOver::End;
-  Node* panel = Modal(&node(), "HostNotice", 840);
-  _view = panel->parent();
+  auto ui = engine::layout::Spawn(&node(), kFile, ends ? "HostEndNotice" : "HostNotice");
+  _view = ui.root();
   const std::string screen = HostScreenTitle(_request.screen);
   std::string title, message;
   if (_request.screen == NativeScreen::LOGOUT) {
@@ -130,57 +107,32 @@ void DesktopHostScreens::BuildNotice() {
     message = "On a phone the host app would open its " + screen +
               " screen now. This desktop host has none, so the game goes on.";
   }
-  _title = Line(panel, "Title", title, s.title_size * 0.8f, s.text, 300, 110);
-  _title->bold = true;
-  _message = Line(panel, "Message", message, s.body_size, s.muted_text, 100, 260);
-  if (ends) {
-    _quit = Utils::BuildButton(panel, "QuitBTN", "Close", true, {kPanelWidth - 120, s.button_height});
-    _quit->node().set_anchored_position({0, -220});
-    _quit->on_click.add_listener([this] { Finish(false); });
-    return;
-  }
-  _backToGame = Utils::BuildButton(panel, "BackToGameBTN", "Back to the game", true, {kPanelWidth - 120, s.button_height});
-  _backToGame->node().set_anchored_position({0, -140});
-  _backToGame->on_click.add_listener([this] { Finish(true); });
-  _quit = Utils::BuildButton(panel, "QuitBTN", "Quit", false, {kPanelWidth - 120, s.button_height});
-  _quit->node().set_anchored_position({0, -140 - s.button_height - 24});
-  _quit->on_click.add_listener([this] { Finish(false); });
+  _title = ui.get<engine::Text>("Panel/Title");
+  _message = ui.get<engine::Text>("Panel/Message");
+  if (_title) _title->text = title;
+  if (_message) _message->text = message;
+  _quit = ui.get<engine::Button>("Panel/QuitBTN");
+  if (_quit) _quit->on_click.add_listener([this] { Finish(false); });
+  if (ends) return;
+  _backToGame = ui.get<engine::Button>("Panel/BackToGameBTN");
+  if (_backToGame) _backToGame->on_click.add_listener([this] { Finish(true); });
 }
 
 void DesktopHostScreens::BuildNameEditor() {
-  const UiStyle& s = UiStyle::Current();
-  Node* panel = Modal(&node(), "HostNameEditor", 860);
-  _view = panel->parent();
-  _title = Line(panel, "Title", "Change your user name", s.title_size * 0.8f, s.text, 310, 110);
-  _title->bold = true;
-
-  Node* box = panel->add_child("NameField");
-  box->place({0, 140}, {kPanelWidth - 120, 120});
-  Utils::AddFill(box, s.secondary, s.button_corner_radius, true);
-  auto* input = box->add_component<engine::TextInput>();
-  input->text_component = Utils::BuildLabel(box, "Text", "", s.body_size, s.text);
-  input->text_component->node().stretch(30, 0, 30, 0);
-  input->text_component->align = engine::HAlign::Left;
-  input->placeholder = Utils::BuildLabel(box, "Placeholder", "New user name", s.body_size, s.muted_text);
-  input->placeholder->node().stretch(30, 0, 30, 0);
-  input->placeholder->align = engine::HAlign::Left;
-  Node* caret = box->add_child("Caret");
-  caret->place({0, 0}, {4, 60});
-  Utils::AddFill(caret, s.text);
-  caret->set_active(false);
-  input->caret = caret;
-  input->character_limit = 32;
-  if (const auto& id = UniversalConstants::UserIdentifier(); id && id->userName) input->set_text_without_notify(*id->userName);
-  input->on_submit.add_listener([this](const std::string&) { SaveName(); });
-  _nameField = input;
-
-  _message = Line(panel, "Message", "", s.small_size, s.muted_text, 20, 90);
-  _save = Utils::BuildButton(panel, "SaveBTN", "Save", true, {kPanelWidth - 120, s.button_height});
-  _save->node().set_anchored_position({0, -130});
-  _save->on_click.add_listener([this] { SaveName(); });
-  _backToGame = Utils::BuildButton(panel, "CancelBTN", "Cancel", false, {kPanelWidth - 120, s.button_height});
-  _backToGame->node().set_anchored_position({0, -130 - s.button_height - 24});
-  _backToGame->on_click.add_listener([this] { Finish(true); });
+  auto ui = engine::layout::Spawn(&node(), kFile, "HostNameEditor");
+  _view = ui.root();
+  _title = ui.get<engine::Text>("Panel/Title");
+  _message = ui.get<engine::Text>("Panel/Message");
+  _nameField = ui.get<engine::TextInput>("Panel/NameField");
+  if (_nameField) {
+    if (const auto& id = UniversalConstants::UserIdentifier(); id && id->userName)
+      _nameField->set_text_without_notify(*id->userName);
+    _nameField->on_submit.add_listener([this](const std::string&) { SaveName(); });
+  }
+  _save = ui.get<engine::Button>("Panel/SaveBTN");
+  if (_save) _save->on_click.add_listener([this] { SaveName(); });
+  _backToGame = ui.get<engine::Button>("Panel/CancelBTN");
+  if (_backToGame) _backToGame->on_click.add_listener([this] { Finish(true); });
 }
 
 void DesktopHostScreens::SaveName() {
@@ -215,9 +167,8 @@ void DesktopHostScreens::SaveName() {
 }
 
 void DesktopHostScreens::BuildAvatarEditor() {
-  const UiStyle& s = UiStyle::Current();
-  Node* view = node().add_child("HostAvatarEditor");
-  view->stretch();
+  Node* view = engine::layout::Spawn(&node(), kFile, "HostAvatarEditor").root();
+  if (!view) return;
   _view = view;
   _picker = BuildAvatarGallery(view, {}, GalleryAvatarAddresses());
   ImagePickerUI* picker = _picker;
@@ -237,17 +188,9 @@ void DesktopHostScreens::BuildAvatarEditor() {
       Network::MyLogger::Log("Desktop host: avatar changed to " + _chosenAvatar);
       Finish(true);
     });
-  Node* close = view->add_child("CloseBTN");
-  close->set_anchors({1, 1}, {1, 1});
-  close->set_anchored_position({-100, -110});
-  close->set_size_delta({130, 130});
-  Utils::AddFill(close, s.secondary, 65, true);
-  auto* closeButton = close->add_component<engine::Button>();
-  closeButton->target_graphic = close->get_component<engine::Image>();
-  Utils::SetButtonColors(closeButton, s.secondary);
-  Utils::BuildLabel(close, "Icon", std::string(Utils::Icons::Close), 64, s.text)->node().set_size({90, 90});
-  closeButton->on_click.add_listener([this] { Finish(true); });
-  _backToGame = closeButton;
+  // After the gallery, so it is drawn over it.
+  _backToGame = engine::layout::Spawn(view, kFile, "HostCloseButton").get<engine::Button>("/");
+  if (_backToGame) _backToGame->on_click.add_listener([this] { Finish(true); });
   // Straight to the game's avatars: the desktop has no camera or photo library to offer.
   picker->OpenBattelRoyaleGallery(true);
 }

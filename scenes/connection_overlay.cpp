@@ -6,19 +6,15 @@
 
 #include "engine/engine.hpp"
 #include "engine/input.hpp"
+#include "engine/layout/layout.hpp"
 #include "engine/ui/drawables.hpp"
 #include "network/socket/socket_wrapper.hpp"
 #include "session/server_time_keeper.hpp"
-#include "ui/overlay_builders.hpp"
-#include "ui/ui_style.hpp"
+#include "scenes/layout_types.hpp"
 
 namespace Varnelo::Scenes {
 namespace {
 
-using engine::Vec2;
-
-constexpr float kPadding = 24;
-constexpr float kWidth = 760;
 // Text changes four times a second at most: figures that flicker every frame cannot be read.
 constexpr double kRefreshSeconds = 0.25;
 
@@ -119,38 +115,13 @@ void ConnectionOverlay::Refresh() {
 }
 
 ConnectionOverlay* AddConnectionOverlay(engine::Engine& engine) {
-  const Utils::UiStyle& s = Utils::UiStyle::Current();
-  engine::Node* root = engine.create_node("ConnectionOverlay");
-  root->stretch();
-  root->set_sort_order(ConnectionOverlay::kSortOrder);
-  root->set_blocks_raycasts(false);
-  root->add_component<engine::PersistAcrossScenes>();
-  auto* overlay = root->add_component<ConnectionOverlay>();
-  if (overlay->is_duplicate()) return ConnectionOverlay::Instance();
-
-  const float lineHeight = s.small_size * 1.4f;
-  const float height = lineHeight * static_cast<float>(ConnectionOverlay::kLines) + 2 * kPadding;
-  engine::Node* panel = root->add_child("Panel");
-  panel->set_anchors({0, 1}, {0, 1});
-  panel->set_pivot({0, 1});
-  panel->set_anchored_position({kPadding, -kPadding});
-  panel->set_size_delta({kWidth, height});
-  Utils::AddFill(panel, s.toast_background, s.toast_height / 4, /*raycast=*/false);
-  for (std::size_t i = 0; i < ConnectionOverlay::kLines; ++i) {
-    engine::Text* t =
-        Utils::BuildLabel(panel, "Line" + std::to_string(i), "", s.small_size, i == 0 ? s.text : s.muted_text);
-    t->align = engine::HAlign::Left;
-    t->wrap = false;
-    t->raycast = false;
-    engine::Node& n = t->node();
-    n.set_anchors({0, 1}, {1, 1});
-    n.set_pivot({0, 1});
-    n.set_anchored_position({kPadding, -kPadding - lineHeight * static_cast<float>(i)});
-    n.set_size_delta({-2 * kPadding, lineHeight});
-    overlay->_lines[i] = t;
-  }
-  overlay->_panel = panel;
-  panel->set_active(false);
+  if (auto* open = ConnectionOverlay::Instance()) return open;
+  RegisterAllLayoutTypes();
+  auto ui = engine::layout::Instantiate(engine, "connection_overlay");
+  auto* overlay = ui.get<ConnectionOverlay>("/");
+  if (!overlay) return nullptr;
+  for (std::size_t i = 0; i < ConnectionOverlay::kLines; ++i)
+    overlay->_lines[i] = ui.get<engine::Text>("Panel/Line" + std::to_string(i));
   return overlay;
 }
 

@@ -5,6 +5,8 @@
 #include "engine/layout/watcher.hpp"
 #include "engine/platform/asset_folder.hpp"
 #include "engine/singleton.hpp"
+#include "engine/ui/drawables.hpp"
+#include "engine/widgets/text_input.hpp"
 #include "gameplay/layout_types.hpp"
 #include "global_leaderboard/layout_types.hpp"
 #include "localization/layout_types.hpp"
@@ -12,6 +14,9 @@
 #include "profile/layout_types.hpp"
 #include "results/layout_types.hpp"
 #include "scenes/chrome_placement.hpp"
+#include "scenes/connection_overlay.hpp"
+#include "session/dev_tools.hpp"
+#include "session/native_communications_handler.hpp"
 #include "tools/layout_types.hpp"
 #include "ui/layout_types.hpp"
 
@@ -32,6 +37,15 @@ void RegisterAllLayoutTypes() {
   engine::layout::Register<BurgerMenuScreenSync>("BurgerMenuScreenSync");
   engine::layout::Register<ToolsButtonPlacement>("ToolsButtonPlacement");
   engine::layout::Register<TopBarFlag>("TopBarFlag");
+  // The splash's and its user-name panel's; the session layer has no layout types of its own.
+  namespace layout = engine::layout;
+  layout::Register<Utils::NativeCommucationsHandler>(
+      "NativeCommucationsHandler", std::tuple{layout::field("UsernamePanel", &Utils::NativeCommucationsHandler::UsernamePanel),
+                                              layout::field("_splashBanner", &Utils::NativeCommucationsHandler::_splashBanner)});
+  layout::Register<Utils::DevTools>("DevTools", std::tuple{layout::field("_if_PlayerId", &Utils::DevTools::_if_PlayerId),
+                                                           layout::field("_if_UserName", &Utils::DevTools::_if_UserName),
+                                                           layout::field("_splashBanner", &Utils::DevTools::_splashBanner)});
+  layout::Register<ConnectionOverlay>("ConnectionOverlay", std::tuple{layout::field("_panel", &ConnectionOverlay::_panel)});
 }
 
 void WatchLayoutFiles(engine::Engine& engine) {

@@ -4,6 +4,7 @@
 
 #include "engine/console.hpp"
 #include "engine/engine.hpp"
+#include "engine/layout/layout.hpp"
 #include "engine/singleton.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
@@ -36,7 +37,6 @@ namespace Varnelo::Scenes {
 
 using engine::Engine;
 using engine::Node;
-using engine::Vec2;
 using Utils::UiStyle;
 
 namespace {
@@ -71,71 +71,6 @@ void AddCommon(Engine& engine, bool arrow_keys = true) {
   focus->ring_color = UiStyle::Current().gold;
 }
 
-Node* Canvas(Engine& engine, const std::string& name) {
-  Node* root = engine.create_node(name);
-  root->stretch();
-  auto* bg = root->add_component<engine::Image>();
-  bg->color = UiStyle::Current().background;
-  bg->raycast = false;
-  return root;
-}
-
-engine::Text* Label(Node* parent, const std::string& name, const std::string& text, float size, Vec2 at,
-                    engine::Color color) {
-  engine::Text* label = Utils::BuildLabel(parent, name, text, size, color);
-  label->node().place(at, {960, size * 1.5f});
-  return label;
-}
-
-Node* Banner(Node* canvas) {
-  const UiStyle& s = UiStyle::Current();
-  Node* banner = canvas->add_child("SplashBanner");
-  banner->stretch();
-  Label(banner, "Title", "VARNELO", 150, {0, 180}, s.primary)->bold = true;
-  Label(banner, "Subtitle", "True or false. Last one standing.", s.body_size, {0, 40}, s.muted_text);
-  return banner;
-}
-
-engine::TextInput* Field(Node* parent, const std::string& name, const std::string& hint, float y) {
-  const UiStyle& s = UiStyle::Current();
-  Node* box = parent->add_child(name);
-  box->place({0, y}, {760, 120});
-  auto* bg = box->add_component<engine::Image>();
-  bg->color = s.secondary;
-  bg->corner_radius = s.button_corner_radius;
-  auto* input = box->add_component<engine::TextInput>();
-  input->text_component = Utils::BuildLabel(box, "Text", "", s.body_size, s.text);
-  input->text_component->node().stretch(30, 0, 30, 0);
-  input->text_component->align = engine::HAlign::Left;
-  input->placeholder = Utils::BuildLabel(box, "Placeholder", hint, s.body_size, s.muted_text);
-  input->placeholder->node().stretch(30, 0, 30, 0);
-  input->placeholder->align = engine::HAlign::Left;
-  Node* caret = box->add_child("Caret");
-  caret->place({0, 0}, {4, 60});
-  caret->add_component<engine::Image>()->color = s.text;
-  caret->set_active(false);
-  input->caret = caret;
-  input->character_limit = 30;
-  return input;
-}
-
-// The user-name panel, hidden until the start-up asks for it.
-Node* UserNamePanel(Node* canvas, Node* banner) {
-  const UiStyle& s = UiStyle::Current();
-  Node* panel = Utils::BuildPanel(canvas, "UsernamePanel", {900, 820});
-  Label(panel, "Title", "Choose your user name", s.title_size, {0, 300}, s.text)->bold = true;
-  auto* tools = panel->add_component<Utils::DevTools>();
-  tools->_if_PlayerId = Field(panel, "PlayerId", "Player id", 140);
-  tools->_if_PlayerId->interactable = false;
-  tools->_if_UserName = Field(panel, "UserName", "User name", -20);
-  tools->_splashBanner = banner;
-  engine::Button* confirm = Utils::BuildButton(panel, "ConfirmBTN", "CONFIRM", true, {760, s.button_height});
-  confirm->node().set_anchored_position({0, -250});
-  confirm->on_click.add_listener([tools] { tools->OnClickConfirm(); });
-  panel->set_active(false);
-  return panel;
-}
-
 // Shows the player id the panel is for as it opens.
 class PlayerIdField : public engine::Component {
  public:
@@ -150,16 +85,18 @@ class PlayerIdField : public engine::Component {
 void BuildSplash(Engine& engine, const SceneOptions& options, std::string_view name) {
   AddCommon(engine);
   if (options.services) options.services(engine, name);
-  Node* canvas = Canvas(engine, "SplashCanvas");
-  Node* banner = Banner(canvas);
-  auto* handler = canvas->add_component<Utils::NativeCommucationsHandler>();
-  handler->_splashBanner = banner;
-  if (name == Splash) {
-    Node* panel = UserNamePanel(canvas, banner);
-    handler->UsernamePanel = panel;
-    if (auto* tools = panel->get_component<Utils::DevTools>())
-      panel->add_component<PlayerIdField>()->field = tools->_if_PlayerId;
-  }
+  auto ui = engine::layout::Instantiate(engine, "splash");
+  auto* handler = ui.get<Utils::NativeCommucationsHandler>("/");
+  if (!handler || name != Splash) return;
+  auto panel = engine::layout::Instantiate(ui.root(), "user_name");
+  auto* tools = panel.get<Utils::DevTools>("/");
+  auto* confirm = panel.get<engine::Button>("ConfirmBTN");
+  if (!tools || !confirm) return;
+  // The banner is the splash's, so the panel's file cannot name it.
+  tools->_splashBanner = handler->_splashBanner;
+  confirm->on_click.add_listener([tools] { tools->OnClickConfirm(); });
+  handler->UsernamePanel = panel.root();
+  panel.root()->add_component<PlayerIdField>()->field = tools->_if_PlayerId;
 }
 
 // The fader's panel is its child, so the fader itself stays active between fades.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/layout/layout.hpp"
+#include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "core/ui/screen_transitions.hpp"
 #include "ui/icons.hpp"
@@ -18,6 +19,7 @@
 #include "ui/touch_gesture.hpp"
 #include "ui/ui_style.hpp"
 #include "core/ui/screen_transitions.hpp"
+#include "core/ui/loading_indicator.hpp"
 #include "core/ui/toast.hpp"
 
 template <>
@@ -160,6 +162,20 @@ void RegisterLayoutTypes() {
   // The button's state colours from one base colour, as SetButtonColors tints them.
   engine::layout::Registry::Global().add_property<engine::Button, engine::Color>(
       "Button", "tint", [](engine::Button& b, engine::Color base) { SetButtonColors(&b, base); });
+  // A text in one of the style's type roles takes its face, weight and size; being a role's
+  // size, it follows the large-text setting like any text at that size (Restyle).
+  engine::layout::Registry::Global().add_property<engine::Text>(
+      "Text", "type_role", [](engine::Text& t, const Json& v, engine::layout::Context& ctx) {
+        std::string role;
+        if (!ctx.string(v, role)) return false;
+        for (const char* known : {"title", "heading", "body", "caption", "number"})
+          if (role == known) {
+            ApplyType(t, UiStyle::Current().Type(role));
+            return true;
+          }
+        ctx.error("unknown type role \"" + role + "\" (title, heading, body, caption or number)");
+        return false;
+      });
   engine::layout::Register<Varnelo::Utils::BurgerMenu>("BurgerMenu");
   engine::layout::Register<Varnelo::Utils::MessageDialogBox>("MessageDialogBox");
   engine::layout::Register<Varnelo::Utils::MessageDialogHandler>("MessageDialogHandler");
@@ -189,6 +205,10 @@ void RegisterLayoutTypes() {
                  layout::field("rectTransform", &ScreenTransistions::rectTransform),
                  layout::field("screenHeight", &ScreenTransistions::screenHeight)});
   engine::layout::Register<Fader>("Fader", std::tuple{layout::field("_panel", &Fader::_panel), layout::field("_duration", &Fader::_duration)});
+  engine::layout::Register<LoadingIndicatorLogo>(
+      "LoadingIndicatorLogo", std::tuple{layout::field("_panel", &LoadingIndicatorLogo::_panel),
+                                         layout::field("_txt_message", &LoadingIndicatorLogo::_txt_message)});
+  engine::layout::Register<LoadingIndicator>("LoadingIndicator");
   // The toast the overlays carry.
   engine::layout::Register<Varnelo::Utils::Toast>("Toast");
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Builders for the shared overlays and the styled pieces later screens reuse, all drawn in the
-// current UiStyle. Each overlay is its own root, drawn above the scene.
+// The shared overlays, each a root of its own above the scene, built from their layout files
+// (their draw order is in the files), and the buttons' state colours of the current UiStyle.
 #include <string>
 
 #include "engine/math.hpp"
@@ -23,20 +23,11 @@ class LoadingIndicatorLogo;
 class LoadingIndicator;
 
 namespace OverlayOrder {
+// The overlay files' sort orders (dialog_canvas, toast_canvas, loading_indicator), for what goes between them.
 inline constexpr int Dialog = 900;
 inline constexpr int Toast = 950;
 inline constexpr int Loading = 1000;
 }  // namespace OverlayOrder
-
-// A plain image of one colour filling n, taking taps only when asked.
-engine::Image* AddFill(engine::Node* n, engine::Color color, float radius = 0, bool raycast = false);
-// A rounded panel of the style's panel colour.
-engine::Node* BuildPanel(engine::Node* parent, const std::string& name, engine::Vec2 size);
-engine::Text* BuildLabel(engine::Node* parent, const std::string& name, const std::string& text, float size,
-                         engine::Color color);
-// A rounded button with a centred label; primary buttons use the accent colour.
-engine::Button* BuildButton(engine::Node* parent, const std::string& name, const std::string& label,
-                            bool primary, engine::Vec2 size);
 
 // The button's state colours from one base colour, as the style tints them (pressed darker,
 // disabled faded), applied at once.

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "engine/layout/layout.hpp"
+#include "engine/singleton.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/animator.hpp"
 #include "engine/widgets/button.hpp"
@@ -171,13 +172,15 @@ void RegisterEngineTypes() {
                                       field("fill_amount", &Image::fill_amount), field("fill_origin", &Image::fill_origin),
                                       field("fill_clockwise", &Image::fill_clockwise),
                                       field("preserve_aspect", &Image::preserve_aspect),
-                                      field("corner_radius", &Image::corner_radius), field("raycast", &Image::raycast)});
+                                      field("corner_radius", &Image::corner_radius), field("ring_width", &Image::ring_width),
+                                      field("raycast", &Image::raycast)});
   Register<RawImage>("RawImage", std::tuple{field("color", &RawImage::color), field("material", &RawImage::material),
                                             field("raycast", &RawImage::raycast)});
   Register<Text>("Text", std::tuple{field("text", &Text::text), field("font_size", &Text::font_size),
                                     field("color", &Text::color), field("align", &Text::align),
                                     field("valign", &Text::valign), field("wrap", &Text::wrap),
                                     field("uppercase", &Text::uppercase), field("bold", &Text::bold),
+                                    field("weight", &Text::weight), field("face", &Text::face),
                                     field("raycast", &Text::raycast)});
   // A translation key: the instantiation's binder shows its text (and the checks see the key).
   Registry::Global().add_property<Text>("Text", "key", [](Text& t, const Json& v, Context& ctx) {
@@ -187,6 +190,8 @@ void RegisterEngineTypes() {
     ctx.bind_text(&t, key);
     return true;
   });
+  // A root that stays when the next scene loads (the overlays).
+  Register<PersistAcrossScenes>("PersistAcrossScenes");
   Register<Mask>("Mask", std::tuple{field("show_graphic", &Mask::show_graphic)});
   Register<Button>("Button", std::tuple{field("colors", &Button::colors), field("transition", &Button::transition),
                                         field("target_graphic", &Button::target_graphic)});

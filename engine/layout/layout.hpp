@@ -73,6 +73,9 @@ Instance Instantiate(Engine& engine, std::string_view file, const Options& optio
 // Builds one template (of that file, or of the kit) under `parent`: the rows made at run time.
 Instance Spawn(Node* parent, std::string_view file, std::string_view templ, const Options& options = {},
                const Json& with = {});
+// Builds one template as a root of the current scene.
+Instance Spawn(Engine& engine, std::string_view file, std::string_view templ, const Options& options = {},
+               const Json& with = {});
 
 // ---- where files come from
 

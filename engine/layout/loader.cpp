@@ -692,6 +692,10 @@ Instance Spawn(Node* parent, std::string_view file, std::string_view templ, cons
   return make(nullptr, parent, file, templ, options, with);
 }
 
+Instance Spawn(Engine& engine, std::string_view file, std::string_view templ, const Options& options, const Json& with) {
+  return make(&engine, nullptr, file, templ, options, with);
+}
+
 bool Refresh(Engine& engine, const std::vector<std::string>& files, std::vector<std::string>& errors) {
   Store& s = store();
   std::map<std::string, std::shared_ptr<const LayoutFile>> before;

@@ -2,6 +2,8 @@
 // templates and their parameters, references of each kind, roles, and the rectangle keys.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <map>
 
 #include "engine/headless.hpp"
@@ -335,6 +337,45 @@ TEST_F(Layouts, ValuesByTypeAndRoles) {
   ASSERT_EQ(bound.size(), 1u);
   EXPECT_EQ(bound[0], (std::pair<engine::Text*, std::string>{text, "selectLanguage"}));
   EXPECT_EQ(ui.text_keys(), std::vector<std::string>{"selectLanguage"});
+}
+
+// The rasterizer's ring and the game face's weights, each read by its field's type.
+TEST_F(Layouts, RingWidthWeightAndFaceAreProperties) {
+  struct Case {
+    const char* component;
+    std::function<void(Node&)> check;
+    const char* error;  // "" when it builds
+  };
+  const Case cases[] = {
+      {R"({"type": "Image", "ring_width": 12, "corner_radius": 40})",
+       [](Node& n) { EXPECT_EQ(n.get_component<engine::Image>()->ring_width, 12); }, ""},
+      {R"({"type": "Image", "ring_width": "@body_size*0.5+1"})",
+       [](Node& n) { EXPECT_EQ(n.get_component<engine::Image>()->ring_width, 23); }, ""},
+      {R"({"type": "Text", "weight": 700, "face": "cjk"})",
+       [](Node& n) {
+         auto* t = n.get_component<engine::Text>();
+         EXPECT_EQ(t->weight, 700);
+         EXPECT_EQ(t->face, "cjk");
+         EXPECT_FALSE(t->bold) << "a weight leaves bold as it was";
+       },
+       ""},
+      {R"({"type": "Image", "ring_width": "wide"})", nullptr, "expected a number, got \"wide\""},
+      {R"({"type": "Text", "weight": "heavy"})", nullptr, "heavy"},
+      {R"({"type": "Text", "face": 3})", nullptr, "expected a string, got 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.component);
+    give("props", std::string(R"({"name": "N", "components": [)") + c.component + "]}");
+    layout::Instance ui = layout::Instantiate(canvas, "props");
+    if (*c.error) {
+      ASSERT_FALSE(ui.ok());
+      EXPECT_NE(ui.errors()[0].find(c.error), std::string::npos) << ui.errors()[0];
+    } else {
+      ASSERT_TRUE(ui.ok()) << ui.errors()[0];
+      c.check(*ui.root());
+    }
+    ui.root()->destroy();
+  }
 }
 
 TEST_F(Layouts, RectangleKeysApplyInOneOrderWhateverTheFileSays) {

@@ -107,10 +107,29 @@ class SampleText : public engine::Component {
   Utils::Subscription _sub;
 };
 
+engine::Text* SampleLabel(Node* parent, const std::string& name, const std::string& text, float size, engine::Color color,
+                    engine::Vec2 at, engine::Vec2 box) {
+  Node* n = parent->add_child(name);
+  n->place(at, box);
+  auto* t = n->add_component<engine::Text>();
+  t->text = text;
+  t->font_size = size;
+  t->color = color;
+  return t;
+}
+
+Node* SampleCard(Node* parent, const std::string& name, engine::Vec2 at, engine::Vec2 size) {
+  Node* n = parent->add_child(name);
+  n->place(at, size);
+  auto* image = n->add_component<engine::Image>();
+  image->color = UiStyle::Current().panel;
+  image->corner_radius = UiStyle::Current().corner_radius;
+  return n;
+}
+
 engine::Text* Sample(Node* parent, const std::string& name, const std::string& key, float size, engine::Color color,
                      engine::Vec2 at, engine::Vec2 box) {
-  engine::Text* t = Utils::BuildLabel(parent, name, "", size, color);
-  t->node().place(at, box);
+  engine::Text* t = SampleLabel(parent, name, "", size, color, at, box);
   t->node().add_component<SampleText>()->key = key;
   return t;
 }
@@ -124,20 +143,17 @@ Node* SampleLobby(engine::Engine& e) {
   bg->color = s.background;
   bg->raycast = false;
   Sample(root, "Title", "game", s.title_size * 1.3f, s.primary, {0, 700}, {900, 120})->bold = true;
-  Node* card = Utils::BuildPanel(root, "LobbyCard", {940, 640});
-  card->set_anchored_position({0, 260});
+  Node* card = SampleCard(root, "LobbyCard", {0, 260}, {940, 640});
   Sample(card, "Prize", "prizeValue", s.title_size * 1.6f, s.success, {0, 200}, {840, 150})->bold = true;
   Sample(card, "Players", "xfanscompetingInlobby", s.body_size, s.text, {0, 60}, {840, 120});
   Sample(card, "Rules", "rulesTop", s.small_size, s.muted_text, {0, -140}, {840, 240});
-  Node* list = Utils::BuildPanel(root, "Leaderboard", {940, 520});
-  list->set_anchored_position({0, -400});
+  Node* list = SampleCard(root, "Leaderboard", {0, -400}, {940, 520});
   Sample(list, "Header", "showingTypeLeaderboard", s.body_size, s.text, {0, 190}, {840, 80});
   const char* keys[] = {"score", "rounds", "streak", "amount"};
   for (int i = 0; i < 4; ++i) {
     const float y = 80 - static_cast<float>(i) * 90;
     Sample(list, keys[i], keys[i], s.body_size, s.muted_text, {-200, y}, {400, 80});
-    engine::Text* v = Utils::BuildLabel(list, std::string(keys[i]) + "Value", std::to_string(12 * (i + 3)), s.body_size, s.text);
-    v->node().place({300, y}, {200, 80});
+    SampleLabel(list, std::string(keys[i]) + "Value", std::to_string(12 * (i + 3)), s.body_size, s.text, {300, y}, {200, 80});
   }
   Profile::BuildWebLinkButton(root, Localization::BindToKeys())->node().set_anchored_position({0, -800});
   return root;

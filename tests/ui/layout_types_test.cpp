@@ -52,4 +52,43 @@ TEST(UiLayoutTypes, RolesAndTintMatchTheStyleAndTheBuilders) {
                                                     "ui_roles.json: Root/Wrong: unknown role @secondry"}));
 }
 
+// A text in a type role takes the role's face, weight and size, and since its size is the
+// role's it grows and shrinks with the large-text setting and keeps its weight.
+TEST(UiLayoutTypes, ATypeRoleSetsFaceWeightAndSizeAndFollowsLargeText) {
+  engine::Headless h;
+  Varnelo::Utils::RegisterLayoutTypes();
+  engine::Node* canvas = h.engine().create_node("Canvas");
+  canvas->stretch();
+  layout::SetText("ui_type", R"({"name": "Root", "stretch": true, "children": [
+      {"name": "Heading", "size": [900, 200], "components": [{"type": "Text", "text": "Go", "type_role": "heading"}]},
+      {"name": "Caption", "size": [900, 200], "components": [{"type": "Text", "text": "Go", "type_role": "caption"}]},
+      {"name": "Wrong", "components": [{"type": "Text", "type_role": "headline"}]}]})");
+  layout::Instance ui = layout::Instantiate(canvas, "ui_type");
+  layout::SetText("ui_type", "");
+  const UiStyle plain = UiStyle::Current();
+
+  auto* heading = ui.get<engine::Text>("Heading");
+  EXPECT_EQ(heading->font_size, plain.Type("heading").size);
+  EXPECT_EQ(heading->weight, plain.Type("heading").weight);
+  EXPECT_TRUE(heading->bold);
+  EXPECT_EQ(heading->face, "") << "the game face";
+  auto* caption = ui.get<engine::Text>("Caption");
+  EXPECT_EQ(caption->font_size, plain.small_size);
+  EXPECT_EQ(caption->weight, plain.caption_face.weight);
+  EXPECT_FALSE(caption->bold);
+  ASSERT_EQ(ui.errors().size(), 1u);
+  EXPECT_EQ(ui.errors()[0].rfind("ui_type.json: Root/Wrong: unknown type role \"headline\"", 0), 0u) << ui.errors()[0];
+
+  UiStyle::SetAccess({.largeText = true});
+  Varnelo::Utils::Restyle(*ui.root(), plain, UiStyle::Current());
+  EXPECT_EQ(heading->font_size, UiStyle::Current().Type("heading").size);
+  EXPECT_GT(heading->font_size, plain.Type("heading").size);
+  EXPECT_EQ(heading->weight, plain.Type("heading").weight);
+  EXPECT_EQ(caption->font_size, UiStyle::Current().small_size);
+  const UiStyle large = UiStyle::Current();
+  UiStyle::SetAccess({});
+  Varnelo::Utils::Restyle(*ui.root(), large, UiStyle::Current());
+  EXPECT_EQ(heading->font_size, plain.Type("heading").size);
+}
+
 }  // namespace

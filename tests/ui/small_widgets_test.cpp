@@ -199,8 +199,16 @@ TEST(StyledButtonTest, WearsTheStyleColoursAndDimsWhenPressed) {
   Headless h;
   Node* root = h.engine().create_node("Root");
   root->stretch();
-  engine::Button* primary = BuildButton(root, "Yes", "YES", true, {300, 120});
-  engine::Button* secondary = BuildButton(root, "No", "NO", false, {300, 120});
+  const auto button = [&](const char* name, engine::Color base) {
+    Node* n = root->add_child(name);
+    n->place({0, 0}, {300, 120});
+    n->add_component<engine::Image>();
+    auto* b = n->add_component<engine::Button>();
+    SetButtonColors(b, base);
+    return b;
+  };
+  engine::Button* primary = button("Yes", UiStyle::Current().primary);
+  engine::Button* secondary = button("No", UiStyle::Current().secondary);
   h.step();
   const UiStyle& s = UiStyle::Current();
   auto* image = primary->node().get_component<engine::Image>();

@@ -1,14 +1,17 @@
 #include "screenshots/overlay_screenshots.hpp"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "engine/layout/layout.hpp"
 #include "engine/sdl/offscreen.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/layout.hpp"
 #include "session/game_events.hpp"
 #include "core/ui/loading_indicator.hpp"
+#include "ui/layout_types.hpp"
 #include "ui/message_dialog.hpp"
 #include "ui/overlay_builders.hpp"
 #include "core/ui/toast.hpp"
@@ -21,34 +24,44 @@ using engine::Node;
 
 namespace {
 
+// A lobby-like screen for the overlays to cover, of the kit's pieces.
+constexpr const char* kSampleScreen = R"({
+  "name": "Lobby", "stretch": true,
+  "components": [ { "type": "Image", "color": "@background" } ],
+  "children": [
+    { "name": "Title", "use": "Label", "place": [0, 760, 1000, "@title_size*2"],
+      "with": { "text": "TRUE OR FALSE", "size": "@title_size*1.2", "bold": true } },
+    { "name": "Subtitle", "use": "Label", "place": [0, 650, 1000, "@body_size*1.6"],
+      "with": { "text": "Next lobby opens in 00:42", "color": "@muted_text" } },
+    { "name": "Card", "use": "Panel", "place": [0, 230, 940, 560],
+      "children": [
+        { "name": "Category", "use": "Label", "place": [0, 170, 840, "@title_size*1.5"],
+          "with": { "text": "Science & Nature", "size": "@title_size" } },
+        { "name": "Players", "use": "Label", "place": [0, 60, 840, "@body_size*1.5"],
+          "with": { "text": "128 players waiting", "color": "@muted_text" } },
+        { "name": "Join", "use": "PillButton", "place": [0, -150, 600, "@button_height"], "with": { "text": "JOIN" } }
+      ] },
+    { "name": "Menu", "place": [0, -500, 800, 600],
+      "components": [ { "type": "VerticalLayoutGroup", "spacing": "@button_spacing", "child_alignment": "upper_center" } ],
+      "children": [
+        { "name": "LEADERBOARD", "use": "MenuButton", "with": { "text": "LEADERBOARD" } },
+        { "name": "OFFICIAL RULES", "use": "MenuButton", "with": { "text": "OFFICIAL RULES" } },
+        { "name": "SETTINGS", "use": "MenuButton", "with": { "text": "SETTINGS" } }
+      ] }
+  ],
+  "templates": {
+    "MenuButton": { "params": { "text": "" }, "use": "PillButton", "place": [0, 0, 800, "@button_height"],
+                    "with": { "text": "$text", "color": "@secondary", "label_color": "@secondary_text" } }
+  }
+})";
+
 void sample_screen(engine::Engine& e) {
-  const UiStyle& s = UiStyle::Current();
-  Node* root = e.create_node("Lobby");
-  root->stretch();
-  root->add_component<engine::Image>()->color = s.background;
-
-  engine::Text* title = BuildLabel(root, "Title", "TRUE OR FALSE", s.title_size * 1.2f, s.text);
-  title->bold = true;
-  title->node().place({0, 760}, {1000, s.title_size * 2});
-  engine::Text* sub = BuildLabel(root, "Subtitle", "Next lobby opens in 00:42", s.body_size, s.muted_text);
-  sub->node().place({0, 650}, {1000, s.body_size * 1.6f});
-
-  Node* card = BuildPanel(root, "Card", {940, 560});
-  card->set_anchored_position({0, 230});
-  engine::Text* cat = BuildLabel(card, "Category", "Science & Nature", s.title_size, s.text);
-  cat->node().place({0, 170}, {840, s.title_size * 1.5f});
-  engine::Text* players = BuildLabel(card, "Players", "128 players waiting", s.body_size, s.muted_text);
-  players->node().place({0, 60}, {840, s.body_size * 1.5f});
-  BuildButton(card, "Join", "JOIN", true, {600, s.button_height})->node().set_anchored_position({0, -150});
-
-  Node* column = root->add_child("Menu");
-  column->place({0, -500}, {800, 600});
-  auto* layout = column->add_component<engine::VerticalLayoutGroup>();
-  layout->spacing = s.button_spacing;
-  layout->child_alignment = engine::Alignment::UpperCenter;
-  for (const char* label : {"LEADERBOARD", "OFFICIAL RULES", "SETTINGS"})
-    BuildButton(column, label, label, false, {800, s.button_height});
-  layout->rebuild_now();
+  RegisterLayoutTypes();
+  engine::layout::SetText("overlay_sample", kSampleScreen);
+  auto ui = engine::layout::Instantiate(e, "overlay_sample");
+  engine::layout::SetText("overlay_sample", "");
+  for (const std::string& error : ui.errors()) std::fprintf(stderr, "%s\n", error.c_str());
+  if (auto* menu = ui.get<engine::VerticalLayoutGroup>("Menu")) menu->rebuild_now();
 }
 
 }  // namespace
