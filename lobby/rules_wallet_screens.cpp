@@ -1,6 +1,5 @@
 #include "lobby/rules_wallet_screens.hpp"
 
-#include <cstdio>
 
 #include "engine/node.hpp"
 #include "engine/ui/drawables.hpp"
@@ -9,6 +8,7 @@
 #include "session/game_status_so.hpp"
 #include "session/preferences.hpp"
 #include "session/universal_constants.hpp"
+#include "ui/burger_menu.hpp"
 
 namespace Varnelo::BattleRoyal {
 
@@ -39,11 +39,8 @@ void OfficialRulesScreen::OnClickClose() {
   if (Close) Close();
 }
 
-std::string WalletScreen::FormatBalance(float balance) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "$%.1f", static_cast<double>(balance));
-  return buf;
-}
+// Money as the menu shows it: cents and thousands separators ($12.34 was cut to $12.3).
+std::string WalletScreen::FormatBalance(float balance) { return Utils::BurgerMenu::FormatBalance(balance); }
 
 void WalletScreen::on_enable() {
   const float balance = Utils::GameStatusSO::Shared().WalletBalance;

@@ -31,10 +31,16 @@ namespace {
 
 bool WaitingInLobby() { return UniversalConstants::CurrentScreen == Screens::LobbyWaitScreen; }
 
-void Ask(const char* messageKey, const char* titleKey, std::function<void()> onYes) {
-  if (auto* hub = GameEvents::Current())
-    hub->ShowMessageDialogWithAction(LocalizationSystem::GetLocalizedValue(messageKey),
-                                     LocalizationSystem::GetLocalizedValue(titleKey), std::move(onYes));
+void Ask(const char* messageKey, const char* titleKey, std::function<void()> onYes, bool destructive = false) {
+  auto* hub = GameEvents::Current();
+  if (!hub) return;
+  const std::string message = LocalizationSystem::GetLocalizedValue(messageKey);
+  const std::string title = LocalizationSystem::GetLocalizedValue(titleKey);
+  if (destructive) {
+    hub->ShowDestructiveDialogWithAction(message, title, std::move(onYes));
+  } else {
+    hub->ShowMessageDialogWithAction(message, title, std::move(onYes));
+  }
 }
 
 }  // namespace
@@ -112,7 +118,7 @@ void ProfileSettingHandler::AccountAction(const char* messageKey, const char* ti
     } else {
       services.LogoutUser(done);
     }
-  });
+  }, deleteAccount);
 }
 
 void ProfileSettingHandler::OnClickLogOutButton() { AccountAction("logOutMessage", "logOutTitle", false); }

@@ -92,6 +92,15 @@ class GameEvents : public engine::Component {
                                    Action OnNo = {}) {
     OnShowMessageDialogWithYesNoAction(message, title, OnYes, OnNo);
   }
+  // A question whose YES cannot be undone: shown as any other, its YES in the danger colour.
+  void ShowDestructiveDialogWithAction(const std::string& message, const std::string& title, Action OnYes,
+                                       Action OnNo = {}) {
+    _destructiveDialog = true;
+    OnShowMessageDialogWithYesNoAction(message, title, OnYes, OnNo);
+    _destructiveDialog = false;
+  }
+  // True while a destructive question is being raised.
+  bool DialogIsDestructive() const { return _destructiveDialog; }
   void LeaveGame() { OnLeaveGame(); }
   void Disconnect() { OnDisconnect(); }
   void RecordLogForUpload(const std::string& lobbyId, ErrorTypes type, const Network::JsonValue& data) {
@@ -105,6 +114,7 @@ class GameEvents : public engine::Component {
 
  private:
   bool _duplicate = false;
+  bool _destructiveDialog = false;
 };
 
 }  // namespace Varnelo::Utils

@@ -64,7 +64,7 @@ constexpr std::array<std::pair<std::string_view, engine::Color UiStyle::*>, 27> 
       {"button_disabled_tint", &UiStyle::button_disabled_tint},
       {"credit", &UiStyle::credit}}};
 
-constexpr std::array<std::pair<std::string_view, float UiStyle::*>, 15> kSizeRoles{{
+constexpr std::array<std::pair<std::string_view, float UiStyle::*>, 20> kSizeRoles{{
       {"corner_radius", &UiStyle::corner_radius},
       {"button_corner_radius", &UiStyle::button_corner_radius},
       {"title_size", &UiStyle::title_size},
@@ -79,7 +79,12 @@ constexpr std::array<std::pair<std::string_view, float UiStyle::*>, 15> kSizeRol
       {"toast_width", &UiStyle::toast_width},
       {"toast_height", &UiStyle::toast_height},
       {"spinner_size", &UiStyle::spinner_size},
-      {"text_scale", &UiStyle::text_scale}}};
+      {"text_scale", &UiStyle::text_scale},
+      {"number_size", &UiStyle::number_size},
+      {"radius_small", &UiStyle::radius_small},
+      {"radius_medium", &UiStyle::radius_medium},
+      {"radius_large", &UiStyle::radius_large},
+      {"radius_pill", &UiStyle::radius_pill}}};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 51> kIconRoles{{
       {"back", Icons::Back},
@@ -178,6 +183,7 @@ void RegisterLayoutTypes() {
       });
   engine::layout::Register<Varnelo::Utils::BurgerMenu>("BurgerMenu");
   engine::layout::Register<Varnelo::Utils::MessageDialogBox>("MessageDialogBox");
+  engine::layout::Register<Varnelo::Utils::DialogTone>("DialogTone");
   engine::layout::Register<Varnelo::Utils::MessageDialogHandler>("MessageDialogHandler");
   engine::layout::Register<Varnelo::Utils::SafeAreaHelper>("SafeAreaHelper");
   engine::layout::Register<Varnelo::Utils::MyCamera>("MyCamera");

@@ -7,11 +7,27 @@
 #include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
 #include "ui/overlay_builders.hpp"
+#include "ui/ui_style.hpp"
 
 namespace Varnelo::Utils {
 
 namespace tw = engine::tween;
 using engine::Ease;
+
+void DialogTone::SetDestructive(bool on) {
+  destructive = on;
+  Apply();
+}
+
+void DialogTone::Apply() {
+  const UiStyle& style = UiStyle::Current();
+  const engine::Color tone = destructive ? style.danger : style.primary;
+  if (confirm) {
+    if (auto* plate = confirm->get_component<engine::Image>()) plate->color = tone;
+    SetButtonColors(confirm, tone);
+  }
+  if (accent) accent->color = tone;
+}
 
 void MessageDialogBox::start() { WireClose(); }
 
@@ -23,6 +39,7 @@ void MessageDialogBox::WireClose() {
 
 void MessageDialogBox::ShowMessageDialogBox(const std::string& message, const std::string& title) {
   WireClose();
+  if (auto* tone = get_component<DialogTone>()) tone->SetDestructive(false);
   if (MessageText) MessageText->text = message;
   if (TitleText) TitleText->text = title;
   if (SingleBTN) SingleBTN->set_active(true);
@@ -31,7 +48,8 @@ void MessageDialogBox::ShowMessageDialogBox(const std::string& message, const st
 }
 
 void MessageDialogBox::ShowMessageDialogBox(const std::string& message, const std::string& title, Action onYes,
-                                            Action onNo) {
+                                            Action onNo, bool destructive) {
+  if (auto* tone = get_component<DialogTone>()) tone->SetDestructive(destructive);
   if (MessageText) MessageText->text = message;
   if (TitleText) TitleText->text = title;
   // A reused dialog answers only the latest question.
@@ -125,7 +143,9 @@ void MessageDialogHandler::OnShowMessageDialog(const std::string& message) {
 void MessageDialogHandler::OnShowMessageDialogWithYesNoAction(const std::string& message, const std::string& title,
                                                               const MessageDialogBox::Action& onYes,
                                                               const MessageDialogBox::Action& onNo) {
-  if (MessageDialogBox* d = Ensure()) d->ShowMessageDialogBox(message, title, onYes, onNo);
+  const GameEvents* hub = GameEvents::Current();
+  const bool destructive = hub && hub->DialogIsDestructive();
+  if (MessageDialogBox* d = Ensure()) d->ShowMessageDialogBox(message, title, onYes, onNo, destructive);
 }
 
 }  // namespace Varnelo::Utils

@@ -14,9 +14,32 @@
 namespace engine {
 class Text;
 class Button;
+class Image;
 }  // namespace engine
 
 namespace Varnelo::Utils {
+
+// Colours a dialog's confirming button (and its accent) in the primary colour, or in the danger
+// colour when the answer cannot be undone.
+class DialogTone : public engine::Component {
+ public:
+  engine::Button* confirm = nullptr;
+  engine::Image* accent = nullptr;
+  bool destructive = false;
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("confirm", &DialogTone::confirm),
+                      engine::layout::field("accent", &DialogTone::accent),
+                      engine::layout::field("destructive", &DialogTone::destructive)};
+  }
+
+  void SetDestructive(bool on);
+
+ protected:
+  void awake() override { Apply(); }
+
+ private:
+  void Apply();
+};
 
 class MessageDialogBox : public engine::Component {
  public:
@@ -45,7 +68,9 @@ class MessageDialogBox : public engine::Component {
   }
 
   void ShowMessageDialogBox(const std::string& message, const std::string& title);
-  void ShowMessageDialogBox(const std::string& message, const std::string& title, Action onYes, Action onNo);
+  // A question; a destructive one has its YES in the danger colour.
+  void ShowMessageDialogBox(const std::string& message, const std::string& title, Action onYes, Action onNo,
+                            bool destructive = false);
   void HideMessageDialogBox();
 
  protected:

@@ -81,6 +81,10 @@ constexpr SizeRole kSizeRoles[] = {
     {"toast_height", &UiStyle::toast_height},
     {"spinner_size", &UiStyle::spinner_size},
     {"text_scale", &UiStyle::text_scale},
+    {"radius_small", &UiStyle::radius_small},
+    {"radius_medium", &UiStyle::radius_medium},
+    {"radius_large", &UiStyle::radius_large},
+    {"radius_pill", &UiStyle::radius_pill},
 };
 
 // The type scale's roles, the ones a text's size is matched against.
@@ -109,7 +113,7 @@ bool KnownFamily(const std::string& family) {
 
 // Built in, so the settings work when the style file lacks them; the file's objects replace these.
 constexpr const char* kBuiltInColourSafe =
-    R"({"answer_true": "#3B8EEA", "answer_false": "#F39C34", "success": "#4A9BF0", "danger": "#F0883E"})";
+    R"({"answer_true": "#3B8EEA", "answer_false": "#F39C34", "success": "#3B8EEA", "danger": "#F39C34"})";
 constexpr const char* kBuiltInLargeText =
     R"({"title_size": 76, "body_size": 52, "button_text_size": 54, "small_size": 40, "number_size": 66, "text_scale": 1.18})";
 

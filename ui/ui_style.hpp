@@ -51,8 +51,8 @@ struct UiStyle {
   engine::Color secondary_text = engine::Color::hex(0xE4E7FF);
   engine::Color text = engine::Color::hex(0xF4F5FF);
   engine::Color muted_text = engine::Color::hex(0xA9AFD6);
-  engine::Color danger = engine::Color::hex(0xFF5A6E);
-  engine::Color success = engine::Color::hex(0x3DDC97);
+  engine::Color danger = engine::Color::hex(0xE74C3C);
+  engine::Color success = engine::Color::hex(0x2ECC71);
   // Ranks 1, 2 and 3: trophies, prize badges and the lobby's prize slots
   engine::Color gold = engine::Color::hex(0xFFC94A);
   engine::Color silver = engine::Color::hex(0xC9D2E3);
@@ -60,7 +60,7 @@ struct UiStyle {
   engine::Color shade = engine::Color::hex(0x05070F);
   engine::Color toast_background = engine::Color::hex(0x0E1228, 0.92f);
   engine::Color toast_text = engine::Color::hex(0xFFFFFF);
-  // The game: question card, answer tints, tool colours
+  // The game: question card, answer tints (the success and danger colours), tool colours
   engine::Color card = engine::Color::hex(0xF7F8FF);
   engine::Color card_text = engine::Color::hex(0x1B2040);
   engine::Color answer_true = engine::Color::hex(0x2ECC71);
@@ -72,10 +72,10 @@ struct UiStyle {
   engine::Color button_pressed_tint = engine::Color::hex(0xC9CCE0);
   engine::Color button_disabled_tint = engine::Color::hex(0x8A8FA8, 0.6f);
   // Credits
-  engine::Color credit = engine::Color::hex(0xFFC845);
+  engine::Color credit = engine::Color::hex(0xFFC94A);
 
   // Shapes and type, in design units
-  float corner_radius = 36;
+  float corner_radius = 40;
   float button_corner_radius = 28;
   float title_size = 64;
   float body_size = 44;
@@ -97,6 +97,12 @@ struct UiStyle {
   float toast_width = 860;
   float toast_height = 150;
   float spinner_size = 180;
+  // The radius scale: small plates and chips, buttons and rows, panels and dialogs, and a pill
+  // (more than half of anything it rounds, so the renderer makes it round).
+  float radius_small = 16;
+  float radius_medium = 28;
+  float radius_large = 40;
+  float radius_pill = 1000;
   // Texts of a size of their own grow by this much with larger text.
   float text_scale = 1;
 

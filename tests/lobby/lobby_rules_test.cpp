@@ -110,8 +110,9 @@ struct Texts {
 TEST(LobbyTexts, CountdownsWalletAndCounts) {
   EXPECT_EQ(LobbyItem::FormatCountdown(milliseconds(245'900)), "04:05");
   EXPECT_EQ(LobbyWaitScreen::FormatCountdown(milliseconds(245'900)), "4:5");
-  EXPECT_EQ(WalletScreen::FormatBalance(12.34f), "$12.3");
-  EXPECT_EQ(WalletScreen::FormatBalance(0), "$0.0");
+  EXPECT_EQ(WalletScreen::FormatBalance(12.34f), "$12.34");
+  EXPECT_EQ(WalletScreen::FormatBalance(0), "$0.00");
+  EXPECT_EQ(WalletScreen::FormatBalance(1250.5f), "$1,250.50");
 
   engine::Headless h;
   Texts texts(h);

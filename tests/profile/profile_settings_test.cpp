@@ -35,6 +35,7 @@ using Utils::UniversalConstants;
 struct Question {
   std::string message, title;
   std::function<void()> yes;
+  bool destructive = false;
 };
 
 struct ProfileFixture : ::testing::Test {
@@ -61,7 +62,9 @@ struct ProfileFixture : ::testing::Test {
     hub = h.engine().create_node("Hub")->add_component<GameEvents>();
     Utils::AddLoadingIndicatorLogo(h.engine());
     subs += hub->OnShowMessageDialogWithYesNoAction.Add(
-        [this](const std::string& m, const std::string& t, const auto& yes, const auto&) { questions.push_back({m, t, yes}); });
+        [this](const std::string& m, const std::string& t, const auto& yes, const auto&) {
+          questions.push_back({m, t, yes, hub->DialogIsDestructive()});
+        });
     subs += hub->OnLeaveGame.Add([this] {
       ++leaves;
       calls.push_back("LeaveGame");
@@ -116,11 +119,12 @@ TEST_F(ProfileFixture, LogOutAndDeleteAccountAskThenCallTheServerThenHandOver) {
     const char* call;
     const char* screen;
     const char* logLine;
+    bool destructive;
   } actions[] = {
       {[](ProfileSettingHandler* p) { p->OnClickLogOutButton(); }, "logOutMessage", "logOutTitle", "LogoutUser", "LOGOUT",
-       "LogOut User Account"},
+       "LogOut User Account", false},
       {[](ProfileSettingHandler* p) { p->OnclickDeleteAccountBtn(); }, "_deleteAccountMessage", "_deleteAccountTitle",
-       "DeleteUserAccount", "DELETE_ACCOUNT", "Delete User Account"},
+       "DeleteUserAccount", "DELETE_ACCOUNT", "Delete User Account", true},
   };
   for (const auto& a : actions) {
     SCOPED_TRACE(a.call);
@@ -131,6 +135,7 @@ TEST_F(ProfileFixture, LogOutAndDeleteAccountAskThenCallTheServerThenHandOver) {
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].message, a.message);
     EXPECT_EQ(questions[0].title, a.title);
+    EXPECT_EQ(questions[0].destructive, a.destructive);
     EXPECT_TRUE(calls.empty());
 
     // Confirmed, the server refuses: nothing beyond its toast, the panel stays open.

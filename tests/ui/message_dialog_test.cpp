@@ -9,6 +9,7 @@
 #include "session/game_events.hpp"
 #include "ui/message_dialog.hpp"
 #include "ui/overlay_builders.hpp"
+#include "ui/ui_style.hpp"
 
 namespace Varnelo::Utils {
 namespace {
@@ -108,6 +109,32 @@ TEST_F(DialogFixture, ASecondRequestReusesTheDialogAndReplacesItsButtons) {
   EXPECT_FALSE(first->DoubleBTN->active_self());
   h.advance(0.6);
   EXPECT_TRUE(first->node().active_self());
+}
+
+// Delete account and the like: YES (its plate, its tint and the accent) in the danger colour;
+// the next plain question on the reused dialog is back in the primary colour.
+TEST_F(DialogFixture, ADestructiveQuestionHasItsYesInTheDangerColourUntilTheNextQuestion) {
+  const UiStyle& style = UiStyle::Current();
+  ASSERT_NE(style.danger, style.primary);
+  auto yesColour = [&] { return dialog()->YesBTN->get_component<engine::Image>()->color; };
+  auto accentColour = [&] { return dialog()->node().find_child("Body")->find_child("Accent")->get_component<engine::Image>()->color; };
+
+  hub->ShowDestructiveDialogWithAction("Your account will be deleted.", "DELETE", [&] { calls.push_back("yes"); });
+  ASSERT_NE(dialog(), nullptr);
+  EXPECT_FALSE(hub->DialogIsDestructive());
+  EXPECT_EQ(yesColour(), style.danger);
+  EXPECT_EQ(dialog()->YesBTN->colors.normal, style.danger);
+  EXPECT_EQ(accentColour(), style.danger);
+  EXPECT_NE(dialog()->NoBTN->get_component<engine::Image>()->color, style.danger);
+  h.advance(0.6);
+  click(dialog()->YesBTN);
+  EXPECT_EQ(calls, (std::vector<std::string>{"yes"}));
+  h.advance(0.6);
+
+  hub->ShowMessageDialogWithAction("Leave the lobby?", "LEAVE", [] {});
+  EXPECT_EQ(yesColour(), style.primary);
+  EXPECT_EQ(dialog()->YesBTN->colors.normal, style.primary);
+  EXPECT_EQ(accentColour(), style.primary);
 }
 
 TEST(DialogWithoutHub, HandlerStartsQuietly) {

@@ -163,7 +163,8 @@ TEST_F(StyleFixture, AGrownTextStaysInsideItsBox) {
 TEST_F(StyleFixture, AColourSafePaletteThatMergesTwoRolesIsReported) {
   const auto path = std::filesystem::temp_directory_path() / "varnelo_merged_style.json";
   {
-    std::ofstream(path) << R"({"colour_safe": {"answer_false": "#F39C34", "danger": "#F39C34"}})";
+    std::ofstream(path) << R"({"danger": "#FF0000", "answer_false": "#EE0000",
+                               "colour_safe": {"answer_false": "#F39C34", "danger": "#F39C34"}})";
   }
   const std::string error = UiStyle::Load(path.string());
   std::filesystem::remove(path);
@@ -179,6 +180,26 @@ TEST_F(StyleFixture, TheShippedStyleCarriesBothSettingsRoles) {
   EXPECT_NE(on.answer_false, plain.answer_false);
   EXPECT_GT(on.body_size, plain.body_size);
   EXPECT_TRUE(on.reduced_motion);
+}
+
+// One green and one red mean right / safe and wrong / destructive, with or without the
+// colour-safe palette; the radius scale rises, and a pill rounds a full-width button whole.
+TEST_F(StyleFixture, TheShippedStyleHasOneAnswerPairAndOneRadiusScale) {
+  ASSERT_EQ(UiStyle::Load(std::string(VARNELO_TEST_SOURCE_DIR) + "/assets/ui/style.json"), "");
+  for (const bool colourSafe : {false, true}) {
+    UiStyle::SetAccess({colourSafe, false, false});
+    const UiStyle& s = UiStyle::Current();
+    EXPECT_EQ(s.success, s.answer_true) << colourSafe;
+    EXPECT_EQ(s.danger, s.answer_false) << colourSafe;
+    EXPECT_NE(s.danger, s.primary) << colourSafe;
+  }
+  UiStyle::SetAccess({});
+  const UiStyle& s = UiStyle::Current();
+  EXPECT_LT(s.radius_small, s.radius_medium);
+  EXPECT_LT(s.radius_medium, s.radius_large);
+  EXPECT_GE(s.radius_pill, 540.0f);
+  EXPECT_EQ(s.corner_radius, s.radius_large);
+  EXPECT_EQ(s.button_corner_radius, s.radius_medium);
 }
 
 }  // namespace
