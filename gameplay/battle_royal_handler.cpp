@@ -474,6 +474,7 @@ void BattleRoyalHandler::HandleValidateAnswer(const Network::ValidateAnswerEvent
 void BattleRoyalHandler::QuestionFailed() {
   if (scoreHandler) scoreHandler->PrepareForNextRound(true);
   SendAnswer(SwipeActions::FAIL);
+  if (_battleRoyalUI) _battleRoyalUI->TimeUp();
   if (_currentCard)
     if (auto* swipe = _currentCard->get_component<SwipeEffect>()) swipe->MoveOutCard();
   MyLogger::Log("Question failed");

@@ -194,7 +194,20 @@ void BattleRoyalUI::UpdateRound(int playerCount, int life, UtcTime) {
     _timerFill_2->color = _timerBaseColor;
   }
   if (_timerFill) _timerFill->color = _timerGradient.Evaluate(1);
+  // A watcher's hints stay hidden with the tools.
+  const bool watching = _watchPanel && _watchPanel->active_self();
+  for (auto* n : _answerHints)
+    if (n) n->set_active(!watching);
   StartTimer(0);
+}
+
+void BattleRoyalUI::TimeUp() {
+  for (auto* n : _answerHints)
+    if (n) n->set_active(false);
+}
+
+bool BattleRoyalUI::AnswerHintsShown() const {
+  return std::any_of(_answerHints.begin(), _answerHints.end(), [](engine::Node* n) { return n && n->active_self(); });
 }
 
 void BattleRoyalUI::SetFill(float fill) {
@@ -350,15 +363,10 @@ void BattleRoyalUI::UseShow() {
 }
 
 engine::Task BattleRoyalUI::ShowFade() {
+  // The disc announces SHOW and gets out of the way: the card's own mark stays while it lasts.
   auto* ind = _answerIndicatorAnimator;
   co_await engine::real_seconds(0.6);
   if (ind) ind->SetOpacity(1);
-  for (double t = 0; t < 0.4; t += UnscaledDelta()) {
-    if (ind) ind->SetOpacity(1 - 0.3f * static_cast<float>(t / 0.4));
-    co_await engine::next_frame();
-  }
-  if (ind) ind->SetOpacity(0.7f);
-  co_await engine::real_seconds(2.6);
   for (double t = 0; t < 0.4; t += UnscaledDelta()) {
     if (ind) ind->SetOpacity(1 - static_cast<float>(t / 0.4));
     co_await engine::next_frame();
@@ -379,12 +387,10 @@ void BattleRoyalUI::FreezeTimer(int) {
 engine::Task BattleRoyalUI::FreezeTransition(float d) {
   _freezeTicks = 0;
   auto* ind = _answerIndicatorAnimator;
+  // The disc announces FREEZE and clears the picture; the card's frost stays while it lasts.
+  if (ind) _freezeFadeAnim = engine::tween::fade(&ind->node(), 0, 0.4f).set_delay(0.6f).set_update(engine::UpdateType::Normal, true);
   if (d - 1 > 0) {
-    for (double t = 0; t < 0.4; t += UnscaledDelta()) {
-      if (ind) ind->SetOpacity(1 - 0.3f * static_cast<float>(t / 0.4));
-      co_await engine::next_frame();
-    }
-    if (ind) ind->SetOpacity(0.7f);
+    co_await engine::real_seconds(0.4);
     while (true) {
       if (_timerFill) {
         freezeTimerFillTween.kill(false);
@@ -405,10 +411,9 @@ engine::Task BattleRoyalUI::FreezeTransition(float d) {
   co_await engine::real_seconds(1.0);
   StartTimer(_elapsedTime);
   PlaySfx(_freezeOuttro);
-  if (ind) {
-    ind->SetOpacity(0.7f);
-    engine::Node* n = &ind->node();
-    _freezeFadeAnim = engine::tween::fade(n, 0, 0.566f);
+  if (ind && ind->Opacity() > 0) {
+    _freezeFadeAnim.kill(false);
+    _freezeFadeAnim = engine::tween::fade(&ind->node(), 0, 0.566f);
   }
 }
 

@@ -130,6 +130,8 @@ class BattleRoyalUI : public engine::Component {
   engine::Node* _watchPanel = nullptr;
   engine::Text* _txtWatchAnswer = nullptr;
   std::vector<engine::Node*> _hiddenWhileWatching;
+  // The swipe hints beside the card: hidden while a card that can no longer be answered shows.
+  std::vector<engine::Node*> _answerHints;
 
   engine::Color _passColor{0.85882354f, 0.76862746f, 0.26666668f, 1};
   engine::Color _incorrectColor{0.7921569f, 0.10980392f, 0.10980392f, 1};
@@ -169,7 +171,8 @@ class BattleRoyalUI : public engine::Component {
                       engine::layout::field("_watchTrueColor", &U::_watchTrueColor),
                       engine::layout::field("_watchFalseColor", &U::_watchFalseColor),
                       engine::layout::field("_freezeTime", &U::_freezeTime),
-                      engine::layout::field("_hiddenWhileWatching", &U::_hiddenWhileWatching)};
+                      engine::layout::field("_hiddenWhileWatching", &U::_hiddenWhileWatching),
+                      engine::layout::field("_answerHints", &U::_answerHints)};
   }
 
   void Init(float maxTimeToAnswer, int playerCount, float freezeTime, std::function<void()> onAnimationDone);
@@ -178,6 +181,9 @@ class BattleRoyalUI : public engine::Component {
   void HideIndicator();
   void SetShowPercentages(int left, int right);
   void UpdateRound(int playerCount, int life, UtcTime nextQuestiontime);
+  // The card's time ran out: nothing is left to swipe until the next round.
+  void TimeUp();
+  bool AnswerHintsShown() const;
   void PauseTimer() { _isDone = true; }
   void ScoreUpdate(int isCorrect, float score, float scoreThisQuestion, int lifeCount, int passCount, int freezeCount,
                    int showCount);

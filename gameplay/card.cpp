@@ -28,6 +28,9 @@ void Card::Init(const Network::QuestionData& question, engine::TexturePtr textur
   _battleRoyalUI = battleRoyalUI;
   cardMovedOut = false;
   freezeColorActive = false;
+  _showMarked = false;
+  _timeUpPop.kill(false);
+  if (timeUpStamp) timeUpStamp->set_active(false);
   RefreshStamps();
   NotifyMask();
 }
@@ -69,20 +72,21 @@ void Card::SetOverlay(SwipeActions action, float value, bool moveOut) {
       break;
     case SwipeActions::FREEZE:
       material().tint = freezeColor;
-      material().power = v;
+      material().power = v * frostPower;
       break;
     case SwipeActions::PASS:
       material().saturation = 1 - std::min(v, 0.5f);
       break;
     case SwipeActions::SHOW:
-      material().tint = showColor;
-      material().power = v;
+      // Marked, not tinted: the others' answers are read beside a clear picture.
+      _showMarked = true;
       CardZoomInOut();
       break;
     case SwipeActions::RESET:
       engine::tween::kill(rawImage, true);
       material().tint = Color::white();
       material().power = 0;
+      _showMarked = false;
       Desaturate(1, -1, 0.2f);
       if (ui && ui->_isShowInUse) ui->HidePercentSwipeAmount(cardMovedOut ? 1 : v);
       break;
@@ -104,6 +108,20 @@ void Card::RefreshStamps() {
   };
   show(trueStamp, trueColor);
   show(falseStamp, falseColor);
+  RefreshToolMarks();
+}
+
+void Card::RefreshToolMarks() {
+  const auto& m = material();
+  // The frost follows the tint as it grows under a drag and fades when the freeze ends.
+  const float frost = m.tint == freezeColor && frostPower > 0 ? std::clamp(m.power / frostPower, 0.0f, 1.0f) : 0.0f;
+  for (engine::Node* n : {frostFrame, frostBadge}) {
+    if (!n) continue;
+    n->set_active(frost > 0.05f);
+    n->set_group_opacity(frost);
+  }
+  for (engine::Node* n : {showFrame, showBadge})
+    if (n) n->set_active(_showMarked);
 }
 
 void Card::Desaturate(float endValue, float startValue, float durationSeconds, std::function<void()> actionOnDone) {
@@ -120,11 +138,13 @@ engine::Task Card::Fade(float& value, float start, float end, float duration) {
   while (elapsed < duration) {
     elapsed += engine().time().delta_time;
     value = start + std::clamp(elapsed / duration, 0.0f, 1.0f) * (end - start);
+    RefreshToolMarks();
     NotifyMask();
     if (elapsed >= duration) break;
     co_await engine::next_frame();
   }
   value = end;
+  RefreshToolMarks();
   NotifyMask();
 }
 
@@ -164,6 +184,30 @@ void Card::CardZoomInOut() {
               .append(engine::tween::scale(picture, 1.2f, 0.1f))
               .append(engine::tween::scale(picture, 1.0f, 0.1f));
 }
+
+void Card::TimeUp(bool reducedMotion) {
+  _freezeHandle.stop();
+  _zoom.kill(true);
+  if (rawImage) {
+    engine::tween::kill(rawImage, false);
+    material().tint = Color::white();
+    material().power = 0;
+    _showMarked = false;
+    RefreshStamps();
+    Desaturate(0, -1, 0.2f);
+  }
+  if (!timeUpStamp) return;
+  _timeUpPop.kill(false);
+  timeUpStamp->set_active(true);
+  timeUpStamp->set_group_opacity(1);
+  timeUpStamp->set_scale(1);
+  if (reducedMotion) return;
+  // Lands like a rubber stamp: from large onto the card.
+  timeUpStamp->set_scale(1.6f);
+  _timeUpPop = engine::tween::scale(timeUpStamp, 1.0f, 0.22f).set_ease(engine::Ease::OutBack);
+}
+
+bool Card::IsTimeUpShown() const { return timeUpStamp && timeUpStamp->active_self(); }
 
 // ---- DoubleTap
 

@@ -44,6 +44,16 @@ class Card : public engine::Component {
   // Stamps that read TRUE / FALSE as the tint grows (optional).
   engine::Node* trueStamp = nullptr;
   engine::Node* falseStamp = nullptr;
+  // Shown over the greyed card when its time runs out (optional).
+  engine::Node* timeUpStamp = nullptr;
+  // FREEZE and SHOW mark the card with a frame round the picture (behind it) and a badge on
+  // its corner (over it), so the picture stays readable while the player can still answer.
+  engine::Node* frostFrame = nullptr;
+  engine::Node* frostBadge = nullptr;
+  engine::Node* showFrame = nullptr;
+  engine::Node* showBadge = nullptr;
+  // How far the FREEZE tint goes over the picture at its full strength.
+  float frostPower = 0.3f;
   BattleRoyal::BattleRoyalUI* _battleRoyalUI = nullptr;
   Network::QuestionData QuestionBR;
   bool cardMovedOut = false;
@@ -61,7 +71,13 @@ class Card : public engine::Component {
                       engine::layout::field("rawImage", &Card::rawImage),
                       engine::layout::field("_mask", &Card::_mask),
                       engine::layout::field("trueStamp", &Card::trueStamp),
-                      engine::layout::field("falseStamp", &Card::falseStamp)};
+                      engine::layout::field("falseStamp", &Card::falseStamp),
+                      engine::layout::field("timeUpStamp", &Card::timeUpStamp),
+                      engine::layout::field("frostFrame", &Card::frostFrame),
+                      engine::layout::field("frostBadge", &Card::frostBadge),
+                      engine::layout::field("showFrame", &Card::showFrame),
+                      engine::layout::field("showBadge", &Card::showBadge),
+                      engine::layout::field("frostPower", &Card::frostPower)};
   }
 
   void Init(const Network::QuestionData& question, engine::TexturePtr texture, BattleRoyal::BattleRoyalUI* battleRoyalUI);
@@ -71,6 +87,11 @@ class Card : public engine::Component {
   void SetOnFreezeCardColor(float endValuePower, float startValuePower, float durationSeconds, float waitDurationSec,
                             bool freeze, std::function<void()> actionOnDone = {});
   void CardZoomInOut();
+  // The time's-up look: the answer tints and stamps go, the picture greys and the stamp lands
+  // (popping in, unless motion is reduced).
+  void TimeUp(bool reducedMotion);
+  bool IsTimeUpShown() const;
+  bool IsShowMarked() const { return _showMarked; }
   // Ends the entrance at once (the card is at its place, fully shown).
   void FinishEntrance();
   engine::Material& material() { return rawImage->material; }
@@ -86,10 +107,13 @@ class Card : public engine::Component {
                               std::function<void()> done);
   void NotifyMask() {}  // the engine redraws masked pictures every frame
   void RefreshStamps();
+  void RefreshToolMarks();
+  bool _showMarked = false;
   engine::TaskHandle _saturationHandle;
   engine::TaskHandle _freezeHandle;
   engine::TweenHandle _zoom;
   engine::TweenHandle _entranceMove, _entranceFade;
+  engine::TweenHandle _timeUpPop;
 };
 
 class SwipeEffect : public engine::Component,
@@ -121,7 +145,10 @@ class SwipeEffect : public engine::Component,
   void OnBeginDrag(engine::Vec2 position);
   void OnDrag(engine::Vec2 position, engine::Vec2 delta);
   void OnEndDrag(engine::Vec2 position);
-  // The time-out exit: the card drops off the bottom.
+  // The time-out exit: the card holds still, greyed under its time's-up stamp, for
+  // kTimeUpHold seconds (shaking once, unless motion is reduced), then fades away.
+  static constexpr float kTimeUpHold = 0.9f;
+  static constexpr float kTimeUpLeave = 0.3f;
   void MoveOutCard();
   // A gesture from the keyboard: the same checks, event and exit as an accepted drag, with the
   // card leaning the way a drag would have taken it. False when the card refused it.

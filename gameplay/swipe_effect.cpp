@@ -217,7 +217,8 @@ void SwipeEffect::MoveCardOut(SwipeActions action) {
   const bool still = ReducedMotion();
   if (action == SwipeActions::FREEZE) {
     if (card)
-      card->SetOnFreezeCardColor(1, 0, 0, 0, true, [card] { card->SetOnFreezeCardColor(0, 1, 0.566f, 4.434f, false); });
+      card->SetOnFreezeCardColor(card->frostPower, 0, 0, 0, true,
+                                 [card] { card->SetOnFreezeCardColor(0, card->frostPower, 0.566f, 4.434f, false); });
     if (still) setY(initialPos.y);
     engine::tween::sequence()
         .append(engine::tween::to(self, getY, setY, initialPos.y, 0.3f).set_ease(still ? engine::Ease::Linear
@@ -251,13 +252,32 @@ void SwipeEffect::MoveOutCard() {
   engine::tween::kill(self, false);
   _isCardAlive = false;
   Card* card = thisCard;
-  const float target = -2.0f * static_cast<float>(_screenHeight);
-  engine::tween::sequence()
-      .append(ReducedMotion() ? engine::tween::fade(self, 0, 0.25f) : engine::tween::anchor_pos_y(self, target, 0.25f))
-      .append_callback([card] {
-        if (auto* hub = Utils::GameEvents::Current()) hub->CardMovedOut();
-        if (card) card->SetOverlay(SwipeActions::RESET, 0.1f, true);
-      })
+  const bool still = ReducedMotion();
+  // A card held when the time ran out goes back to rest, upright, under its stamp.
+  self->set_rotation(0);
+  if (currentDragDirection != DraggedDirection::NONE) SetPos(initialPos);
+  currentDragDirection = DraggedDirection::NONE;
+  if (card) card->TimeUp(still);
+  auto getX = [self] { return self->local_position().x; };
+  auto setX = [self](float x) { self->set_local_position({x, self->local_position().y}); };
+  auto getY = [self] { return self->local_position().y; };
+  auto setY = [self](float y) { self->set_local_position({self->local_position().x, y}); };
+  auto seq = engine::tween::sequence();
+  if (!still) {
+    const float restX = Pos().x;
+    seq.append(engine::tween::punch(self, [getX, getY] { return Vec2{getX(), getY()}; },
+                                    [setX](Vec2 p) { setX(p.x); }, {28, 0}, 0.4f, 8, 0.6f))
+        .append_callback([setX, restX] { setX(restX); })
+        .append_interval(kTimeUpHold - 0.4f);
+  } else {
+    seq.append_interval(kTimeUpHold);
+  }
+  seq.append(engine::tween::fade(self, 0, kTimeUpLeave));
+  if (!still) seq.join(engine::tween::to(self, getY, setY, Pos().y - 140.0f, kTimeUpLeave).set_ease(engine::Ease::InSine));
+  seq.append_callback([card] {
+       if (auto* hub = Utils::GameEvents::Current()) hub->CardMovedOut();
+       if (card) card->SetOverlay(SwipeActions::RESET, 0.1f, true);
+     })
       ->set_target(self);
 }
 

@@ -96,6 +96,11 @@ void GameEndRewardScreen::Init(SocketEvents eventName, const Network::Eliminated
       _txt_Prize->node().parent()->set_active(false);
     }
   }
+  // Out without a prize: no trophy to hold up.
+  const bool out = eventName == SocketEvents::ELIMINATED && e.prize <= 0;
+  if (_imgTrophy) _imgTrophy->node().set_active(!out);
+  if (_trophyGlow) _trophyGlow->set_active(!out);
+  if (_eliminatedBadge) _eliminatedBadge->set_active(out);
   if (_txt_Title) {
     const char* key = e.prize > 0 ? "rewardWinner" : eventName == SocketEvents::GAME_END ? "rewardGameOver" : "rewardEliminated";
     _txt_Title->text = LocalizationSystem::GetLocalizedValue(key);

@@ -70,6 +70,9 @@ class GameEndRewardScreen : public engine::Component {
   engine::Image* _imgCountryFlag = nullptr;
   engine::Image* _imgClubFlag = nullptr;
   engine::Text* _imgTrophy = nullptr;  // an icon glyph: it takes the rank's colour like a picture
+  // Behind the trophy; an elimination without a prize shows its own badge in their place.
+  engine::Node* _trophyGlow = nullptr;
+  engine::Node* _eliminatedBadge = nullptr;
   std::vector<engine::Node*> _prizeItems;
   engine::Node* _navigation = nullptr;
   engine::Button* _playAgainButton = nullptr;
@@ -99,6 +102,8 @@ class GameEndRewardScreen : public engine::Component {
                       engine::layout::field("_imgCountryFlag", &S::_imgCountryFlag),
                       engine::layout::field("_imgClubFlag", &S::_imgClubFlag),
                       engine::layout::field("_imgTrophy", &S::_imgTrophy),
+                      engine::layout::field("_trophyGlow", &S::_trophyGlow),
+                      engine::layout::field("_eliminatedBadge", &S::_eliminatedBadge),
                       engine::layout::field("_navigation", &S::_navigation),
                       engine::layout::field("_playAgainButton", &S::_playAgainButton),
                       engine::layout::field("_backButton", &S::_backButton),

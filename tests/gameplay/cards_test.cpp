@@ -87,15 +87,52 @@ TEST(Cards, ToolsWithoutCountsOrWhileAnotherToolRunsAreNeverSpent) {
   s.Drag(kOnCard, {0, -500}, 6);  // a vertical drag while FREEZE runs neither moves nor spends
   EXPECT_EQ(s.SentOf("TOOL").size(), 1u);
   EXPECT_NEAR(s.card()->node().local_position().y, y, 1.0f);
-  // A horizontal snap-back keeps the freeze tint while it shows.
+  // A horizontal snap-back keeps the freeze tint (at its frost strength) while it shows.
   s.Drag(kOnCard, {100, 0}, 40);
   s.h.advance(0.4);
   EXPECT_EQ(s.card()->material().tint, s.card()->freezeColor);
-  EXPECT_GT(s.card()->material().power, 0.9f);
+  EXPECT_NEAR(s.card()->material().power, s.card()->frostPower, 0.02f);
   // The tint holds about 4.4 s and fades out by 5 s.
   s.h.advance(5.0);
   EXPECT_FALSE(s.card()->freezeColorActive);
   EXPECT_NEAR(s.card()->material().power, 0, 0.01f);
+}
+
+// FREEZE and SHOW keep the picture readable while the card can still be answered: a light frost
+// or no tint at all, the tool's frame and badge on the card, and the announcing disc gone soon.
+TEST(Cards, FreezeAndShowMarkTheCardWithoutCoveringThePicture) {
+  {
+    Playing s;
+    s.RunToServerMs(T0 + 2000);
+    s.Drag(kOnCard, {0, -500}, 6);
+    s.h.advance(1.2);
+    Card* card = s.card();
+    EXPECT_LE(card->material().power, 0.35f);
+    EXPECT_TRUE(card->frostFrame->active_self());
+    EXPECT_TRUE(card->frostBadge->active_self());
+    EXPECT_FALSE(card->showFrame->active_self());
+    EXPECT_LT(s.ui()->_answerIndicatorAnimator->Opacity(), 0.01f) << "the disc has cleared the picture";
+    s.h.advance(4.5);
+    EXPECT_FALSE(card->frostFrame->active_self()) << "the frost goes with the freeze";
+    EXPECT_FALSE(card->frostBadge->active_self());
+  }
+  {
+    Playing s;
+    s.h.tap(kOnCard);
+    s.h.advance(0.2);
+    s.h.tap(kOnCard);
+    s.h.advance(1.2);
+    ASSERT_EQ(s.SentOf("TOOL").size(), 1u);
+    Card* card = s.card();
+    EXPECT_EQ(card->material().power, 0) << "no tint over the picture";
+    EXPECT_TRUE(card->showFrame->active_self());
+    EXPECT_TRUE(card->showBadge->active_self());
+    EXPECT_FALSE(card->frostFrame->active_self());
+    EXPECT_LT(s.ui()->_answerIndicatorAnimator->Opacity(), 0.01f);
+    s.Drag(kOnCard, {420, 0}, 6);
+    s.h.advance(0.5);
+    EXPECT_FALSE(card->showFrame->active_self()) << "the answered card loses the mark";
+  }
 }
 
 TEST(Cards, TheDoubleTapWindowIsOverATenthAndAtMostHalfASecond) {

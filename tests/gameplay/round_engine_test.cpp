@@ -18,6 +18,7 @@
 #include "gameplay/game_start_timer.hpp"
 #include "core/json/my_serializer.hpp"
 #include "session/universal_constants.hpp"
+#include "session/user_prefs.hpp"
 
 namespace gameplay_test {
 namespace {
@@ -102,19 +103,84 @@ TEST(RoundEngine, AnAnswerLeavesOnceAfterTheCardHasFlownOut) {
   EXPECT_EQ(s.SentOf("VERIFY_ANSWER").size(), 1u);
 }
 
-TEST(RoundEngine, ATimeOutSendsMinusOneAndDropsTheCard) {
-  Playing s;  // 10 s to answer
+// The time-out holds the card still, greyed under its stamp with the swipe hints gone, then
+// the card fades away and its -1 answer leaves; the next card comes at its own display time.
+TEST(RoundEngine, ATimeOutShowsTimesUpThenTheCardLeavesAndTheNextComesOnTime) {
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+    GameStage::Options o;
+    if (reduced) o.stored = [] { Utils::UserPrefs::StoreReducedMotion(true); };
+    GameStage s(o);  // 10 s to answer
+    s.RaiseQuestion(GameStage::Question(41, T0 + 1000, 0, kTools, "Paris is the capital of France."));
+    s.RunToServerMs(T0 + 1000);
+    s.Frames(12);
+    Card* card = s.card();
+    ASSERT_NE(card, nullptr);
+    const engine::Vec2 rest = card->node().local_position();
+    // 10 s of answer time and 250 ms of grace: nothing before.
+    s.RunToServerMs(T0 + 1000 + 10'200);
+    EXPECT_FALSE(card->IsTimeUpShown());
+    EXPECT_TRUE(s.ui()->AnswerHintsShown());
+    s.RunToServerMs(T0 + 1000 + 10'300);
+    EXPECT_TRUE(card->IsTimeUpShown());
+    EXPECT_FALSE(s.ui()->AnswerHintsShown());
+    EXPECT_FALSE(Part<SwipeEffect>(card).IsAlive());
+    // Held: through most of the moment the card stays at its place, whole, and greys.
+    float drift = 0, lowest = 1;
+    for (int i = 0; i < 40; ++i) {
+      s.h.step();
+      const engine::Vec2 p = card->node().local_position();
+      drift = std::max(drift, std::abs(p.y - rest.y));
+      lowest = std::min(lowest, card->node().group_opacity());
+    }
+    EXPECT_LT(drift, 1.0f);
+    EXPECT_EQ(lowest, 1.0f);
+    EXPECT_LT(card->material().saturation, 0.05f);
+    EXPECT_TRUE(s.SentOf("VERIFY_ANSWER").empty()) << "the answer leaves with the card";
+    if (!reduced) EXPECT_NEAR(card->node().local_position().x, rest.x, 1.0f) << "the shake settles";
+    // A drag on the stamped card does nothing.
+    s.Drag(kOnCard, {420, 0}, 6);
+    EXPECT_TRUE(s.SentOf("VERIFY_ANSWER").empty());
+    // Then it goes, and the answer with it.
+    s.RunToServerMs(T0 + 1000 + 10'250 + 1'400);
+    auto answers = s.SentOf("VERIFY_ANSWER");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(Data(answers[0])["answer"], -1);
+    EXPECT_EQ(Data(answers[0])["qusId"], 41);
+    EXPECT_LT(card->node().group_opacity(), 0.01f);
+    // The next card, on time, answerable, with its hints.
+    s.RaiseQuestion(GameStage::Question(42, T0 + 14'000, 1, kTools, "Next"));
+    s.RunToServerMs(T0 + 13'990);
+    EXPECT_EQ(s.handler()->CurrentQuestionId(), 41);
+    s.RunToServerMs(T0 + 14'000);
+    s.Frames(12);
+    ASSERT_NE(s.card(), nullptr);
+    EXPECT_EQ(s.handler()->CurrentQuestionId(), 42);
+    EXPECT_FALSE(s.card()->IsTimeUpShown());
+    EXPECT_TRUE(Part<SwipeEffect>(s.card()).IsAlive());
+    EXPECT_TRUE(s.ui()->AnswerHintsShown());
+    EXPECT_GT(s.card()->material().saturation, 0.99f);
+  }
+}
+
+// A question due while the time's-up moment still plays cuts it short: the late card's answer
+// still leaves, once, and the new card shows on time.
+TEST(RoundEngine, ANextCardDueDuringTheTimesUpMomentEndsItAndKeepsTheAnswer) {
+  Playing s;
+  s.RaiseQuestion(GameStage::Question(42, T0 + 1000 + 10'600, 1, kTools, "Next"));
+  s.RunToServerMs(T0 + 1000 + 10'300);
+  ASSERT_TRUE(s.card()->IsTimeUpShown());
+  s.RunToServerMs(T0 + 1000 + 10'600);
+  s.Frames(12);
+  EXPECT_EQ(s.handler()->CurrentQuestionId(), 42);
   ASSERT_NE(s.card(), nullptr);
-  const float startY = s.card()->node().local_position().y;
-  // 10 s of answer time and 250 ms of grace: nothing before.
-  s.RunToServerMs(T0 + 1000 + 10'200);
-  EXPECT_TRUE(s.SentOf("VERIFY_ANSWER").empty());
-  s.RunToServerMs(T0 + 1000 + 10'700);
+  EXPECT_FALSE(s.card()->IsTimeUpShown());
   auto answers = s.SentOf("VERIFY_ANSWER");
   ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(Data(answers[0])["qusId"], 41);
   EXPECT_EQ(Data(answers[0])["answer"], -1);
-  EXPECT_LT(s.card()->node().anchored_position().y, startY - 1000) << "dropped off the bottom";
-  EXPECT_FALSE(Part<SwipeEffect>(s.card()).IsAlive());
+  s.h.advance(2.0);
+  EXPECT_EQ(s.SentOf("VERIFY_ANSWER").size(), 1u) << "not sent again when the old exit would have ended";
 }
 
 TEST(RoundEngine, FreezeLeavesFrozenTimeOutAndJudgesTheAnswerOnTheDevice) {

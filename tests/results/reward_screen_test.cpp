@@ -157,6 +157,24 @@ TEST_F(RewardTest, EdgesOfTheRecord) {
   EXPECT_EQ(screen->_txt_Prize->text, "$1.5");
 }
 
+// Out without a prize, the screen shows its own badge: no trophy, no halo left behind. A prize or
+// the game's end brings the trophy back on the same screen.
+TEST_F(RewardTest, AnEliminationWithoutAPrizeShowsItsOwnBadgeInPlaceOfTheTrophy) {
+  struct Case {
+    SocketEvents event;
+    float prize;
+    bool out;
+  };
+  for (const Case c : {Case{SocketEvents::ELIMINATED, 0, true}, Case{SocketEvents::ELIMINATED, 10, false},
+                       Case{SocketEvents::GAME_END, 0, false}, Case{SocketEvents::ELIMINATED, 0, true}}) {
+    screen->Init(c.event, Result(c.out ? 9 : 3, c.prize), 0);
+    const std::string what = std::to_string(static_cast<int>(c.event)) + " prize " + std::to_string(c.prize);
+    EXPECT_EQ(screen->_eliminatedBadge->active_self(), c.out) << what;
+    EXPECT_EQ(screen->_imgTrophy->node().active_self(), !c.out) << what;
+    EXPECT_EQ(screen->_trophyGlow->active_self(), !c.out) << what;
+  }
+}
+
 TEST_F(RewardTest, FormatsDurationsAndCountdowns) {
   EXPECT_EQ(GameEndRewardScreen::FormatDuration(65'000), "1:5");
   EXPECT_EQ(GameEndRewardScreen::FormatDuration(600'999), "10:0");

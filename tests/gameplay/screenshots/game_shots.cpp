@@ -124,10 +124,10 @@ void StageShot(GameStage& s, const GameFixture& f, const std::string& shot) {
   }
   if (shot == "TimeOut") {
     ShowRound(s, f, 0);
-    // Caught as the card drops off the bottom.
+    // Caught once the time's-up stamp has landed and the card has stopped shaking.
     auto* swipe = s.card()->get_component<Varnelo::SwipeEffect>();
     for (int guard = 0; guard < 2000 && swipe->IsAlive(); ++guard) s.h.step();
-    return s.Frames(1);
+    return s.h.advance(0.5);
   }
   if (shot == "Eliminated") {
     ShowRound(s, f, 0);
