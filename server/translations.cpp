@@ -158,6 +158,7 @@ const Row kRows[] = {
     {"answerWrong", {"WRONG", "FALSCH", "FAUX", "INCORRECTO", "不正解", "НЕВЕРНО"}},
     {"answerPassed", {"PASSED", "GEPASST", "PASSÉ", "PASADA", "パス", "ПРОПУЩЕНО"}},
     {"answerFrozen", {"FROZEN", "EINGEFROREN", "GELÉ", "CONGELADO", "フリーズ", "ЗАМОРОЖЕНО"}},
+    {"answerTimeUp", {"TIME'S UP", "ZEIT UM", "TEMPS ÉCOULÉ", "SE ACABÓ", "時間切れ", "ВРЕМЯ ВЫШЛО"}},
 };
 
 }  // namespace
