@@ -12,6 +12,7 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/layout.hpp"
+#include "localization/text_binding.hpp"
 #include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
 #include "core/logger/my_logger.hpp"
@@ -103,7 +104,8 @@ void GameEndRewardScreen::Init(SocketEvents eventName, const Network::Eliminated
   if (_eliminatedBadge) _eliminatedBadge->set_active(out);
   if (_txt_Title) {
     const char* key = e.prize > 0 ? "rewardWinner" : eventName == SocketEvents::GAME_END ? "rewardGameOver" : "rewardEliminated";
-    _txt_Title->text = LocalizationSystem::GetLocalizedValue(key);
+    // Bound to its key, so a language switch while the screen shows changes it with the rest.
+    Localization::BindToKeys()(_txt_Title, key);
   }
 
   if (_txt_score) _txt_score->text = ThousandsSeparated(std::llround(static_cast<double>(e.score)));

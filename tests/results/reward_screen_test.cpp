@@ -122,6 +122,14 @@ TEST_F(RewardTest, ShowsTheRecordsValues) {
   EXPECT_EQ(UniversalConstants::CurrentScreen, Varnelo::Utils::Screens::GameEndRewardScreen);
 }
 
+TEST_F(RewardTest, TheTitleFollowsALanguageChangeWhileShown) {
+  screen->Init(SocketEvents::GAME_END, Result(1, 50), 0);
+  h.step();
+  screen->_txt_Title->text = "stale";
+  Varnelo::Localization::LocalizationSystem::OnLanguageDataUpdated();
+  EXPECT_EQ(screen->_txt_Title->text, Varnelo::Localization::LocalizationSystem::GetLocalizedValue("rewardWinner"));
+}
+
 TEST_F(RewardTest, EdgesOfTheRecord) {
   struct Case {
     const char* what;
