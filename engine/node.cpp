@@ -134,10 +134,32 @@ void Node::place(Vec2 position, Vec2 size) {
   size_delta_ = size;
 }
 
+// A child spanning its parent along an axis (anchored to both edges, no size of its own) covers
+// the parent's edges there: it is not inset, but hands the insets on to its own children.
+bool Node::spans_x() const { return anchor_min_.x == 0 && anchor_max_.x == 1 && size_delta_.x == 0; }
+bool Node::spans_y() const { return anchor_min_.y == 0 && anchor_max_.y == 1 && size_delta_.y == 0; }
+
+SafeInsets Node::child_insets() const {
+  if (follows_safe_area_) return engine_->safe_insets();
+  if (!parent_) return {};
+  const SafeInsets up = parent_->child_insets();
+  SafeInsets out;
+  if (spans_x()) out.left = up.left, out.right = up.right;
+  if (spans_y()) out.top = up.top, out.bottom = up.bottom;
+  return out;
+}
+
 Rect Node::parent_rect() const {
-  if (parent_) return parent_->rect();
-  const Vec2 canvas = engine_->canvas_size();
-  return {canvas * -0.5f, canvas};
+  if (!parent_) {
+    const Vec2 canvas = engine_->canvas_size();
+    return {canvas * -0.5f, canvas};
+  }
+  Rect r = parent_->rect();
+  const SafeInsets in = parent_->child_insets();
+  if (in == SafeInsets{}) return r;
+  if (!spans_x()) r.min.x += in.left, r.size.x = std::max(0.f, r.size.x - in.left - in.right);
+  if (!spans_y()) r.min.y += in.bottom, r.size.y = std::max(0.f, r.size.y - in.bottom - in.top);
+  return r;
 }
 
 Vec2 Node::size() const {

@@ -7,6 +7,7 @@
 #include "engine/engine.hpp"
 #include "engine/image/decode.hpp"
 #include "engine/sdl/offscreen.hpp"
+#include "support/shots.hpp"
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/card.hpp"
 #include "engine/widgets/button.hpp"
@@ -172,12 +173,14 @@ std::string WriteGameScreenshots(const GameFixture& f, const std::string& folder
   for (const char* shot : kGameShots) {
     std::unique_ptr<GameStage> stage(NewStage(f, shot));
     StageShot(*stage, f, shot);
-    for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}}) {
+    std::vector<std::pair<int, int>> sizes{{540, 960}, {1080, 1920}};
+    if (auto screen = test_support::RequestedScreen()) sizes = {{screen->width, screen->height}};
+    for (auto [w, h] : sizes) {
       const auto dir = std::filesystem::path(folder) / (std::to_string(w) + "x" + std::to_string(h));
       std::error_code ec;
       std::filesystem::create_directories(dir, ec);
       const std::string path = (dir / (std::string(shot) + ".png")).string();
-      if (std::string error = engine::sdl::render_to_png(stage->h.engine(), path, w, h); !error.empty())
+      if (std::string error = test_support::WriteShot(stage->h.engine(), path, w, h); !error.empty())
         return shot + std::string(": ") + error;
       if (written) written->push_back(path);
     }
