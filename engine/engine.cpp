@@ -34,10 +34,17 @@ Vec2 Engine::canvas_for_window(Vec2 window) {
   return {std::round(kDesignCanvas.y * window.x / window.y), kDesignCanvas.y};
 }
 
+SafeInsets Engine::layout_insets() const {
+  SafeInsets in = safe_insets_;
+  const float margin = (canvas_size_.x - kDesignCanvas.x) * 0.5f;
+  if (margin > 0) in.left = std::max(in.left, margin), in.right = std::max(in.right, margin);
+  return in;
+}
+
 Rect Engine::safe_rect() const {
-  const Vec2 lo = canvas_size_ * -0.5f + Vec2{safe_insets_.left, safe_insets_.bottom};
-  const Vec2 size{std::max(0.f, canvas_size_.x - safe_insets_.left - safe_insets_.right),
-                  std::max(0.f, canvas_size_.y - safe_insets_.top - safe_insets_.bottom)};
+  const SafeInsets in = layout_insets();
+  const Vec2 lo = canvas_size_ * -0.5f + Vec2{in.left, in.bottom};
+  const Vec2 size{std::max(0.f, canvas_size_.x - in.left - in.right), std::max(0.f, canvas_size_.y - in.top - in.bottom)};
   return {lo, size};
 }
 

@@ -61,6 +61,9 @@ class Engine {
   // the centre, as node rectangles are).
   SafeInsets safe_insets() const { return safe_insets_; }
   void set_safe_insets(SafeInsets insets) { safe_insets_ = insets; }
+  // The safe insets plus, on a canvas wider than the design (a tablet), side margins that keep
+  // the screens' parts in a design-wide column; backdrops still span the whole width.
+  SafeInsets layout_insets() const;
   Rect safe_rect() const;
   // The shape and insets a setting asks for: VARNELO_SCREEN=WxH (a window size in pixels) and
   // VARNELO_SAFE_AREA=TOP,BOTTOM (canvas units). Unset or malformed ones leave the engine as it is.

@@ -140,7 +140,7 @@ bool Node::spans_x() const { return anchor_min_.x == 0 && anchor_max_.x == 1 && 
 bool Node::spans_y() const { return anchor_min_.y == 0 && anchor_max_.y == 1 && size_delta_.y == 0; }
 
 SafeInsets Node::child_insets() const {
-  if (follows_safe_area_) return engine_->safe_insets();
+  if (follows_safe_area_) return engine_->layout_insets();
   if (!parent_) return {};
   const SafeInsets up = parent_->child_insets();
   SafeInsets out;

@@ -42,6 +42,12 @@ TEST(Canvas, SafeRectIsTheCanvasLessTheInsets) {
   EXPECT_EQ(e.safe_rect(), (Rect{{-540, -1170}, {1080, 2340}}));
   e.set_safe_insets({110, 60, 0, 0});
   EXPECT_EQ(e.safe_rect(), (Rect{{-540, -1110}, {1080, 2170}}));
+  // A tablet's extra width is margin: the column stays design-wide, centred.
+  e.set_canvas_size({1440, 1920});
+  e.set_safe_insets({});
+  EXPECT_EQ(e.safe_rect(), (Rect{{-540, -960}, {1080, 1920}}));
+  e.set_safe_insets({0, 0, 200, 0});
+  EXPECT_EQ(e.safe_rect(), (Rect{{-520, -960}, {1060, 1920}}));
 }
 
 struct ShapeSettings : ::testing::Test {
@@ -134,6 +140,18 @@ TEST_F(ScreenRoot, WithoutTheComponentNothingIsInset) {
   const float top_bar = WorldRect(ui.node("TopBar")).max().y;
   ui.node("")->set_follows_safe_area(false);
   EXPECT_FLOAT_EQ(WorldRect(ui.node("TopBar")).max().y, top_bar + 110);
+}
+
+TEST_F(ScreenRoot, OnATabletThePartsKeepADesignWideColumn) {
+  ASSERT_TRUE(ui.ok()) << ui.errors()[0];
+  e.set_canvas_size(Engine::canvas_for_window({1536, 2048}));
+  e.set_safe_insets({});
+  h.step();
+  EXPECT_EQ(WorldRect(ui.node("Backdrop")), (Rect{{-720, -960}, {1440, 1920}}));
+  const Rect body = WorldRect(ui.node("Body"));
+  EXPECT_FLOAT_EQ(body.min.x, -540 + 40);
+  EXPECT_FLOAT_EQ(body.max().x, 540 - 40);
+  EXPECT_FLOAT_EQ(WorldRect(ui.node("Sheet")).max().x, 540);
 }
 
 }  // namespace
