@@ -99,6 +99,8 @@ struct ScreenRoot : ::testing::Test {
         {"name": "TopBar", "anchor": "top", "pos": [0, -60], "size": [1080, 120]},
         {"name": "BottomBar", "anchor": "bottom", "pos": [0, 80], "size": [1080, 160]},
         {"name": "Body", "stretch": [40, 200, 40, 200]},
+        {"name": "NavBar", "anchors": [0, 0, 1, 0], "pivot": [0.5, 0], "size": [0, 170],
+         "children": [{"name": "Icon", "place": [0, 0, 80, 80]}]},
         {"name": "Sheet", "anchor": "right", "size": [600, 0], "anchors": [1, 0, 1, 1], "pivot": [1, 0.5],
          "children": [{"name": "Close", "anchor": "top", "pos": [0, -60], "size": [120, 120]}]}]})");
     e.set_canvas_size({1080, 2340});
@@ -115,7 +117,7 @@ TEST_F(ScreenRoot, BarsClearTheInsetsAndTheBackdropCoversTheScreen) {
   ASSERT_TRUE(ui.ok()) << ui.errors()[0];
   auto rects = [&] {
     std::map<std::string, Rect> r;
-    for (const char* n : {"Backdrop", "TopBar", "BottomBar", "Body", "Sheet", "Sheet/Close"}) r[n] = WorldRect(ui.node(n));
+    for (const char* n : {"Backdrop", "TopBar", "BottomBar", "Body", "Sheet", "Sheet/Close", "NavBar", "NavBar/Icon"}) r[n] = WorldRect(ui.node(n));
     return r;
   };
   const auto inset = rects();
@@ -133,6 +135,14 @@ TEST_F(ScreenRoot, BarsClearTheInsetsAndTheBackdropCoversTheScreen) {
   EXPECT_EQ(inset.at("Sheet"), full.at("Sheet"));
   EXPECT_FLOAT_EQ(inset.at("Sheet").max().y, 1170);
   EXPECT_FLOAT_EQ(inset.at("Sheet/Close").max().y, full.at("Sheet/Close").max().y - 110);
+  // A bar on the bottom edge reaches under the home indicator; its icons stay above it.
+  EXPECT_FLOAT_EQ(inset.at("NavBar").min.y, -1170);
+  EXPECT_FLOAT_EQ(inset.at("NavBar").size.y, 170 + 60);
+  EXPECT_FLOAT_EQ(inset.at("NavBar/Icon").center().y, full.at("NavBar/Icon").center().y + 60);
+  // Setting an edge bar's size sets what it has of its own.
+  e.set_safe_insets({110, 60, 0, 0});
+  ui.node("NavBar")->set_size(ui.node("NavBar")->size());
+  EXPECT_FLOAT_EQ(ui.node("NavBar")->size_delta().y, 170);
 }
 
 TEST_F(ScreenRoot, WithoutTheComponentNothingIsInset) {
