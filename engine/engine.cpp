@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/console.hpp"
@@ -19,7 +21,49 @@ Engine::Engine(std::unique_ptr<Clock> clock)
     : clock_(std::move(clock)), tasks_(*this), tweens_(std::make_unique<TweenManager>()), input_(*this) {
   g_current = this;
   start_time_ = last_time_ = clock_->now();
+  apply_shape_settings();
   Dispatcher::ensure_instance(*this);
+}
+
+Vec2 Engine::canvas_for_window(Vec2 window) {
+  if (!(window.x > 0 && window.y > 0)) return kDesignCanvas;
+  // Taller than the design: keep its width; wider: keep its height. Rounded to whole units so
+  // that a canvas edge falls on a pixel at the design scale.
+  if (window.x * kDesignCanvas.y <= window.y * kDesignCanvas.x)
+    return {kDesignCanvas.x, std::round(kDesignCanvas.x * window.y / window.x)};
+  return {std::round(kDesignCanvas.y * window.x / window.y), kDesignCanvas.y};
+}
+
+SafeInsets Engine::layout_insets() const {
+  SafeInsets in = safe_insets_;
+  const float margin = (canvas_size_.x - kDesignCanvas.x) * 0.5f;
+  if (margin > 0) in.left = std::max(in.left, margin), in.right = std::max(in.right, margin);
+  return in;
+}
+
+Rect Engine::safe_rect() const {
+  const SafeInsets in = layout_insets();
+  const Vec2 lo = canvas_size_ * -0.5f + Vec2{in.left, in.bottom};
+  const Vec2 size{std::max(0.f, canvas_size_.x - in.left - in.right), std::max(0.f, canvas_size_.y - in.top - in.bottom)};
+  return {lo, size};
+}
+
+void Engine::apply_shape_settings() {
+  if (const char* screen = std::getenv("VARNELO_SCREEN")) {
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(screen, "%dx%d%c", &w, &h, &tail) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384)
+      canvas_size_ = canvas_for_window({static_cast<float>(w), static_cast<float>(h)});
+  }
+  if (const char* area = std::getenv("VARNELO_SAFE_AREA")) {
+    float top = 0, bottom = 0;
+    char tail = 0;
+    // An inset of more than a third of the screen is a typo, not a notch.
+    const float most = canvas_size_.y / 3;
+    if (std::sscanf(area, "%f,%f%c", &top, &bottom, &tail) == 2 && top >= 0 && bottom >= 0 && top <= most &&
+        bottom <= most)
+      safe_insets_ = {top, bottom, 0, 0};
+  }
 }
 
 Engine::~Engine() {

@@ -53,6 +53,21 @@ class Engine {
   }
   Vec2 canvas_size() const { return canvas_size_; }
   void set_canvas_size(Vec2 size) { canvas_size_ = size; }
+  // The canvas a window of that shape shows: the design canvas grown along the side the window
+  // has more of, so that a tall phone gets more height and a tablet more width, never less of
+  // either (the layout is never squeezed, only given room).
+  static Vec2 canvas_for_window(Vec2 window);
+  // What the screen's edges cover, and the part of the canvas that stays clear of it (origin at
+  // the centre, as node rectangles are).
+  SafeInsets safe_insets() const { return safe_insets_; }
+  void set_safe_insets(SafeInsets insets) { safe_insets_ = insets; }
+  // The safe insets plus, on a canvas wider than the design (a tablet), side margins that keep
+  // the screens' parts in a design-wide column; backdrops still span the whole width.
+  SafeInsets layout_insets() const;
+  Rect safe_rect() const;
+  // The shape and insets a setting asks for: VARNELO_SCREEN=WxH (a window size in pixels) and
+  // VARNELO_SAFE_AREA=TOP,BOTTOM (canvas units). Unset or malformed ones leave the engine as it is.
+  void apply_shape_settings();
 
   // ---- scenes
   using SceneBuilder = std::function<void(Engine&)>;
@@ -121,6 +136,7 @@ class Engine {
   Time time_;
   double start_time_ = 0, last_time_ = 0, fixed_accumulator_ = 0;
   Vec2 canvas_size_ = kDesignCanvas;
+  SafeInsets safe_insets_;
 
   std::vector<std::shared_ptr<Node>> roots_;
   std::vector<Component*> components_;

@@ -51,6 +51,12 @@ struct Rect {
   constexpr bool operator==(const Rect&) const = default;
 };
 
+// Canvas units kept clear at the screen's edges (a notch, a home indicator, rounded corners).
+struct SafeInsets {
+  float top = 0, bottom = 0, left = 0, right = 0;
+  constexpr bool operator==(const SafeInsets&) const = default;
+};
+
 // Column-major 2D affine transform: p' = (a c; b d) p + (tx, ty).
 struct Affine {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;

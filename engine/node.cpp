@@ -134,15 +134,53 @@ void Node::place(Vec2 position, Vec2 size) {
   size_delta_ = size;
 }
 
+// A child spanning its parent along an axis (anchored to both edges, no size of its own) covers
+// the parent's edges there: it is not inset, but hands the insets on to its own children.
+bool Node::spans_x() const { return anchor_min_.x == 0 && anchor_max_.x == 1 && size_delta_.x == 0; }
+bool Node::spans_y() const { return anchor_min_.y == 0 && anchor_max_.y == 1 && size_delta_.y == 0; }
+// A bar sitting on the parent's bottom or top edge (or beyond it, sliding in) grows over the
+// inset there, so that its background reaches the screen's edge, and keeps its content clear.
+bool Node::on_bottom_edge() const {
+  return anchor_min_.y == 0 && anchor_max_.y == 0 && pivot_.y == 0 && anchored_position_.y <= 0;
+}
+bool Node::on_top_edge() const {
+  return anchor_min_.y == 1 && anchor_max_.y == 1 && pivot_.y == 1 && anchored_position_.y >= 0;
+}
+
+SafeInsets Node::child_insets() const {
+  if (follows_safe_area_) return engine_->layout_insets();
+  if (!parent_) return {};
+  const SafeInsets up = parent_->child_insets();
+  SafeInsets out;
+  if (spans_x()) out.left = up.left, out.right = up.right;
+  if (spans_y()) out.top = up.top, out.bottom = up.bottom;
+  if (on_bottom_edge()) out.bottom = up.bottom;
+  if (on_top_edge()) out.top = up.top;
+  return out;
+}
+
 Rect Node::parent_rect() const {
-  if (parent_) return parent_->rect();
-  const Vec2 canvas = engine_->canvas_size();
-  return {canvas * -0.5f, canvas};
+  if (!parent_) {
+    const Vec2 canvas = engine_->canvas_size();
+    return {canvas * -0.5f, canvas};
+  }
+  Rect r = parent_->rect();
+  const SafeInsets in = parent_->child_insets();
+  if (in == SafeInsets{}) return r;
+  if (!spans_x()) r.min.x += in.left, r.size.x = std::max(0.f, r.size.x - in.left - in.right);
+  if (!spans_y() && !on_bottom_edge() && !on_top_edge())
+    r.min.y += in.bottom, r.size.y = std::max(0.f, r.size.y - in.bottom - in.top);
+  return r;
 }
 
 Vec2 Node::size() const {
   const Rect pr = parent_rect();
-  return pr.size.scaled(anchor_max_ - anchor_min_) + size_delta_;
+  Vec2 s = pr.size.scaled(anchor_max_ - anchor_min_) + size_delta_;
+  if (parent_ && (on_bottom_edge() || on_top_edge())) {
+    const SafeInsets in = parent_->child_insets();
+    s.y += on_bottom_edge() ? in.bottom : in.top;
+  }
+  return s;
 }
 
 Rect Node::rect() const {
@@ -161,6 +199,7 @@ void Node::set_local_position(Vec2 p) { anchored_position_ += p - local_position
 void Node::set_size(Vec2 s) {
   const Rect pr = parent_rect();
   size_delta_ = s - pr.size.scaled(anchor_max_ - anchor_min_);
+  size_delta_.y -= size().y - s.y;  // what an edge bar grows over the inset is not its own
 }
 
 Affine Node::local_to_parent() const { return Affine::trs(local_position(), rotation_, scale_); }

@@ -95,6 +95,12 @@ class Node : public std::enable_shared_from_this<Node> {
   void set_blocks_raycasts(bool blocks) { blocks_raycasts_ = blocks; }
   bool clips_children() const { return clips_children_; }
   void set_clips_children(bool clips) { clips_children_ = clips; }
+  // Children lay out in this node's rectangle less the engine's safe insets (a screen root whose
+  // bars must clear a notch). A child stretched edge to edge along an axis (a backdrop, a shade,
+  // a full-height side sheet) still covers the whole rectangle there, and its own children clear
+  // the insets in its place; a bar on the bottom or top edge grows over the inset there the same way.
+  bool follows_safe_area() const { return follows_safe_area_; }
+  void set_follows_safe_area(bool follows) { follows_safe_area_ = follows; }
   // Roots draw in ascending order; overlays (dialogs, the loading indicator) sit high.
   int sort_order() const { return sort_order_; }
   void set_sort_order(int order) { sort_order_ = order; }
@@ -172,6 +178,12 @@ class Node : public std::enable_shared_from_this<Node> {
   bool has_group_ = false;
   bool blocks_raycasts_ = true;
   bool clips_children_ = false;
+  bool follows_safe_area_ = false;
+  bool spans_x() const;
+  bool spans_y() const;
+  bool on_bottom_edge() const;
+  bool on_top_edge() const;
+  SafeInsets child_insets() const;
   float group_opacity_ = 1;
   int sort_order_ = 0;
 

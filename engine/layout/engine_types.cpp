@@ -9,6 +9,7 @@
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/focus.hpp"
 #include "engine/widgets/layout.hpp"
+#include "engine/widgets/safe_area.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "engine/widgets/text_input.hpp"
 
@@ -224,6 +225,7 @@ void RegisterEngineTypes() {
                                       field("ring_color", &FocusNavigator::ring_color),
                                       field("ring_width", &FocusNavigator::ring_width),
                                       field("ring_margin", &FocusNavigator::ring_margin)});
+  Register<SafeArea>("SafeArea");
 }
 
 }  // namespace engine::layout

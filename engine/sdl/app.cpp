@@ -165,6 +165,15 @@ App::App(AppOptions options, std::unique_ptr<Clock> clock) : options_(std::move(
     });
   }
   engine_->set_backend(this);
+  // The canvas takes the shape of the first window. Later resizes letter-box it instead: screens
+  // place some of their parts once, from the canvas they started on.
+  {
+    Vec2 size{static_cast<float>(options_.width), static_cast<float>(options_.height)};
+    int w = 0, h = 0;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    if (w > 0 && h > 0) size = {static_cast<float>(w), static_cast<float>(h)};
+    engine_->set_canvas_size(Engine::canvas_for_window(size));
+  }
   update_viewport();
 }
 

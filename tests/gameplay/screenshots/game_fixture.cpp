@@ -61,6 +61,11 @@ std::string CollectGameFixture(GameFixture& out) {
     out.countdown = countdown["data"]["images"][0];
   if (auto pic = http_request(port, "GET", "/media/categories/101.webp", ""); pic.status == 200)
     out.categoryPicture = pic.body;
+  for (const char* lang : {"de_DE", "ja_JP"}) {
+    auto r = http_request(port, "GET", std::string("/affiliate-reader/translate/") + lang + "/applanguage?device=ORBIT",
+                          token).json();
+    if (r.contains("data") && r["data"].is_object()) out.tables[lang] = r["data"];
+  }
   auto batch = [&] {
     auto r = http_request(port, "GET",
                           "/game-reader/api/gameplay-images?memberId=" + std::to_string(me) + "&lobbyId=" + lobbyId,

@@ -22,6 +22,7 @@ struct GameFixture {
   std::map<int, std::string> images;      // question id -> base64 WebP, every batch of the game
   std::string countdown;                  // base64 WebP
   std::string categoryPicture;            // the topic's picture, WebP bytes
+  std::map<std::string, nlohmann::json> tables;  // language code -> the server's translation table
 };
 
 // Starts a server, plays one game (FREEZE to learn each answer, then right, wrong, wrong...)

@@ -1,18 +1,21 @@
 #include "screenshots/game_shots.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "engine/engine.hpp"
 #include "engine/image/decode.hpp"
 #include "engine/sdl/offscreen.hpp"
+#include "support/shots.hpp"
 #include "gameplay/battle_royal_handler.hpp"
 #include "gameplay/card.hpp"
 #include "engine/widgets/button.hpp"
 #include "gameplay/game_stage.hpp"
 #include "results/game_end_reward_screen.hpp"
 #include "lobby/category_so.hpp"
+#include "localization/localization_system.hpp"
 #include "scenes/connection_overlay.hpp"
 #include "session/server_time_keeper.hpp"
 #include "session/user_prefs.hpp"
@@ -169,18 +172,46 @@ void StageShot(GameStage& s, const GameFixture& f, const std::string& shot) {
 
 std::string WriteGameScreenshots(const GameFixture& f, const std::string& folder, std::vector<std::string>* written) {
   if (f.questions.empty() || f.verdicts.empty()) return "the fixture holds no round";
-  for (const char* shot : kGameShots) {
-    std::unique_ptr<GameStage> stage(NewStage(f, shot));
-    StageShot(*stage, f, shot);
-    for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}}) {
+  auto write = [&](GameStage& stage, const std::string& name) -> std::string {
+    std::vector<std::pair<int, int>> sizes{{540, 960}, {1080, 1920}};
+    if (auto screen = test_support::RequestedScreen()) sizes = {{screen->width, screen->height}};
+    for (auto [w, h] : sizes) {
       const auto dir = std::filesystem::path(folder) / (std::to_string(w) + "x" + std::to_string(h));
       std::error_code ec;
       std::filesystem::create_directories(dir, ec);
-      const std::string path = (dir / (std::string(shot) + ".png")).string();
-      if (std::string error = engine::sdl::render_to_png(stage->h.engine(), path, w, h); !error.empty())
-        return shot + std::string(": ") + error;
+      const std::string path = (dir / (name + ".png")).string();
+      if (std::string error = test_support::WriteShot(stage.h.engine(), path, w, h); !error.empty())
+        return name + ": " + error;
       if (written) written->push_back(path);
     }
+    return {};
+  };
+  for (const char* shot : kGameShots) {
+    std::unique_ptr<GameStage> stage(NewStage(f, shot));
+    StageShot(*stage, f, shot);
+    if (std::string error = write(*stage, shot); !error.empty()) return error;
+  }
+  // The card in the server's German and Japanese tables (the questions themselves are English).
+  for (const auto& [language, suffix] : {std::pair{"de_DE", "German"}, std::pair{"ja_JP", "Japanese"}}) {
+    const auto table = f.tables.find(language);
+    if (table == f.tables.end()) return std::string("the server gave no table for ") + language;
+    std::unique_ptr<GameStage> stage(NewStage(f, "Card"));
+    auto* texts = Varnelo::Localization::LocalizationSystem::Instance();
+    if (!texts) return "no localization system";
+    Varnelo::Localization::LanguageSource source;
+    source.GetLanguageList = [](Varnelo::Localization::LanguageSource::ListDone done) { done(false, {}); };
+    source.GetLanguageData = [entries = table->second](const std::string&,
+                                                        Varnelo::Localization::LanguageSource::TableDone done) {
+      Varnelo::Localization::TranslationTable t;
+      for (const auto& [key, value] : entries.items())
+        if (value.is_string()) t.insert_or_assign(key, value.get<std::string>());
+      done(true, std::move(t));
+    };
+    texts->SetLanguageSource(source);
+    texts->UpdateLocalizationData(language);
+    stage->h.advance(0.2);
+    StageShot(*stage, f, "Card");
+    if (std::string error = write(*stage, std::string("Card") + suffix); !error.empty()) return error;
   }
   return {};
 }

@@ -10,6 +10,7 @@
 
 #include "engine/node.hpp"
 #include "engine/sdl/offscreen.hpp"
+#include "support/shots.hpp"
 #include "engine/widgets/button.hpp"
 #include "global_leaderboard/global_leaderboard_category.hpp"
 #include "screenshots/live_scene.hpp"
@@ -34,9 +35,12 @@ int main(int argc, char** argv) {
   }
   auto& scene = *live.scene;
   auto shot = [&](const char* name) {
-    for (auto [w, h, suffix] : {std::tuple{540, 960, ""}, std::tuple{1080, 1920, "_1080"}}) {
-      const std::string path = folder + "/" + name + suffix + ".png";
-      if (auto err = engine::sdl::render_to_png(scene.h.engine(), path, w, h); !err.empty()) {
+    std::vector<std::tuple<int, int, std::string>> sizes{{540, 960, ""}, {1080, 1920, "_1080"}};
+    const auto screen = test_support::RequestedScreen();
+    if (screen) sizes = {{screen->width, screen->height, ""}};
+    for (const auto& [w, h, suffix] : sizes) {
+      const std::string path = folder + (screen ? "/" + screen->folder : "") + "/" + name + suffix + ".png";
+      if (auto err = test_support::WriteShot(scene.h.engine(), path, w, h); !err.empty()) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), err.c_str());
         std::exit(1);
       }

@@ -5,6 +5,7 @@
 
 #include "chrome_fixture.hpp"
 #include "engine/sdl/offscreen.hpp"
+#include "support/shots.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/text_input.hpp"
 #include "localization/localization_system.hpp"
@@ -46,10 +47,14 @@ std::string WriteMenuScreenshots(const std::string& folder, std::vector<std::str
   chrome_test::Chrome c = session.Build();
   engine::Engine& e = session.h().engine();
   auto shot = [&](const std::string& name) -> std::string {
-    for (auto [w, hgt] : {std::pair{540, 960}, std::pair{1080, 1920}}) {
-      const std::string path =
-          (std::filesystem::path(folder) / (name + "_" + std::to_string(w) + ".png")).string();
-      if (std::string error = engine::sdl::render_to_png(e, path, w, hgt); !error.empty()) return path + ": " + error;
+    std::vector<std::pair<int, int>> sizes{{540, 960}, {1080, 1920}};
+    const auto screen = test_support::RequestedScreen();
+    if (screen) sizes = {{screen->width, screen->height}};
+    for (auto [w, hgt] : sizes) {
+      const std::string path = (std::filesystem::path(folder) / (screen ? screen->folder : "") /
+                                (name + "_" + std::to_string(w) + ".png"))
+                                   .string();
+      if (std::string error = test_support::WriteShot(e, path, w, hgt); !error.empty()) return path + ": " + error;
       if (written) written->push_back(path);
     }
     return {};

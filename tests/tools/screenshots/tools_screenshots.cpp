@@ -1,13 +1,16 @@
 // Writes a PNG of the tools display and the reward screen (with the menu opened over it once),
 // each fed by a real reference server: tools_screenshots FOLDER. Each shot is drawn at 540 x 960
-// (FOLDER/Name.png) and at the 1080 x 1920 design size (FOLDER/1080/Name.png).
+// (FOLDER/Name.png) and at the 1080 x 1920 design size (FOLDER/1080/Name.png), or at the size
+// VARNELO_SCREEN names (FOLDER/WxH/Name.png). The winner's screen also in German and Japanese.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
+#include "localization/localization_system.hpp"
 #include "network/api/api_handler.hpp"
 #include "results/game_end_reward_screen.hpp"
 #include "scenes/lobby_chrome.hpp"
@@ -76,6 +79,17 @@ bool RewardShot(const std::filesystem::path& folder, const std::string& name, co
   Step("avatar", c.RunUntil([&] { return screen->_imgUserAvatar->texture != nullptr; }, 10));
   c.Run(guest ? 2.5 : 3);
   bool ok = Shot(c, folder, name);
+  // The winner's screen also in the server's German and Japanese tables, then back to English.
+  auto* texts = Varnelo::Localization::LocalizationSystem::Instance();
+  if (!menuShot.empty() && texts) {
+    for (const auto& [language, suffix] : {std::pair{"de_DE", "German"}, std::pair{"ja_JP", "Japanese"}, std::pair{"en", ""}}) {
+      const std::string wanted = language;  // clang 14 cannot capture a structured binding
+      texts->UpdateLocalizationData(language);
+      Step(language, c.RunUntil([&] { return texts->CurrentLanguage() == wanted; }, 15));
+      c.Run(1);
+      if (*suffix) ok = Shot(c, folder, name + suffix) && ok;
+    }
+  }
   if (menuShot.empty()) return ok;
   auto* menu = c.h.engine().find_object_of_type<Varnelo::Utils::BurgerMenu>();
   if (!menu) return false;

@@ -8,6 +8,7 @@
 
 #include "engine/sdl/offscreen.hpp"
 #include "screenshots/overlay_screenshots.hpp"
+#include "support/temp_folder.hpp"
 #include "ui/ui_style.hpp"
 
 namespace test_support {
@@ -84,13 +85,12 @@ TEST(OverlayRender, ToastAndLoadingIndicatorAreDrawn) {
 }
 
 TEST(OverlayRender, WritesOnePngPerShot) {
-  const auto folder = std::filesystem::temp_directory_path() / "varnelo_overlay_shots";
-  std::filesystem::remove_all(folder);
+  // A folder of its own: a fixed name is shared with every other run on the machine.
+  const TempFolder folder("varnelo_overlay_shots");
   std::vector<std::string> written;
-  ASSERT_EQ(write_overlay_screenshots(folder.string(), &written), "");
+  ASSERT_EQ(write_overlay_screenshots(folder.path().string(), &written), "");
   ASSERT_EQ(written.size(), std::size(kOverlayShots));
   for (const auto& path : written) EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/layout/layout.hpp"
 #include "engine/sdl/offscreen.hpp"
+#include "support/shots.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/layout.hpp"
@@ -97,9 +98,11 @@ std::string write_overlay_screenshots(const std::string& folder, std::vector<std
   for (const auto& shot : kOverlayShots) {
     engine::Headless h;
     build_overlay_scene(h, shot.overlay);
-    const std::string path = (std::filesystem::path(folder) / shot.file).string();
-    if (std::string error = engine::sdl::render_to_png(h.engine(), path); !error.empty())
-      return path + ": " + error;
+    const auto screen = RequestedScreen();
+    const std::string path = (std::filesystem::path(folder) / (screen ? screen->folder : "") / shot.file).string();
+    const std::string error = screen ? WriteShot(h.engine(), path, screen->width, screen->height)
+                                     : engine::sdl::render_to_png(h.engine(), path);
+    if (!error.empty()) return path + ": " + error;
     if (written) written->push_back(path);
   }
   return {};
