@@ -58,6 +58,8 @@ constexpr const char* kUsage =
     "  --headless          no window: frames on the steady clock at 60 fps, printing what happens\n"
     "  --seconds N         stop after N seconds (default: run until a hand-over or the window closes)\n"
     "  --screenshot DIR    write a PNG of each scene into DIR (drawn off-screen when headless)\n"
+    "  --safe-area T,B     keep screens clear of a notch of T and a home bar of B design units\n"
+    "                      (as a phone's would; same as VARNELO_SAFE_AREA=T,B)\n"
     "  --demo              run the engine demo instead of the game\n"
     "  --bot STRATEGY      let the built-in player play: random, true, false or idle (never answers)\n"
     "  --games N           games the bot plays before the client ends with status 0 (default 1)\n"
@@ -117,6 +119,17 @@ bool parse(int argc, char** argv, Options& o) {
         return false;
       }
       o.name = *v;
+    } else if (a == "--safe-area") {
+      auto v = value(i, "--safe-area");
+      if (!v) return false;
+      float top = -1, bottom = -1;
+      char tail = 0;
+      if (std::sscanf(v->c_str(), "%f,%f%c", &top, &bottom, &tail) != 2 || top < 0 || bottom < 0) {
+        std::fprintf(stderr, "varnelo: --safe-area takes TOP,BOTTOM, two numbers of design units\n");
+        return false;
+      }
+      // The engine reads its insets from the environment when it is made.
+      ::setenv("VARNELO_SAFE_AREA", v->c_str(), 1);
     } else if (a == "--screenshot") {
       if (!(o.screenshot_dir = value(i, "--screenshot"))) return false;
     } else if (a == "--seconds") {

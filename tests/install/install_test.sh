@@ -32,6 +32,10 @@ grep -q "^ExecStart=$prefix/bin/varnelo-server " "$prefix/lib/systemd/system/var
   fail "the unit does not start the installed server"
 "$prefix/bin/varnelo" --version | grep -qE '^varnelo [0-9]+\.[0-9]+\.[0-9]+ \(commit [0-9a-z]+\)$' || fail "varnelo --version"
 "$prefix/bin/varnelo-server" --version | grep -qE '^varnelo-server [0-9.]+ \(commit ' || fail "varnelo-server --version"
+"$prefix/bin/varnelo" --help | grep -q -- "--safe-area T,B" || fail "varnelo --help lists --safe-area"
+why=$("$prefix/bin/varnelo" --safe-area 110 2>&1 >/dev/null)
+status=$?
+[[ $status -eq 2 && $why == *"--safe-area takes TOP,BOTTOM"* ]] || fail "a malformed --safe-area: status $status, \"$why\""
 
 # Nothing of the development environment: no assets setting, a home and a working folder of
 # their own, the XDG folders inside it.
