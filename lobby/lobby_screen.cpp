@@ -96,6 +96,7 @@ void LobbyItem::HandleLobbyPlayerCountUpdate(std::int32_t playerCount) {
   txt_PlayerCount->text = ReplacePlaceholder(Localization::LocalizationSystem::GetLocalizedValue("joinfansText"),
                                              "playerCount", std::to_string(playerCount));
   txt_PlayerCount->node().set_active(playerCount > 1);
+  if (_playerCountRow) _playerCountRow->set_active(playerCount > 1);
 }
 
 void LobbyItem::HandleLobbyCountdown(GameEvents::TimeSpan timeToStart) {
@@ -116,6 +117,8 @@ void LobbyItem::UpdatePrizes() {
     return;
   }
   const auto& prizes = LobbyHandler::Prizes;
+  // No prizes (yet): the row goes, title and all, rather than a title over an empty space.
+  if (_prizesRow) _prizesRow->set_active(!prizes.empty());
   if (prizes.empty()) {
     _isPrizesUpdated = false;
     return;
@@ -129,6 +132,8 @@ void LobbyItem::UpdatePrizes() {
         Localization::LocalizationSystem::GetLocalizedValue("prizeValue"), "prizeAmount", ShortestDecimal(entry.second));
     slot->set_active(true);
   }
+  for (; i < _prizeItem.size(); ++i)
+    if (_prizeItem[i]) _prizeItem[i]->set_active(false);  // fewer prizes than last time
   _isPrizesUpdated = true;
 }
 

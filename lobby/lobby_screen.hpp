@@ -52,9 +52,15 @@ class LobbyItem : public engine::Component {
   engine::Text* txt_PlayerCount = nullptr;  // may be absent
   std::vector<engine::Node*> _prizeItem;    // slots, each with a text among its children
   engine::Node* _btnJoinLobby = nullptr;    // may be absent
+  // May be absent: the row that holds the count with its icon, shown and hidden with the count;
+  // the row that holds the prize slots with their title, hidden while the lobby has no prizes.
+  engine::Node* _playerCountRow = nullptr;
+  engine::Node* _prizesRow = nullptr;
   static constexpr auto layout_fields() {
     return std::tuple{engine::layout::field("txt_Countdown", &LobbyItem::txt_Countdown),
                       engine::layout::field("txt_PlayerCount", &LobbyItem::txt_PlayerCount),
+                      engine::layout::field("_playerCountRow", &LobbyItem::_playerCountRow),
+                      engine::layout::field("_prizesRow", &LobbyItem::_prizesRow),
                       engine::layout::field("_prizeItem", &LobbyItem::_prizeItem),
                       engine::layout::field("_btnJoinLobby", &LobbyItem::_btnJoinLobby)};
   }
