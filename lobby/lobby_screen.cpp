@@ -1,11 +1,13 @@
 #include "lobby/lobby_screen.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/node.hpp"
 #include "engine/platform/url_opener.hpp"
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
+#include "engine/widgets/text_metrics.hpp"
 #include "lobby/lobby_handler.hpp"
 #include "localization/localization_system.hpp"
 #include "results/number_format.hpp"
@@ -55,6 +57,17 @@ std::string LobbyItem::FormatCountdown(GameEvents::TimeSpan t) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02lld:%02lld", total / 60, total % 60);
   return buf;
+}
+
+void IconBesideText::late_update() {
+  if (!icon || !text) return;
+  engine::Node& label = text->node();
+  // Never wider than the text's own box, where it wraps.
+  const float width = std::min(engine::TextMetrics::line_width(text->text, text->font_size, text->bold), label.size().x);
+  const float iconWidth = icon->size().x;
+  const float total = iconWidth + gap + width;
+  icon->set_anchored_position({-total * 0.5f + iconWidth * 0.5f, icon->anchored_position().y});
+  label.set_anchored_position({total * 0.5f - width * 0.5f, label.anchored_position().y});
 }
 
 void LobbyItem::HideJoinOutsideCategories() {

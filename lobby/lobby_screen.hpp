@@ -46,6 +46,23 @@ class LobbyScreen : public engine::Component {
   engine::SequenceHandle _sequence;
 };
 
+// An icon kept beside its text, the pair centred on the node: the text's drawn width places both
+// each frame, so a longer count or another language never leaves the icon stranded.
+class IconBesideText : public engine::Component {
+ public:
+  engine::Node* icon = nullptr;
+  engine::Text* text = nullptr;
+  float gap = 16;
+
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("icon", &IconBesideText::icon), engine::layout::field("text", &IconBesideText::text),
+                      engine::layout::field("gap", &IconBesideText::gap)};
+  }
+
+ protected:
+  void late_update() override;
+};
+
 class LobbyItem : public engine::Component {
  public:
   engine::Text* txt_Countdown = nullptr;
