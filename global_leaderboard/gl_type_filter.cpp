@@ -9,14 +9,14 @@ namespace Varnelo::GlobalLeaderboard {
 
 void GLTypeFilter::SelectedState() {
   _selected = true;
-  if (_icon) _icon->color = engine::Color::white();
-  if (_text) _text->color = _text->color.with_alpha(1);
+  if (_icon) _icon->color = selectedColor;
+  if (_text) _text->color = selectedColor;
 }
 
 void GLTypeFilter::DelectedState() {
   _selected = false;
-  if (_icon) _icon->color = engine::Color::white().with_alpha(0.4f);
-  if (_text) _text->color = _text->color.with_alpha(0.4f);
+  if (_icon) _icon->color = unselectedColor;
+  if (_text) _text->color = unselectedColor;
 }
 
 void GLTypeFilterHandler::Init(GlobalLeaderboardHandler* handler) {

@@ -37,11 +37,16 @@ class GLTypeFilter : public engine::Component {
   MetricsType _metrics = MetricsType::amount;
   engine::Text* _icon = nullptr;
   engine::Text* _text = nullptr;
+  // The icon's and label's colour on the chosen tab and on the others.
+  engine::Color selectedColor = engine::Color::white();
+  engine::Color unselectedColor = engine::Color::white().with_alpha(0.4f);
 
   static constexpr auto layout_fields() {
     return std::tuple{engine::layout::field("_metrics", &GLTypeFilter::_metrics),
                       engine::layout::field("_icon", &GLTypeFilter::_icon),
-                      engine::layout::field("_text", &GLTypeFilter::_text)};
+                      engine::layout::field("_text", &GLTypeFilter::_text),
+                      engine::layout::field("selectedColor", &GLTypeFilter::selectedColor),
+                      engine::layout::field("unselectedColor", &GLTypeFilter::unselectedColor)};
   }
 
   MetricsType Metrics() const { return _metrics; }

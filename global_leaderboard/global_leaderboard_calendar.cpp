@@ -17,6 +17,9 @@ using Network::MyLogger;
 
 namespace {
 
+// Years and months not chosen stay readable on their chips; the ring marks the chosen one.
+constexpr float kUnselectedOpacity = 0.7f;
+
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
@@ -67,7 +70,7 @@ void GlobalLeaderboardYearItem::selectYear() {
 
 void GlobalLeaderboardYearItem::Unselect() {
   if (selectRing) selectRing->set_active(false);
-  SetOpacity(yearNumberTxt, 0.4f);
+  SetOpacity(yearNumberTxt, kUnselectedOpacity);
 }
 
 bool GlobalLeaderboardYearItem::Selected() const { return selectRing && selectRing->active_self(); }
@@ -107,8 +110,8 @@ void GlobalLeaderboardMonthItem::Select(bool runAction) {
 
 void GlobalLeaderboardMonthItem::Unselect() {
   if (selectRing) selectRing->set_active(false);
-  SetOpacity(MonthNameTxt, 0.4f);
-  SetOpacity(YearNameTxt, 0.4f);
+  SetOpacity(MonthNameTxt, kUnselectedOpacity);
+  SetOpacity(YearNameTxt, kUnselectedOpacity);
 }
 
 bool GlobalLeaderboardMonthItem::Selected() const { return selectRing && selectRing->active_self(); }

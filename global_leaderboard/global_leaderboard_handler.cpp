@@ -457,7 +457,7 @@ void GlobalLeaderboardHandler::UpdateLeaderboardWithTime() {
 
 void GlobalLeaderboardHandler::AllTimeSelect(bool select) {
   SetActive(allTimeRing, select);
-  if (allTimeLabel) allTimeLabel->color = allTimeLabel->color.with_alpha(select ? 1.0f : 0.4f);
+  if (allTimeLabel) allTimeLabel->color = allTimeLabel->color.with_alpha(select ? 1.0f : 0.7f);  // readable when not chosen
   globalLeaderboardFilterData.allTime = select ? 1 : -1;
 }
 

@@ -39,6 +39,7 @@ void RegisterLayoutTypes() {
   engine::layout::Register<Varnelo::BattleRoyal::LobbyHandler>("LobbyHandler");
   engine::layout::Register<Varnelo::BattleRoyal::LobbyScreen>("LobbyScreen");
   engine::layout::Register<Varnelo::BattleRoyal::LobbyItem>("LobbyItem");
+  engine::layout::Register<Varnelo::BattleRoyal::IconBesideText>("IconBesideText");
   engine::layout::Register<Varnelo::BattleRoyal::LobbyWaitScreen>("LobbyWaitScreen");
   engine::layout::Register<Varnelo::BattleRoyal::OfficialRulesScreen>("OfficialRulesScreen");
   engine::layout::Register<Varnelo::BattleRoyal::WalletScreen>("WalletScreen");

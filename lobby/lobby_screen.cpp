@@ -1,11 +1,13 @@
 #include "lobby/lobby_screen.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/node.hpp"
 #include "engine/platform/url_opener.hpp"
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
+#include "engine/widgets/text_metrics.hpp"
 #include "lobby/lobby_handler.hpp"
 #include "localization/localization_system.hpp"
 #include "results/number_format.hpp"
@@ -57,6 +59,17 @@ std::string LobbyItem::FormatCountdown(GameEvents::TimeSpan t) {
   return buf;
 }
 
+void IconBesideText::late_update() {
+  if (!icon || !text) return;
+  engine::Node& label = text->node();
+  // Never wider than the text's own box, where it wraps.
+  const float width = std::min(engine::TextMetrics::line_width(text->text, text->font_size, text->bold), label.size().x);
+  const float iconWidth = icon->size().x;
+  const float total = iconWidth + gap + width;
+  icon->set_anchored_position({-total * 0.5f + iconWidth * 0.5f, icon->anchored_position().y});
+  label.set_anchored_position({total * 0.5f - width * 0.5f, label.anchored_position().y});
+}
+
 void LobbyItem::HideJoinOutsideCategories() {
   if (_btnJoinLobby && UniversalConstants::CurrentScreen != Screens::CategorySelectionScreen)
     _btnJoinLobby->set_active(false);
@@ -96,6 +109,7 @@ void LobbyItem::HandleLobbyPlayerCountUpdate(std::int32_t playerCount) {
   txt_PlayerCount->text = ReplacePlaceholder(Localization::LocalizationSystem::GetLocalizedValue("joinfansText"),
                                              "playerCount", std::to_string(playerCount));
   txt_PlayerCount->node().set_active(playerCount > 1);
+  if (_playerCountRow) _playerCountRow->set_active(playerCount > 1);
 }
 
 void LobbyItem::HandleLobbyCountdown(GameEvents::TimeSpan timeToStart) {
@@ -116,6 +130,8 @@ void LobbyItem::UpdatePrizes() {
     return;
   }
   const auto& prizes = LobbyHandler::Prizes;
+  // No prizes (yet): the row goes, title and all, rather than a title over an empty space.
+  if (_prizesRow) _prizesRow->set_active(!prizes.empty());
   if (prizes.empty()) {
     _isPrizesUpdated = false;
     return;
@@ -129,6 +145,8 @@ void LobbyItem::UpdatePrizes() {
         Localization::LocalizationSystem::GetLocalizedValue("prizeValue"), "prizeAmount", ShortestDecimal(entry.second));
     slot->set_active(true);
   }
+  for (; i < _prizeItem.size(); ++i)
+    if (_prizeItem[i]) _prizeItem[i]->set_active(false);  // fewer prizes than last time
   _isPrizesUpdated = true;
 }
 

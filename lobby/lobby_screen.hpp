@@ -46,15 +46,38 @@ class LobbyScreen : public engine::Component {
   engine::SequenceHandle _sequence;
 };
 
+// An icon kept beside its text, the pair centred on the node: the text's drawn width places both
+// each frame, so a longer count or another language never leaves the icon stranded.
+class IconBesideText : public engine::Component {
+ public:
+  engine::Node* icon = nullptr;
+  engine::Text* text = nullptr;
+  float gap = 16;
+
+  static constexpr auto layout_fields() {
+    return std::tuple{engine::layout::field("icon", &IconBesideText::icon), engine::layout::field("text", &IconBesideText::text),
+                      engine::layout::field("gap", &IconBesideText::gap)};
+  }
+
+ protected:
+  void late_update() override;
+};
+
 class LobbyItem : public engine::Component {
  public:
   engine::Text* txt_Countdown = nullptr;
   engine::Text* txt_PlayerCount = nullptr;  // may be absent
   std::vector<engine::Node*> _prizeItem;    // slots, each with a text among its children
   engine::Node* _btnJoinLobby = nullptr;    // may be absent
+  // May be absent: the row that holds the count with its icon, shown and hidden with the count;
+  // the row that holds the prize slots with their title, hidden while the lobby has no prizes.
+  engine::Node* _playerCountRow = nullptr;
+  engine::Node* _prizesRow = nullptr;
   static constexpr auto layout_fields() {
     return std::tuple{engine::layout::field("txt_Countdown", &LobbyItem::txt_Countdown),
                       engine::layout::field("txt_PlayerCount", &LobbyItem::txt_PlayerCount),
+                      engine::layout::field("_playerCountRow", &LobbyItem::_playerCountRow),
+                      engine::layout::field("_prizesRow", &LobbyItem::_prizesRow),
                       engine::layout::field("_prizeItem", &LobbyItem::_prizeItem),
                       engine::layout::field("_btnJoinLobby", &LobbyItem::_btnJoinLobby)};
   }

@@ -1,5 +1,7 @@
 #include "lobby/rules_wallet_screens.hpp"
 
+#include <cstdio>
+#include <vector>
 
 #include "engine/node.hpp"
 #include "engine/ui/drawables.hpp"
@@ -30,8 +32,14 @@ void OfficialRulesScreen::UpdateTexts() {
 
 void OfficialRulesScreen::on_enable() {
   UpdateTexts();
-  // The panel's column fits the new texts.
-  if (auto* group = node().get_component_in_children<engine::VerticalLayoutGroup>()) group->rebuild_now();
+  // The panel's columns fit the new texts, the innermost first, then the card takes their height.
+  std::vector<engine::VerticalLayoutGroup*> groups;
+  node().get_components_in_children(groups, true);
+  for (int pass = 0; pass < 2; ++pass)
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+      (*it)->rebuild_now();
+      if (auto* fitter = (*it)->node().get_component<engine::ContentSizeFitter>()) fitter->fit_now();
+    }
 }
 
 void OfficialRulesScreen::OnClickClose() {

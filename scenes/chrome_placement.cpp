@@ -75,6 +75,8 @@ Node* ToolsButtonPlacement::DockOf(Node* screen) {
   dock = engine::layout::Spawn(screen, "chrome", "ToolsDock").root();
   // As tall as the smaller button with its gaps.
   if (dock) dock->set_size_delta({dock->size_delta().x, button->size().y * compactScale + 2 * bottomGap});
+  // The topic list scrolls under the band: its top fades there; the wait screen has nothing under it.
+  if (Node* fade = dock ? dock->find_child("Fade") : nullptr) fade->set_active(screen == categoryScreen);
   return dock;
 }
 

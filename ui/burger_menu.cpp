@@ -132,6 +132,10 @@ void BurgerMenu::ToggleBurgerMenuState(bool doOpen) {
       _anim.join(tw::size_delta(_topBottomLineContain, _topBottomSizeFinal, t).set_ease(_animEaseOut));
     for (engine::Node* line : {_lineTopToogleButton, _lineBottomToogleButton})
       if (line) _anim.join(tw::rotate(line, _lineTopRotationFinal, t).set_ease(_animEaseOut));
+    if (_closeDisc) {
+      _closeDisc->set_active(true);
+      _anim.join(tw::fade(_closeDisc, 1, t).set_ease(_animEaseOut));
+    }
     UniversalConstants::IsBurgerActive = true;
     // The wallet rows are laid out again once their new texts have been measured.
     start_task("LayoutWallet", [](BurgerMenu* self) -> engine::Task {
@@ -156,6 +160,8 @@ void BurgerMenu::ToggleBurgerMenuState(bool doOpen) {
     _anim.join(tw::size_delta(_lineCenterToogleButton, _lineCenterSizeInitial, t).set_ease(_animEaseIn));
   if (_topBottomLineContain)
     _anim.join(tw::size_delta(_topBottomLineContain, _topBottomSizeInitial, t).set_ease(_animEaseIn));
+  if (engine::Node* disc = _closeDisc)
+    _anim.join(tw::fade(disc, 0, t).set_ease(_animEaseIn).on_complete([disc] { disc->set_active(false); }));
   UniversalConstants::IsBurgerActive = false;
 }
 

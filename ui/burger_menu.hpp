@@ -55,6 +55,7 @@ class BurgerMenu : public engine::Component {
   engine::Node* _lineCenterToogleButton = nullptr;
   engine::Node* _lineBottomToogleButton = nullptr;
   engine::Node* _topBottomLineContain = nullptr;
+  engine::Node* _closeDisc = nullptr;  // behind the lines: shown open, so the cross is a round close button
   engine::Node* _walletParentRef = nullptr;
   engine::Text* _balanceTxt = nullptr;
   engine::Text* _lockedBalanceTxt = nullptr;
@@ -86,6 +87,7 @@ class BurgerMenu : public engine::Component {
                       engine::layout::field("_lineCenterToogleButton", &M::_lineCenterToogleButton),
                       engine::layout::field("_lineBottomToogleButton", &M::_lineBottomToogleButton),
                       engine::layout::field("_topBottomLineContain", &M::_topBottomLineContain),
+                      engine::layout::field("_closeDisc", &M::_closeDisc),
                       engine::layout::field("_walletParentRef", &M::_walletParentRef),
                       engine::layout::field("_balanceTxt", &M::_balanceTxt),
                       engine::layout::field("_lockedBalanceTxt", &M::_lockedBalanceTxt),

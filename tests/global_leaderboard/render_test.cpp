@@ -58,6 +58,9 @@ TEST(PanelRenderTest, ColoursOfTheCollapsedAndExpandedPanel) {
   // The player (40th) is below the view: the pinned row in the accent at the bottom.
   ASSERT_TRUE(h->PinnedRowShown());
   EXPECT_TRUE(Near(At(target, -480, -960 + 20 + h->ownRowHeight * 0.5f), Rgb(s.primary))) << "pinned row";
+  // It stands on a solid band down to the edge: the list scrolls under it, never into view.
+  EXPECT_TRUE(Near(At(target, 0, -960 + 6), Rgb(s.panel))) << "below the pinned row";
+  EXPECT_TRUE(Near(At(target, -530, -960 + 100), Rgb(s.panel))) << "beside the pinned row";
   Varnelo::Utils::UniversalConstants::SetUserIdentifier(std::nullopt);
   GL::PanelPosition::currentUiPos = GL::UiPos::BOTTOM;
 }

@@ -8,6 +8,7 @@
 #include "engine/headless.hpp"
 #include "engine/node.hpp"
 #include "engine/ui/drawables.hpp"
+#include "engine/widgets/text_metrics.hpp"
 #include "lobby/joined_players.hpp"
 #include "lobby/lobby_countdown.hpp"
 #include "lobby/lobby_handler.hpp"
@@ -186,6 +187,36 @@ TEST(LobbyItemRules, CountJoinButtonAndPrizes) {
   EXPECT_FALSE(item->_btnJoinLobby->active_self()) << "outside category selection the next tick hides it";
   LobbyHandler::Prizes = {};
   LobbyHandler::CurrentPlayerCount = 0;
+}
+
+// The players icon stays beside its count whatever the count's width (another language, more
+// digits), the two centred on their row; a text wider than its box is held to the box.
+TEST(IconBesideTextRules, TheIconSitsRightBeforeTheTextAndThePairIsCentred) {
+  engine::Headless h;
+  engine::TextMetrics::set_line_width([](std::string_view utf8, float, bool) { return 20.0f * static_cast<float>(utf8.size()); });
+  engine::Node* row = h.engine().create_node("Row");
+  row->place({0, 0}, {800, 70});
+  auto* pair = row->add_component<IconBesideText>();
+  pair->gap = 10;
+  pair->icon = row->add_child("Icon");
+  pair->icon->place({0, 0}, {60, 60});
+  engine::Node* label = row->add_child("Count");
+  label->place({0, 0}, {400, 70});
+  pair->text = label->add_component<engine::Text>();
+  struct Case {
+    std::string text;
+    float drawn;  // the width the text takes
+  };
+  for (const Case& c : {Case{"8 players", 180}, Case{std::string(12, 'x'), 240}, Case{std::string(30, 'x'), 400}}) {
+    pair->text->text = c.text;
+    h.step();
+    const float iconRight = pair->icon->anchored_position().x + 30;
+    const float textLeft = label->anchored_position().x - c.drawn / 2;
+    EXPECT_FLOAT_EQ(textLeft - iconRight, 10) << c.text;
+    EXPECT_FLOAT_EQ(pair->icon->anchored_position().x - 30 + (label->anchored_position().x + c.drawn / 2), 0)
+        << c.text << ": centred";
+  }
+  engine::TextMetrics::set_line_width({});
 }
 
 class AvatarRowTest : public ::testing::Test {

@@ -46,6 +46,17 @@ TEST(BurgerRender, TheOpenMenuCoversTheRightAndShadesTheLeft) {
   EXPECT_NEAR(right[0], panel.r * 255, 6);
   EXPECT_NEAR(right[1], panel.g * 255, 6);
   EXPECT_NEAR(right[2], panel.b * 255, 6);
+  // The cross stands on a round button: inside its disc, off the lines, the button's colour.
+  const engine::Color disc = UiStyle::Current().secondary;
+  const auto closeSpot = target.pixel(270 + 440 / 2, 480 - (850 - 46) / 2);
+  EXPECT_NEAR(closeSpot[0], disc.r * 255, 6);
+  EXPECT_NEAR(closeSpot[1], disc.g * 255, 6);
+  EXPECT_NEAR(closeSpot[2], disc.b * 255, 6);
+
+  menu->ToggleBurgerMenuState(false);
+  h.advance(0.6);
+  target.render(h.engine());
+  EXPECT_GT(Brightness(target.pixel(270 + 440 / 2, 480 - (850 - 46) / 2)), 600) << "closed, the disc goes with the cross";
 }
 
 }  // namespace
