@@ -35,57 +35,6 @@ namespace {
 
 using engine::layout::Json;
 
-constexpr std::array<std::pair<std::string_view, engine::Color UiStyle::*>, 27> kColorRoles{{
-      {"background", &UiStyle::background},
-      {"panel", &UiStyle::panel},
-      {"panel_outline", &UiStyle::panel_outline},
-      {"primary", &UiStyle::primary},
-      {"primary_text", &UiStyle::primary_text},
-      {"secondary", &UiStyle::secondary},
-      {"secondary_text", &UiStyle::secondary_text},
-      {"text", &UiStyle::text},
-      {"muted_text", &UiStyle::muted_text},
-      {"danger", &UiStyle::danger},
-      {"success", &UiStyle::success},
-      {"gold", &UiStyle::gold},
-      {"silver", &UiStyle::silver},
-      {"bronze", &UiStyle::bronze},
-      {"shade", &UiStyle::shade},
-      {"toast_background", &UiStyle::toast_background},
-      {"toast_text", &UiStyle::toast_text},
-      {"card", &UiStyle::card},
-      {"card_text", &UiStyle::card_text},
-      {"answer_true", &UiStyle::answer_true},
-      {"answer_false", &UiStyle::answer_false},
-      {"tool_pass", &UiStyle::tool_pass},
-      {"tool_freeze", &UiStyle::tool_freeze},
-      {"tool_show", &UiStyle::tool_show},
-      {"button_pressed_tint", &UiStyle::button_pressed_tint},
-      {"button_disabled_tint", &UiStyle::button_disabled_tint},
-      {"credit", &UiStyle::credit}}};
-
-constexpr std::array<std::pair<std::string_view, float UiStyle::*>, 20> kSizeRoles{{
-      {"corner_radius", &UiStyle::corner_radius},
-      {"button_corner_radius", &UiStyle::button_corner_radius},
-      {"title_size", &UiStyle::title_size},
-      {"body_size", &UiStyle::body_size},
-      {"button_text_size", &UiStyle::button_text_size},
-      {"small_size", &UiStyle::small_size},
-      {"dialog_width", &UiStyle::dialog_width},
-      {"dialog_min_height", &UiStyle::dialog_min_height},
-      {"dialog_padding", &UiStyle::dialog_padding},
-      {"button_height", &UiStyle::button_height},
-      {"button_spacing", &UiStyle::button_spacing},
-      {"toast_width", &UiStyle::toast_width},
-      {"toast_height", &UiStyle::toast_height},
-      {"spinner_size", &UiStyle::spinner_size},
-      {"text_scale", &UiStyle::text_scale},
-      {"number_size", &UiStyle::number_size},
-      {"radius_small", &UiStyle::radius_small},
-      {"radius_medium", &UiStyle::radius_medium},
-      {"radius_large", &UiStyle::radius_large},
-      {"radius_pill", &UiStyle::radius_pill}}};
-
 constexpr std::array<std::pair<std::string_view, std::string_view>, 51> kIconRoles{{
       {"back", Icons::Back},
       {"close", Icons::Close},
@@ -142,13 +91,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 51> kIconRol
 // Read at each instantiation, so a screen built after a style change takes the new roles.
 std::optional<Json> StyleRole(std::string_view name) {
   const UiStyle& s = UiStyle::Current();
-  for (const auto& [role, member] : kColorRoles)
-    if (role == name) {
-      const engine::Color c = s.*member;
+  for (const ColourRole& role : ColourRoles())
+    if (role.name == name) {
+      const engine::Color c = s.*role.field;
       return Json::array({c.r, c.g, c.b, c.a});
     }
-  for (const auto& [role, member] : kSizeRoles)
-    if (role == name) return Json(s.*member);
+  for (const SizeRole& role : SizeRoles())
+    if (role.name == name) return Json(s.*role.field);
   if (name.starts_with("icon."))
     for (const auto& [icon, glyph] : kIconRoles)
       if (icon == name.substr(5)) return Json(std::string(glyph));

@@ -25,15 +25,6 @@ int hex_digit(char c) {
   return -1;
 }
 
-struct ColourRole {
-  const char* name;
-  engine::Color UiStyle::*field;
-};
-struct SizeRole {
-  const char* name;
-  float UiStyle::*field;
-};
-
 constexpr ColourRole kColourRoles[] = {
     {"background", &UiStyle::background},
     {"panel", &UiStyle::panel},
@@ -167,6 +158,9 @@ void MapColour(engine::Color& c, const UiStyle& before, const UiStyle& after) {
 }
 
 }  // namespace
+
+std::span<const ColourRole> ColourRoles() { return kColourRoles; }
+std::span<const SizeRole> SizeRoles() { return kSizeRoles; }
 
 bool ParseColor(const std::string& text, engine::Color& out) {
   if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return false;

@@ -2,6 +2,7 @@
 // The client's look in one place: colours, corner radii, type sizes and overlay measures that
 // every screen builder reads. Loaded from assets/ui/style.json at start; anything missing or
 // malformed there keeps its built-in value.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -147,5 +148,17 @@ void ApplyType(engine::Text& text, const TypeRole& role);
 
 // "#RRGGBB" or "#RRGGBBAA"; false for anything else.
 bool ParseColor(const std::string& text, engine::Color& out);
+
+// The style's roles by the names style.json and the layout files give them.
+struct ColourRole {
+  const char* name;
+  engine::Color UiStyle::*field;
+};
+struct SizeRole {
+  const char* name;
+  float UiStyle::*field;
+};
+std::span<const ColourRole> ColourRoles();
+std::span<const SizeRole> SizeRoles();
 
 }  // namespace Varnelo::Utils
