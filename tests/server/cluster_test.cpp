@@ -75,7 +75,7 @@ class ClusterTest : public ::testing::Test {
     front_ = free_port();
     env_ = "VARNELO_CLUSTER_DIR=" + shell_word(dir_) + " VARNELO_SERVER_BIN=" + shell_word(VARNELO_SERVER_BIN) +
            " VARNELO_CLUSTER_PORT=" + std::to_string(front_) + " VARNELO_CLUSTER_GATEWAY_PORTS=" +
-           shell_word(std::to_string(free_port()) + " " + std::to_string(free_port())) +
+           shell_word(std::to_string(gateways_[0] = free_port()) + " " + std::to_string(gateways_[1] = free_port())) +
            " VARNELO_CLUSTER_NATS_PORT=" + std::to_string(free_port()) +
            " VARNELO_CLUSTER_NATS_MONITOR_PORT=" + std::to_string(free_port()) + " VARNELO_CLUSTER_LEASE_MS=1500 ";
     const std::string config = (folder_.path() / "settings.json").string();
@@ -117,6 +117,21 @@ class ClusterTest : public ::testing::Test {
   std::string log(const std::string& name) {
     return run("cat " + shell_word(dir_ + "/" + name + ".log")).out;
   }
+  // Connections open to a gateway's port (the balancer's to it: in mid-game, the players' sockets).
+  static int established(int port) {
+    std::FILE* f = std::fopen("/proc/net/tcp", "r");
+    if (!f) return 0;
+    char line[512];
+    int n = 0;
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned local_port = 0, state = 0;
+      if (std::sscanf(line, " %*d: %*8X:%X %*8X:%*X %X", &local_port, &state) == 2 &&
+          static_cast<int>(local_port) == port && state == 1)
+        ++n;
+    }
+    std::fclose(f);
+    return n;
+  }
   // Result rows of a member in the game played in lobby.
   int results(const std::string& lobby, std::uint64_t member) {
     return std::stoi(sql("SELECT count(*) FROM results r JOIN games g USING (game_no) WHERE g.lobby_id='" + lobby +
@@ -126,6 +141,7 @@ class ClusterTest : public ::testing::Test {
   test_support::TempFolder folder_{"varnelo-cluster-test"};
   std::string dir_, env_;
   int front_ = 0;
+  int gateways_[2] = {0, 0};
   bool started_ = false;
 };
 
@@ -144,7 +160,11 @@ TEST_F(ClusterTest, GatewayKilledMidGameThenCoordinatorBetweenGamesEveryResultSt
     std::this_thread::sleep_for(100ms);
   }
   ASSERT_TRUE(midway) << clients[0]->output() << log("g1") << log("c1") << log("c2");
-  const Ran killed = script("kill g1");
+  // The balancer gives each socket the gateway with fewer connections, but a loaded machine can
+  // put them all on one: the gateway that dies is one that holds players.
+  const int on1 = established(gateways_[0]), on2 = established(gateways_[1]);
+  ASSERT_GT(on1 + on2, 0) << "no player's socket on either gateway";
+  const Ran killed = script(on1 >= on2 ? "kill g1" : "kill g2");
   ASSERT_EQ(killed.status, 0) << killed.out;
 
   std::set<std::string> lobbies;
@@ -162,7 +182,7 @@ TEST_F(ClusterTest, GatewayKilledMidGameThenCoordinatorBetweenGamesEveryResultSt
     EXPECT_EQ(results(games[0].lobby, members[i].second), 1) << games[0].lobby;
   }
   EXPECT_EQ(lobbies.size(), 1u) << "all in the one game";
-  // The balancer spreads sockets over both gateways, so the killed one had players, and they came back.
+  // The killed gateway had players, and they came back.
   EXPECT_GE(reconnected, 1);
 
   // Between games the coordinator owning the schedule dies; the other takes the next game.
