@@ -36,6 +36,14 @@ void LobbyWaitScreen::on_enable() {
     _onLeave = hub->OnLeaveGame.Add([this] { LeaveGameBeforeUnload(); });
   }
   HandlePlayerCountUpdate(LobbyHandler::CurrentPlayerCount);
+  // The time left shows at once: the next tick may be most of a second away, and a time left
+  // from an earlier lobby is not this one's.
+  if (txt_Countdown) {
+    auto* countdown = engine().find_object_of_type<LobbyCountdown>();
+    txt_Countdown->text = countdown && countdown->IsRunning()
+                              ? FormatCountdown(std::chrono::seconds(LobbyCountdown::AbsoluteTimeRemainingSeconds))
+                              : std::string();
+  }
   const auto& topic = categorySO->currentCategoryAndParentTagItem;
   if (txt_Category) txt_Category->text = topic.parentTagItemName;
   if (clubImage) {

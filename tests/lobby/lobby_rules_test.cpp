@@ -96,6 +96,28 @@ TEST_F(CountdownTest, AStartInThePastReportsZeroAndExpiresAtTheNextTick) {
   EXPECT_TRUE(countdown->IsRunning()) << "a new lobby starts a new countdown";
 }
 
+// The wait screen comes in between two ticks (a tick may be most of a second away): it shows the
+// time left at once, and after the countdown has ended it shows no time from the old lobby.
+TEST_F(CountdownTest, TheWaitScreenShowsTheTimeLeftAsItComesInNotAtTheNextTick) {
+  countdown->StartCount(kNow + 9400);
+  h.advance(0.2, 0.05);
+  ASSERT_EQ(seen.size(), 1u) << "no tick since the first";
+  engine::Node* screen = h.engine().create_node("Wait");
+  screen->set_active(false);
+  auto* wait = screen->add_component<LobbyWaitScreen>();
+  wait->txt_Countdown = screen->add_child("Countdown")->add_component<engine::Text>();
+  screen->set_active(true);
+  EXPECT_EQ(wait->txt_Countdown->text, "0:9");
+
+  h.advance(1.0, 0.05);
+  EXPECT_EQ(wait->txt_Countdown->text, "0:8") << "the ticks go on updating it";
+  screen->set_active(false);
+  for (int i = 0; i < 10 && countdown->IsRunning(); ++i) h.advance(1.0, 0.05);
+  ASSERT_FALSE(countdown->IsRunning());
+  screen->set_active(true);
+  EXPECT_EQ(wait->txt_Countdown->text, "");
+}
+
 // The built-in English table, as the lobby scene has it.
 struct Texts {
   explicit Texts(engine::Headless& h) {
