@@ -570,25 +570,8 @@ std::vector<GameRecord> PgStore::recent_games(int limit) {
     games.push_back(std::move(rec));
   }
   for (auto& rec : games) {
-    Stmt r(c.get(), "SELECT member_id,name,rank,score,rounds,streak,prize,duration_ms,parent_tag,sub_category,category "
-                    "FROM results WHERE game_no=? ORDER BY rank");
-    r.bind(1, rec.game_no);
-    while (r.step()) {
-      ResultRow row;
-      row.member_id = static_cast<std::uint64_t>(r.i64(0));
-      row.name = r.text(1);
-      row.rank = static_cast<int>(r.i64(2));
-      row.score = static_cast<int>(r.i64(3));
-      row.rounds = static_cast<int>(r.i64(4));
-      row.streak = static_cast<int>(r.i64(5));
-      row.prize = r.dbl(6);
-      row.duration_ms = r.i64(7);
-      row.parent_tag = static_cast<int>(r.i64(8));
-      row.sub_category = static_cast<int>(r.i64(9));
-      row.category = static_cast<int>(r.i64(10));
-      row.avatar = "avatars/" + std::to_string(row.member_id) + ".webp";
-      rec.results.push_back(std::move(row));
-    }
+    Stmt r(c.get(), ranking::kGameResultsSql);
+    rec.results = ranking::game_results(r, rec.game_no);
   }
   return games;
 }

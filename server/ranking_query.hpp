@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/store.hpp"
 
@@ -106,6 +107,34 @@ BoardPage board(Prepare&& prepare, const BoardQuery& q, std::uint64_t self) {
     if (s->step()) page.self->rank_change = static_cast<int>(s->i64(4)) - page.self->rank;
   }
   return page;
+}
+
+// A game's result rows, best rank first, the same in both stores: parameter ?1 is the game.
+inline constexpr const char* kGameResultsSql =
+    "SELECT member_id,name,rank,score,rounds,streak,prize,duration_ms,parent_tag,sub_category,category "
+    "FROM results WHERE game_no=? ORDER BY rank";
+
+template <class Statement>
+std::vector<ResultRow> game_results(Statement& r, std::int64_t game_no) {
+  std::vector<ResultRow> rows;
+  r.bind(1, game_no);
+  while (r.step()) {
+    ResultRow row;
+    row.member_id = static_cast<std::uint64_t>(r.i64(0));
+    row.name = r.text(1);
+    row.rank = static_cast<int>(r.i64(2));
+    row.score = static_cast<int>(r.i64(3));
+    row.rounds = static_cast<int>(r.i64(4));
+    row.streak = static_cast<int>(r.i64(5));
+    row.prize = r.dbl(6);
+    row.duration_ms = r.i64(7);
+    row.parent_tag = static_cast<int>(r.i64(8));
+    row.sub_category = static_cast<int>(r.i64(9));
+    row.category = static_cast<int>(r.i64(10));
+    row.avatar = "avatars/" + std::to_string(row.member_id) + ".webp";
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace varnelo::server::ranking
