@@ -24,15 +24,22 @@ using Varnelo::Utils::ServerTimeKeeper;
 
 constexpr std::int64_t kT = 1709294400000;  // 2024-03-01 12:00:00 UTC
 
-TEST(LobbyCountdownTimes, AStartTimeFarFromNowStartsNoCountdown) {
+// A countdown on the server clock at kT, with the ticks it raises.
+struct LobbyCountdownTimes : ::testing::Test {
   engine::Headless h;
-  auto* hub = h.engine().create_node("GameEvents")->add_component<GameEvents>();
-  h.engine().create_node("ServerTimeKeeper")->add_component<ServerTimeKeeper>()->UpdateServerTime(kT);
-  auto* countdown = h.engine().create_node("Countdown")->add_component<LobbyCountdown>();
-  h.step();
+  GameEvents* hub = h.engine().create_node("GameEvents")->add_component<GameEvents>();
+  LobbyCountdown* countdown = nullptr;
   std::vector<milliseconds> ticks;
-  Varnelo::Utils::Subscription sub = hub->OnLobbyCountdown.Add([&](milliseconds left) { ticks.push_back(left); });
+  Varnelo::Utils::Subscription sub = hub->OnLobbyCountdown.Add([this](milliseconds left) { ticks.push_back(left); });
 
+  LobbyCountdownTimes() {
+    h.engine().create_node("ServerTimeKeeper")->add_component<ServerTimeKeeper>()->UpdateServerTime(kT);
+    countdown = h.engine().create_node("Countdown")->add_component<LobbyCountdown>();
+    h.step();
+  }
+};
+
+TEST_F(LobbyCountdownTimes, AStartTimeFarFromNowStartsNoCountdown) {
   using Limits = std::numeric_limits<std::int64_t>;
   for (std::int64_t far : {std::int64_t{10'000'000'000'000}, Limits::min(), Limits::max(), std::int64_t{0}}) {
     SCOPED_TRACE(far);
@@ -53,15 +60,8 @@ TEST(LobbyCountdownTimes, AStartTimeFarFromNowStartsNoCountdown) {
 // Idle, the window sleeps until the next time the engine was asked to wake for: the countdown
 // asks for the moment its shown second runs out on the server clock, so each tick shows the next
 // second on time (it used to tick a whole second after the last, up to a second late).
-TEST(LobbyCountdownTimes, EachTickComesAsTheShownSecondRunsOut) {
-  engine::Headless h;
-  auto* hub = h.engine().create_node("GameEvents")->add_component<GameEvents>();
-  h.engine().create_node("ServerTimeKeeper")->add_component<ServerTimeKeeper>()->UpdateServerTime(kT);
-  auto* countdown = h.engine().create_node("Countdown")->add_component<LobbyCountdown>();
-  h.step();
-  std::vector<milliseconds> ticks;
+TEST_F(LobbyCountdownTimes, EachTickComesAsTheShownSecondRunsOut) {
   bool expired = false;
-  Varnelo::Utils::Subscription sub = hub->OnLobbyCountdown.Add([&](milliseconds left) { ticks.push_back(left); });
   Varnelo::Utils::Subscription end = hub->OnLobbyExpired.Add([&] { expired = true; });
   countdown->StartCount(kT + 10'400);
   for (int i = 0; i < 20 && !expired; ++i) {
