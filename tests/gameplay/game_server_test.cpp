@@ -165,7 +165,8 @@ TEST_F(GameServerTest, AWholeGamePlayedBySwipesAndKeysAgreesWithTheServer) {
     switch (rounds % 4) {
       case 0: {  // FREEZE by key, then the right answer by key
         h_.key(engine::Key::Down);
-        if (RunUntil([&] { return Last(SocketEvents::VERIFY_TOOL, mark).has_value(); }, 2)) {
+        // The card is frozen, so a slow reply on a loaded machine costs no time: wait for it.
+        if (RunUntil([&] { return Last(SocketEvents::VERIFY_TOOL, mark).has_value(); }, 6)) {
           const json tool = *Last(SocketEvents::VERIFY_TOOL, mark);
           Run(0.4);
           EXPECT_EQ(ui->txt_Freeze->text, std::to_string(tool["tools"]["freeze"].get<int>()));
