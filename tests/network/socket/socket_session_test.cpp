@@ -102,9 +102,11 @@ TEST(SocketSession, AWrongTokenIsRefusedAndRetriedEverySecond) {
   record["token"] = "not-a-valid-token";
   const std::string session = record.dump();
   ClientScene c(session);
-  // The close is logged on the socket's thread, so it may come a frame after the next attempt.
+  // The close is logged on the socket's thread, so it may come a frame after the next attempt,
+  // and before the main thread has shown the reconnection.
   ASSERT_TRUE(c.step_until([&] {
-    return c.lines_containing("Attempting Socket Connection") >= 3 && c.lines_containing("Code: 1006") >= 2;
+    return c.lines_containing("Attempting Socket Connection") >= 3 && c.lines_containing("Code: 1006") >= 2 &&
+           c.indicator_text() == SocketWrapper::ReconnectingMessage;
   }));
   EXPECT_EQ(c.opens, 0);
   EXPECT_EQ(c.indicator_text(), SocketWrapper::ReconnectingMessage);
