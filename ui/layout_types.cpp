@@ -1,5 +1,6 @@
 // The ui layer's part of the layouts: the style's roles (its colours and sizes by field name,
 // the icon font's glyphs as icon.NAME), the button tint, and the ui components screens carry.
+#include <cstdlib>
 #include "ui/layout_types.hpp"
 
 #include <array>
@@ -117,14 +118,31 @@ void RegisterLayoutTypes() {
   engine::layout::Registry::Global().add_property<engine::Button, engine::Color>(
       "Button", "tint", [](engine::Button& b, engine::Color base) { SetButtonColors(&b, base); });
   // A text in one of the style's type roles takes its face, weight and size; being a role's
-  // size, it follows the large-text setting like any text at that size (Restyle).
+  // size, it follows the large-text setting like any text at that size (Restyle). "heading*0.8"
+  // keeps the role's face and weight at a share of its size; null (a template's default) sets
+  // nothing, so the text keeps its own size and weight.
   engine::layout::Registry::Global().add_property<engine::Text>(
       "Text", "type_role", [](engine::Text& t, const Json& v, engine::layout::Context& ctx) {
-        std::string role;
-        if (!ctx.string(v, role)) return false;
+        if (v.is_null()) return true;
+        std::string spec;
+        if (!ctx.string(v, spec)) return false;
+        std::string role = spec;
+        float scale = 1;
+        if (auto star = spec.find('*'); star != std::string::npos) {
+          role = spec.substr(0, star);
+          const std::string factor = spec.substr(star + 1);
+          char* end = nullptr;
+          scale = std::strtof(factor.c_str(), &end);
+          if (factor.empty() || end != factor.c_str() + factor.size() || !(scale > 0) || scale > 10) {
+            ctx.error("bad scale in type role \"" + spec + "\" (a number after '*', such as heading*0.8)");
+            return false;
+          }
+        }
         for (const char* known : {"title", "heading", "body", "caption", "number"})
           if (role == known) {
-            ApplyType(t, UiStyle::Current().Type(role));
+            TypeRole type = UiStyle::Current().Type(role);
+            type.size *= scale;
+            ApplyType(t, type);
             return true;
           }
         ctx.error("unknown type role \"" + role + "\" (title, heading, body, caption or number)");

@@ -62,7 +62,10 @@ TEST(UiLayoutTypes, ATypeRoleSetsFaceWeightAndSizeAndFollowsLargeText) {
   layout::SetText("ui_type", R"({"name": "Root", "stretch": true, "children": [
       {"name": "Heading", "size": [900, 200], "components": [{"type": "Text", "text": "Go", "type_role": "heading"}]},
       {"name": "Caption", "size": [900, 200], "components": [{"type": "Text", "text": "Go", "type_role": "caption"}]},
-      {"name": "Wrong", "components": [{"type": "Text", "type_role": "headline"}]}]})");
+      {"name": "Small", "size": [900, 200], "components": [{"type": "Text", "text": "Go", "type_role": "title*0.5"}]},
+      {"name": "Own", "size": [900, 200], "components": [{"type": "Text", "text": "Go", "font_size": 30, "type_role": null}]},
+      {"name": "Wrong", "components": [{"type": "Text", "type_role": "headline"}]},
+      {"name": "BadScale", "components": [{"type": "Text", "type_role": "title*x"}]}]})");
   layout::Instance ui = layout::Instantiate(canvas, "ui_type");
   layout::SetText("ui_type", "");
   const UiStyle plain = UiStyle::Current();
@@ -76,8 +79,13 @@ TEST(UiLayoutTypes, ATypeRoleSetsFaceWeightAndSizeAndFollowsLargeText) {
   EXPECT_EQ(caption->font_size, plain.small_size);
   EXPECT_EQ(caption->weight, plain.caption_face.weight);
   EXPECT_FALSE(caption->bold);
-  ASSERT_EQ(ui.errors().size(), 1u);
+  auto* small = ui.get<engine::Text>("Small");
+  EXPECT_EQ(small->font_size, plain.Type("title").size * 0.5f) << "a share of the role's size";
+  EXPECT_EQ(small->weight, plain.Type("title").weight) << "in the role's weight";
+  EXPECT_EQ(ui.get<engine::Text>("Own")->font_size, 30) << "no role keeps the text's own size";
+  ASSERT_EQ(ui.errors().size(), 2u);
   EXPECT_EQ(ui.errors()[0].rfind("ui_type.json: Root/Wrong: unknown type role \"headline\"", 0), 0u) << ui.errors()[0];
+  EXPECT_EQ(ui.errors()[1].rfind("ui_type.json: Root/BadScale: bad scale in type role \"title*x\"", 0), 0u) << ui.errors()[1];
 
   UiStyle::SetAccess({.largeText = true});
   Varnelo::Utils::Restyle(*ui.root(), plain, UiStyle::Current());
