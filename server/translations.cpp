@@ -37,6 +37,8 @@ const Row kRows[] = {
     {"rewardPlayers", {"Players", "Spieler", "Joueurs", "Jugadores", "プレイヤー", "Игроки"}},
     {"rewardBestStreak", {"Best streak", "Beste Serie", "Meilleure série", "Mejor racha", "最高連続", "Лучшая серия"}},
     {"rewardNextLobby", {"Next lobby in", "Nächste Lobby in", "Prochain salon dans", "Próxima sala en", "次のロビーまで", "Следующее лобби через"}},
+    {"rewardNextLobbySoon", {"Next lobby soon", "Nächste Lobby gleich", "Prochain salon bientôt", "Próxima sala pronto", "まもなく次のロビー", "Скоро следующее лобби"}},
+    {"rewardPrize", {"Prize", "Preis", "Prix", "Premio", "賞金", "Приз"}},
     {"rewardPlayAgain", {"Play again", "Nochmal spielen", "Rejouer", "Jugar otra vez", "もう一度プレイ", "Играть снова"}},
     {"rewardBackToLobby", {"Lobby", "Lobby", "Salon", "Sala", "ロビー", "Лобби"}},
     {"rewardWatch", {"Watch", "Zuschauen", "Regarder", "Mirar", "観戦", "Смотреть"}},
