@@ -25,6 +25,7 @@ const Row kRows[] = {
     {"toolsTitle", {"Tools", "Werkzeuge", "Outils", "Herramientas", "ツール", "Инструменты"}},
     {"toolsCooldownHint", {"Used tools come back when their cooldown ends", "Benutzte Werkzeuge kehren nach ihrer Abklingzeit zurück", "Les outils utilisés reviennent après leur recharge", "Las herramientas usadas vuelven al acabar su espera", "使ったツールはクールダウン後に戻ります", "Использованные инструменты вернутся после перезарядки"}},
     {"toolsRefreshAll", {"Refresh all", "Alle erneuern", "Tout renouveler", "Renovar todas", "すべて更新", "Обновить все"}},
+    {"toolsAllReady", {"All tools ready", "Alle Werkzeuge bereit", "Tous les outils sont prêts", "Todas las herramientas listas", "すべてのツールが使えます", "Все инструменты готовы"}},
     {"toolsRefreshTitle", {"Refresh tools?", "Werkzeuge erneuern?", "Renouveler les outils ?", "¿Renovar herramientas?", "ツールを更新しますか？", "Обновить инструменты?"}},
     {"toolsRefreshMessage", {"Every cooling tool is ready again at once.", "Jedes abklingende Werkzeug ist sofort wieder bereit.", "Chaque outil en recharge est de nouveau prêt.", "Cada herramienta en espera vuelve a estar lista.", "クールダウン中のツールがすぐに使えるようになります。", "Все перезаряжающиеся инструменты сразу снова готовы."}},
     {"toolsRefreshCancel", {"Cancel", "Abbrechen", "Annuler", "Cancelar", "キャンセル", "Отмена"}},
