@@ -74,6 +74,7 @@ void GameEndRewardScreen::start() {
   if (_playAgainButton) _playAgainButton->on_click.add_listener([this] { OnClickPlayAgain(); });
   if (_backButton) _backButton->on_click.add_listener([this] { OnClickBack(); });
   if (_watchButton) _watchButton->on_click.add_listener([this] { OnClickWatch(); });
+  ShowNextLobby(_nextLobbyKnown);
 }
 
 // ---- opening
@@ -227,6 +228,15 @@ void GameEndRewardScreen::UpdatePrizes(const Network::OrderedMap<std::string, fl
     if (auto* text = slot->get_component_in_children<engine::Text>(true)) text->text = "$" + ShortestDecimal(amount);
     slot->set_active(true);
   }
+  // A lobby with fewer prizes than the one before leaves no old amounts behind.
+  for (; i < _prizeItems.size(); ++i)
+    if (_prizeItems[i]) _prizeItems[i]->set_active(false);
+}
+
+void GameEndRewardScreen::ShowNextLobby(bool known) {
+  _nextLobbyKnown = known;
+  if (_nextLobbyLive) _nextLobbyLive->set_active(known);
+  if (_nextLobbyWaiting) _nextLobbyWaiting->set_active(!known);
 }
 
 void GameEndRewardScreen::StartCount(std::int64_t timeForGameStart) {
@@ -237,6 +247,7 @@ void GameEndRewardScreen::StartCount(std::int64_t timeForGameStart) {
   TimeForGameStart = *start;
   // One countdown at a time: an older lobby's ticks would fight the new one's on the text.
   _countdown.stop();
+  ShowNextLobby(true);
   _countdown = start_task("CountdownTicks", CountdownTicks());
 }
 
@@ -245,6 +256,8 @@ engine::Task GameEndRewardScreen::CountdownTicks() {
   std::chrono::milliseconds remaining{0};
   for (;;) {
     if (!first && remaining.count() <= 0) {
+      // That lobby has started: wait for the next one rather than show a zero.
+      ShowNextLobby(false);
       Raise([](GameEvents& h) { h.LobbyExpired(); });
       co_return;
     }

@@ -37,7 +37,8 @@ class GameEndRewardScreen : public engine::Component {
  public:
   using UtcTime = std::chrono::system_clock::time_point;
 
-  static constexpr float kStatsPanelY = -600;
+  // Where the stats come to rest, from their anchor in the layout.
+  static constexpr float kStatsPanelY = 0;
   static constexpr double kMusicAfter = 3.4;
 
   Network::SocketEvents _eventName = Network::SocketEvents::UNDEFINED;
@@ -74,6 +75,9 @@ class GameEndRewardScreen : public engine::Component {
   engine::Node* _trophyGlow = nullptr;
   engine::Node* _eliminatedBadge = nullptr;
   std::vector<engine::Node*> _prizeItems;
+  // The next lobby's countdown and prizes once its start is known, a waiting line until then.
+  engine::Node* _nextLobbyLive = nullptr;
+  engine::Node* _nextLobbyWaiting = nullptr;
   engine::Node* _navigation = nullptr;
   engine::Button* _playAgainButton = nullptr;
   engine::Button* _backButton = nullptr;
@@ -84,6 +88,8 @@ class GameEndRewardScreen : public engine::Component {
     using S = GameEndRewardScreen;
     return std::tuple{engine::layout::field("rankColors", &S::rankColors),
                       engine::layout::field("_prizeItems", &S::_prizeItems),
+                      engine::layout::field("_nextLobbyLive", &S::_nextLobbyLive),
+                      engine::layout::field("_nextLobbyWaiting", &S::_nextLobbyWaiting),
                       engine::layout::field("_guestUserEndScreenTime", &S::_guestUserEndScreenTime),
                       engine::layout::field("_mainPanel", &S::_mainPanel),
                       engine::layout::field("_statsPanel", &S::_statsPanel),
@@ -116,6 +122,8 @@ class GameEndRewardScreen : public engine::Component {
   void Init(Network::SocketEvents eventName, const Network::EliminatedEvent& eliminatedEvent, int clubId);
   void UpdatePrizes(const Network::OrderedMap<std::string, float>& prizes);
   void StartCount(std::int64_t timeForGameStart);
+  // Whether the next lobby's start is known: its countdown runs and has not reached zero.
+  bool NextLobbyKnown() const { return _nextLobbyKnown; }
   void OnClickPlayAgain();
   void OnClickBack();
   void OnClickWatch();
@@ -146,10 +154,12 @@ class GameEndRewardScreen : public engine::Component {
   engine::Task LoadAvatar(std::string address);
   void ShowAvatar(const engine::TexturePtr& picture);
   void SendToOnboarding();
+  void ShowNextLobby(bool known);
 
   bool _shown = false;
   bool _watchable = false;
   bool _handedOver = false;
+  bool _nextLobbyKnown = false;
   int _clubId = 0;
   Network::EliminatedEvent _result;
   engine::TaskHandle _countdown, _reveal, _avatar;

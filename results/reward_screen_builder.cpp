@@ -21,8 +21,8 @@ GameEndRewardScreen* BuildGameEndRewardScreen(Node* parent) {
   if (!screen) return nullptr;
   const float canvasHeight = parent->engine().canvas_size().y;
   if (screen->_mainPanel) screen->_mainPanel->screenHeight = canvasHeight;
-  // The stats rest below the screen until it is revealed.
-  if (screen->_statsPanel) screen->_statsPanel->set_anchored_position({0, -canvasHeight / 2 - 400});
+  // The stats rest below the screen until it is revealed: their anchor sits low on it.
+  if (screen->_statsPanel) screen->_statsPanel->set_anchored_position({0, -canvasHeight / 2});
   return screen;
 }
 

@@ -189,6 +189,7 @@ void ToolCooldownUIHandler::UpdateData(const CreditAndToolCooldown& creditAndToo
   const std::int64_t price = std::clamp<std::int64_t>(std::min(cooling, _userCredits), 0, INT32_MAX);
   _toolRefreshCreditRequired = static_cast<std::int32_t>(price);
   if (_openRefreshToolConfirmPanel) _openRefreshToolConfirmPanel->node().set_active(price > 0);
+  if (_allReadyNote) _allReadyNote->set_active(cooling == 0);
   for (auto* text : _refreshAllToolButtonCreditTxt)
     if (text) text->text = std::to_string(price);
   if (price == 0 && IsConfirmPanelShown()) HideRefreshToolPanel();

@@ -78,6 +78,8 @@ class ToolCooldownUIHandler : public engine::Component {
   engine::Button* _closeRefreshToolConfirmPanel = nullptr;
   engine::Button* _refreshAllToolButton = nullptr;
   std::vector<engine::Text*> _refreshAllToolButtonCreditTxt;
+  // Said where the refresh button would be while no slot is cooling.
+  engine::Node* _allReadyNote = nullptr;
   engine::Button* _closeButton = nullptr;
   engine::Node* _background = nullptr;
   engine::Node* _panel = nullptr;
@@ -96,7 +98,8 @@ class ToolCooldownUIHandler : public engine::Component {
                       engine::layout::field("_passToolItemPillars", &H::_passToolItemPillars),
                       engine::layout::field("_freezeToolItemPillars", &H::_freezeToolItemPillars),
                       engine::layout::field("_showToolItemPillars", &H::_showToolItemPillars),
-                      engine::layout::field("_refreshAllToolButtonCreditTxt", &H::_refreshAllToolButtonCreditTxt)};
+                      engine::layout::field("_refreshAllToolButtonCreditTxt", &H::_refreshAllToolButtonCreditTxt),
+                      engine::layout::field("_allReadyNote", &H::_allReadyNote)};
   }
 
   engine::Button* OpenRefreshToolConfirmPanel() const { return _openRefreshToolConfirmPanel; }

@@ -232,6 +232,44 @@ TEST_F(RewardTest, CountdownToTheNextLobbyAndItsPrizes) {
   EXPECT_EQ(expired, 1);
 }
 
+// Until the next lobby's start is known the panel says so instead of showing an empty clock;
+// once that lobby has started it waits again, and a later lobby with fewer prizes leaves no
+// amounts of the one before.
+TEST_F(RewardTest, TheNextLobbyPanelWaitsUntilItsStartIsKnown) {
+  screen->Init(SocketEvents::ELIMINATED, Result(5, 0), 0);
+  h.advance(0.5);
+  ASSERT_TRUE(screen->_nextLobbyLive && screen->_nextLobbyWaiting);
+  EXPECT_TRUE(Shown(screen->_nextLobbyWaiting));
+  EXPECT_FALSE(Shown(screen->_nextLobbyLive));
+  EXPECT_FALSE(screen->NextLobbyKnown());
+
+  Varnelo::Network::OrderedMap<std::string, float> three;
+  three["1st"] = 50;
+  three["2nd"] = 20;
+  three["3rd"] = 10;
+  screen->UpdatePrizes(three);
+  screen->StartCount(kT + 2'000);
+  h.step(0);
+  EXPECT_TRUE(Shown(screen->_nextLobbyLive));
+  EXPECT_FALSE(Shown(screen->_nextLobbyWaiting));
+  EXPECT_TRUE(Shown(screen->_prizeItems[2]));
+
+  h.advance(3.1);
+  EXPECT_EQ(expired, 1);
+  EXPECT_TRUE(Shown(screen->_nextLobbyWaiting));
+  EXPECT_FALSE(Shown(screen->_nextLobbyLive));
+
+  Varnelo::Network::OrderedMap<std::string, float> one;
+  one["1st"] = 5;
+  screen->UpdatePrizes(one);
+  screen->StartCount(kT + 60'000);
+  h.step(0);
+  EXPECT_TRUE(Shown(screen->_prizeItems[0]));
+  EXPECT_EQ(screen->_prizeItems[0]->get_component_in_children<engine::Text>(true)->text, "$5");
+  EXPECT_FALSE(screen->_prizeItems[1]->active_self());
+  EXPECT_FALSE(screen->_prizeItems[2]->active_self());
+}
+
 TEST_F(RewardTest, StartAlreadyPastShowsZeroAndExpiresOnTheNextTick) {
   screen->StartCount(kT - 10'000);
   h.step(0);

@@ -48,13 +48,14 @@ TEST_F(DisplayTest, PriceCountsCoolingSlotsUpToTheBalance) {
     std::int64_t credits;
     const char* price;
     bool offered;
+    bool allReady;
   };
   const std::int64_t c = kT + 30'000;
   const Case cases[] = {
-      {"five cooling, three credits", {c, c, -1}, {c, -1, -1}, {c, c, -1}, 3, "3", true},
-      {"two cooling, plenty of credits", {c, -1, -1}, {-1, -1, c}, {-1, -1, -1}, 50, "2", true},
-      {"cooling but no credits", {c, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, 0, "0", false},
-      {"nothing cooling", {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, 50, "0", false},
+      {"five cooling, three credits", {c, c, -1}, {c, -1, -1}, {c, c, -1}, 3, "3", true, false},
+      {"two cooling, plenty of credits", {c, -1, -1}, {-1, -1, c}, {-1, -1, -1}, 50, "2", true, false},
+      {"cooling but no credits", {c, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, 0, "0", false, false},
+      {"nothing cooling", {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, 50, "0", false, true},
   };
   ToolCooldownUIHandler* panel = nullptr;
   for (const auto& k : cases) {
@@ -64,6 +65,8 @@ TEST_F(DisplayTest, PriceCountsCoolingSlotsUpToTheBalance) {
     EXPECT_EQ(panel->_toolRefreshCreditRequired, std::stoi(k.price)) << k.what;
     for (auto* t : panel->_refreshAllToolButtonCreditTxt) EXPECT_EQ(t->text, k.price) << k.what;
     EXPECT_EQ(panel->OpenRefreshToolConfirmPanel()->node().active_self(), k.offered) << k.what;
+    ASSERT_TRUE(panel->_allReadyNote);
+    EXPECT_EQ(panel->_allReadyNote->active_self(), k.allReady) << k.what;
     EXPECT_EQ(panel->_userCreditsText->text, std::to_string(k.credits)) << k.what;
   }
 }
