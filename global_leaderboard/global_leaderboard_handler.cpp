@@ -368,9 +368,17 @@ void GlobalLeaderboardHandler::BindVisibleRows() {
 }
 
 void GlobalLeaderboardHandler::late_update() {
+  // The body's height follows the screen (a rotation, a resized window, the safe area coming
+  // in): a collapsed body keeps the same strip in sight.
+  if (panel && panel->size().y != _panelHeight && !animatingSwipeDown && !animatingSwipeUp) {
+    _panelHeight = panel->size().y;
+    if (PanelPosition::currentUiPos == UiPos::BOTTOM) panel->set_anchored_position({0, CollapsedY()});
+  }
   // Inertia and the elastic spring move the content without a value change of their own.
   BindVisibleRows();
 }
+
+float GlobalLeaderboardHandler::CollapsedY() const { return panel ? _smallPeek - panel->size().y : _smallPeek; }
 
 void GlobalLeaderboardHandler::ScrollToTop() {
   if (!scrollView) return;
@@ -529,7 +537,7 @@ void GlobalLeaderboardHandler::expandShrinkBody(Gesture gesture) {
     SetActive(filterOpenBt, false);
     SetActive(collapsedHint, true);
     ScrollToTop();
-    engine::tween::anchor_pos_y(panel, _smallSize, kMove).on_complete([this] {
+    engine::tween::anchor_pos_y(panel, CollapsedY(), kMove).on_complete([this] {
       animatingSwipeDown = animatingSwipeUp = false;
       PanelPosition::currentUiPos = UiPos::BOTTOM;
       SetActive(listArea, false);

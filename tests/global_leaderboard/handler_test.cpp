@@ -205,6 +205,22 @@ TEST_F(HandlerTest, SwipesAndTheHeaderTapMoveThePanel) {
   EXPECT_EQ(GL::PanelPosition::currentUiPos, GL::UiPos::TOP);
 }
 
+TEST_F(HandlerTest, OnATallScreenTheBodyGrowsAndTheStripStaysTheSame) {
+  Open(30);
+  const float strip = h->panel->anchored_position().y + h->panel->size().y;
+  const float gapAbove = scene.h.engine().canvas_size().y - h->panel->size().y;
+  // A tall phone, or the window made taller while the board is collapsed.
+  scene.h.engine().set_canvas_size({1080, 2340});
+  scene.h.step();
+  scene.h.step();
+  EXPECT_FLOAT_EQ(h->panel->anchored_position().y + h->panel->size().y, strip) << "the collapsed strip";
+  scene.Expand();
+  EXPECT_FLOAT_EQ(2340 - h->panel->size().y, gapAbove) << "expanded, it reaches as high as on a 9:16 screen";
+  EXPECT_FLOAT_EQ(h->panel->anchored_position().y, h->_expandedSize);
+  scene.Collapse();
+  EXPECT_FLOAT_EQ(h->panel->anchored_position().y + h->panel->size().y, strip);
+}
+
 TEST_F(HandlerTest, PlayerOnThePodiumHasNoPinnedRow) {
   Open(100, 1000 + 2);
   EXPECT_TRUE(h->selfDataFound);
