@@ -378,7 +378,12 @@ void GlobalLeaderboardHandler::late_update() {
   BindVisibleRows();
 }
 
-float GlobalLeaderboardHandler::CollapsedY() const { return panel ? _smallPeek - panel->size().y : _smallPeek; }
+float GlobalLeaderboardHandler::CollapsedY() const {
+  if (!panel) return _smallPeek;
+  // A strip in sight stands on the bottom inset (a home indicator), which the body grows over.
+  const float inset = panel->size().y - panel->size_delta().y;
+  return (_smallPeek > 0 ? _smallPeek + inset : _smallPeek) - panel->size().y;
+}
 
 void GlobalLeaderboardHandler::ScrollToTop() {
   if (!scrollView) return;
