@@ -115,6 +115,9 @@ engine::Task GlobalLeaderboardHandler::StartSecondStep() {
   Wire(buttons.headerBt, [this] {
     if (PanelPosition::currentUiPos == UiPos::BOTTOM) ReportGesture(Gesture::SWIPE_UP);
   });
+  Wire(teaser, [this] {
+    if (PanelPosition::currentUiPos == UiPos::BOTTOM) ReportGesture(Gesture::SWIPE_UP);
+  });
   if (!api) api = node().get_component<GlobalLeaderboardAPI>();
   if (listContainer)
     for (std::size_t i = listContainer->child_count(); i-- > 0;) listContainer->child(i)->destroy();
@@ -276,6 +279,8 @@ engine::Task GlobalLeaderboardHandler::PlaceRows() {
     if (i < 3) {
       GlobalLeaderboardItem* podium = i == 0 ? playerRank1 : i == 1 ? playerRank2 : playerRank3;
       if (podium) podium->Initialize(item, metric, i + 1, ClubName(item.mostPlayedclubId));
+      if (GlobalLeaderboardItem* small = i == 0 ? teaser1 : i == 1 ? teaser2 : teaser3)
+        small->Initialize(item, metric, i + 1, "");
     } else if (selfData.playerId == item.playerId && selfData.rank != 0) {
       selfDataObjInList = i;
     }
@@ -303,7 +308,7 @@ void GlobalLeaderboardHandler::ClearLeaderboardUiObjects() {
   for (auto& [index, row] : _bound) pool.Release(row);
   _bound.clear();
   currentItemCountInLeaderboard = 0;
-  for (GlobalLeaderboardItem* podium : {playerRank1, playerRank2, playerRank3})
+  for (GlobalLeaderboardItem* podium : {playerRank1, playerRank2, playerRank3, teaser1, teaser2, teaser3})
     if (podium) {
       podium->Reset();
       podium->node().set_active(false);
@@ -541,6 +546,7 @@ void GlobalLeaderboardHandler::expandShrinkBody(Gesture gesture) {
     SetActive(leaderboardBack, false);
     SetActive(filterOpenBt, false);
     SetActive(collapsedHint, true);
+    SetActive(teaser, true);
     ScrollToTop();
     engine::tween::anchor_pos_y(panel, CollapsedY(), kMove).on_complete([this] {
       animatingSwipeDown = animatingSwipeUp = false;
@@ -554,6 +560,7 @@ void GlobalLeaderboardHandler::expandShrinkBody(Gesture gesture) {
     SetActive(leaderboardBack, true);
     SetActive(filterOpenBt, true);
     SetActive(collapsedHint, false);
+    SetActive(teaser, false);
     SetActive(listArea, true);
     engine::tween::anchor_pos_y(panel, _expandedSize, kMove).on_complete([this] {
       SetActive(tabsNode, true);

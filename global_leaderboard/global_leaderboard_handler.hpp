@@ -97,6 +97,11 @@ class GlobalLeaderboardHandler : public engine::Component {
   GlobalLeaderboardItem* playerRank2 = nullptr;
   GlobalLeaderboardItem* playerRank3 = nullptr;
   GlobalLeaderboardItem* selfDataItem = nullptr;
+  // The top three again, small, in the collapsed strip (optional); a tap on it opens the board.
+  engine::Node* teaser = nullptr;
+  GlobalLeaderboardItem* teaser1 = nullptr;
+  GlobalLeaderboardItem* teaser2 = nullptr;
+  GlobalLeaderboardItem* teaser3 = nullptr;
   std::function<GlobalLeaderboardItem*(engine::Node*)> rowTemplate;
   GlobalLeaderboardPool pool;
   GlobalLeaderboardAPI* api = nullptr;
@@ -153,6 +158,10 @@ class GlobalLeaderboardHandler : public engine::Component {
                       engine::layout::field("playerRank2", &H::playerRank2),
                       engine::layout::field("playerRank3", &H::playerRank3),
                       engine::layout::field("selfDataItem", &H::selfDataItem),
+                      engine::layout::field("teaser", &H::teaser),
+                      engine::layout::field("teaser1", &H::teaser1),
+                      engine::layout::field("teaser2", &H::teaser2),
+                      engine::layout::field("teaser3", &H::teaser3),
                       engine::layout::field("api", &H::api),
                       engine::layout::field("smallLoading", &H::smallLoading),
                       engine::layout::field("filterSection", &H::filterSection),

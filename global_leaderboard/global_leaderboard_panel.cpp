@@ -58,7 +58,8 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(engine::Node* parent, Glob
   const GlobalLeaderboardItem::Sources sources =
       options.rowSources ? *options.rowSources : GlobalLeaderboardItem::DefaultSources();
   for (GlobalLeaderboardItem* row :
-       {handler->playerRank1, handler->playerRank2, handler->playerRank3, handler->selfDataItem})
+       {handler->playerRank1, handler->playerRank2, handler->playerRank3, handler->selfDataItem, handler->teaser1,
+        handler->teaser2, handler->teaser3})
     if (row) row->sources = sources;
   handler->rowTemplate = [sources](engine::Node* container) {
     GlobalLeaderboardItem* row = SpawnLeaderboardRow(container, false);

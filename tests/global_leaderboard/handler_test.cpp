@@ -205,6 +205,25 @@ TEST_F(HandlerTest, SwipesAndTheHeaderTapMoveThePanel) {
   EXPECT_EQ(GL::PanelPosition::currentUiPos, GL::UiPos::TOP);
 }
 
+TEST_F(HandlerTest, TheCollapsedStripShowsTheTopThreeAndATapOnThemOpensTheBoard) {
+  Open(30);
+  ASSERT_NE(h->teaser, nullptr);
+  EXPECT_TRUE(h->teaser->active_in_hierarchy());
+  for (GL::GlobalLeaderboardItem* place : {h->teaser1, h->teaser2, h->teaser3}) {
+    ASSERT_NE(place, nullptr);
+    EXPECT_TRUE(place->node().active_self());
+  }
+  EXPECT_EQ(h->teaser1->playerNameTxt->text, h->playerRank1->playerNameTxt->text);
+  EXPECT_EQ(h->teaser3->rankTxt->text, "3");
+  EXPECT_EQ(h->teaser2->valueTxt->text, h->playerRank2->valueTxt->text);
+  Click(h->teaser);
+  scene.h.advance(0.6);
+  EXPECT_EQ(GL::PanelPosition::currentUiPos, GL::UiPos::TOP);
+  EXPECT_FALSE(h->teaser->active_self()) << "the open board shows its own podium";
+  scene.Collapse();
+  EXPECT_TRUE(h->teaser->active_self());
+}
+
 TEST_F(HandlerTest, OnATallScreenTheBodyGrowsAndTheStripStaysTheSame) {
   Open(30);
   const float strip = h->panel->anchored_position().y + h->panel->size().y;
