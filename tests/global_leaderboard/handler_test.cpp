@@ -240,6 +240,30 @@ TEST_F(HandlerTest, OnATallScreenTheBodyGrowsAndTheStripStaysTheSame) {
   EXPECT_FLOAT_EQ(h->panel->anchored_position().y + h->panel->size().y, strip);
 }
 
+TEST_F(HandlerTest, AFilterSheetIsAsTallAsItsListButStaysBelowTheTabs) {
+  Open(30);
+  h->OpenSubCatChangeScreen();
+  scene.h.advance(0.6);
+  engine::Node* sheet = h->subCategoryScreen;
+  engine::Node* list = h->category->subCatContainer;
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->size().y, 100) << "the sample's sub-categories are listed";
+  const float chrome = sheet->size().y - list->size().y;
+  const float most = h->panel->size().y - h->headerHeight - h->tabsHeight;
+  EXPECT_LT(sheet->size().y, most - 100) << "a short list leaves no empty sheet under it";
+  // A longer list makes the sheet taller by as much.
+  const float before = sheet->size().y;
+  list->set_size_delta({list->size_delta().x, list->size_delta().y + 60});
+  scene.h.step();
+  EXPECT_FLOAT_EQ(sheet->size().y, before + 60);
+  // A short window: the sheet stops under the tabs and its list scrolls.
+  scene.h.engine().set_canvas_size({1080, 1100});
+  scene.h.step();
+  scene.h.step();
+  EXPECT_FLOAT_EQ(sheet->size().y, h->panel->size().y - h->headerHeight - h->tabsHeight);
+  EXPECT_LT(sheet->size().y, chrome + list->size().y);
+}
+
 TEST_F(HandlerTest, PlayerOnThePodiumHasNoPinnedRow) {
   Open(100, 1000 + 2);
   EXPECT_TRUE(h->selfDataFound);
