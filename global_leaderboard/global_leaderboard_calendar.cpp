@@ -19,6 +19,8 @@ namespace {
 
 // Years and months not chosen stay readable on their chips; the ring marks the chosen one.
 constexpr float kUnselectedOpacity = 0.7f;
+// Months that cannot be chosen stay visible but plainly out of reach.
+constexpr float kUnavailableOpacity = 0.3f;
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -87,6 +89,12 @@ void GlobalLeaderboardMonthItem::Set(const Month& month, int year, int mIndex, i
   Unselect();
 }
 
+void GlobalLeaderboardMonthItem::SetAvailable(bool available) {
+  _available = available;
+  if (auto* button = node().get_component<engine::Button>()) button->set_interactable(available);
+  Unselect();
+}
+
 void GlobalLeaderboardMonthItem::RefreshLabel() {
   if (MonthNameTxt) MonthNameTxt->text = LocalizationSystem::GetLocalizedValue(Lower(monthName));
 }
@@ -97,6 +105,7 @@ void GlobalLeaderboardMonthItem::Click() {
 }
 
 void GlobalLeaderboardMonthItem::Select(bool runAction) {
+  if (!_available) return;
   if (Selected()) {
     if (calendar) calendar->deSelectAllMonth();
     return;
@@ -110,8 +119,8 @@ void GlobalLeaderboardMonthItem::Select(bool runAction) {
 
 void GlobalLeaderboardMonthItem::Unselect() {
   if (selectRing) selectRing->set_active(false);
-  SetOpacity(MonthNameTxt, kUnselectedOpacity);
-  SetOpacity(YearNameTxt, kUnselectedOpacity);
+  SetOpacity(MonthNameTxt, _available ? kUnselectedOpacity : kUnavailableOpacity);
+  SetOpacity(YearNameTxt, _available ? kUnselectedOpacity : kUnavailableOpacity);
 }
 
 bool GlobalLeaderboardMonthItem::Selected() const { return selectRing && selectRing->active_self(); }
@@ -217,10 +226,19 @@ void GlobalLeaderboardCalendar::selectYear(int yearIndex) {
   selectedYear = year.yearNo;
   selectedMonth = -1;
   for (auto* item : YearItems()) item->Unselect();
-  for (std::size_t m = 0; m < year.months.size() && makeMonthItem && monthContainer; ++m) {
+  // All twelve months, so the grid has the same shape whatever the month; those the year does
+  // not offer are shown out of reach.
+  for (int monthNo = 1; monthNo <= 12 && makeMonthItem && monthContainer; ++monthNo) {
+    const auto offered = std::find_if(year.months.begin(), year.months.end(),
+                                      [monthNo](const Month& m) { return m.monthNo == monthNo; });
     GlobalLeaderboardMonthItem* item = makeMonthItem(monthContainer);
     item->calendar = this;
-    item->Set(year.months[m], year.yearNo, static_cast<int>(m), yearIndex);
+    if (offered != year.months.end()) {
+      item->Set(*offered, year.yearNo, static_cast<int>(offered - year.months.begin()), yearIndex);
+    } else {
+      item->Set({monthNo, MonthName(monthNo)}, year.yearNo, -1, yearIndex);
+      item->SetAvailable(false);
+    }
   }
   if (monthContainer)
     if (auto* layout = monthContainer->get_component<engine::LayoutGroup>()) layout->rebuild_now();

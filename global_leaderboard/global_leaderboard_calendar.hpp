@@ -69,12 +69,19 @@ class GlobalLeaderboardMonthItem : public engine::Component {
   }
 
   void Set(const Month& month, int year, int mIndex, int yIndex);
+  // A month outside the calendar's range (before its first month, or still to come) is shown so
+  // the year reads whole, but takes no taps.
+  void SetAvailable(bool available);
+  bool Available() const { return _available; }
   void RefreshLabel();
   void Click();
   // Selects it; with runAction, its action follows.
   void Select(bool runAction);
   void Unselect();
   bool Selected() const;
+
+ private:
+  bool _available = true;
 };
 
 class GlobalLeaderboardCalendar : public engine::Component {

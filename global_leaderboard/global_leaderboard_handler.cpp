@@ -115,6 +115,9 @@ engine::Task GlobalLeaderboardHandler::StartSecondStep() {
   Wire(buttons.headerBt, [this] {
     if (PanelPosition::currentUiPos == UiPos::BOTTOM) ReportGesture(Gesture::SWIPE_UP);
   });
+  Wire(teaser, [this] {
+    if (PanelPosition::currentUiPos == UiPos::BOTTOM) ReportGesture(Gesture::SWIPE_UP);
+  });
   if (!api) api = node().get_component<GlobalLeaderboardAPI>();
   if (listContainer)
     for (std::size_t i = listContainer->child_count(); i-- > 0;) listContainer->child(i)->destroy();
@@ -276,6 +279,8 @@ engine::Task GlobalLeaderboardHandler::PlaceRows() {
     if (i < 3) {
       GlobalLeaderboardItem* podium = i == 0 ? playerRank1 : i == 1 ? playerRank2 : playerRank3;
       if (podium) podium->Initialize(item, metric, i + 1, ClubName(item.mostPlayedclubId));
+      if (GlobalLeaderboardItem* small = i == 0 ? teaser1 : i == 1 ? teaser2 : teaser3)
+        small->Initialize(item, metric, i + 1, "");
     } else if (selfData.playerId == item.playerId && selfData.rank != 0) {
       selfDataObjInList = i;
     }
@@ -303,7 +308,7 @@ void GlobalLeaderboardHandler::ClearLeaderboardUiObjects() {
   for (auto& [index, row] : _bound) pool.Release(row);
   _bound.clear();
   currentItemCountInLeaderboard = 0;
-  for (GlobalLeaderboardItem* podium : {playerRank1, playerRank2, playerRank3})
+  for (GlobalLeaderboardItem* podium : {playerRank1, playerRank2, playerRank3, teaser1, teaser2, teaser3})
     if (podium) {
       podium->Reset();
       podium->node().set_active(false);
@@ -368,8 +373,21 @@ void GlobalLeaderboardHandler::BindVisibleRows() {
 }
 
 void GlobalLeaderboardHandler::late_update() {
+  // The body's height follows the screen (a rotation, a resized window, the safe area coming
+  // in): a collapsed body keeps the same strip in sight.
+  if (panel && panel->size().y != _panelHeight && !animatingSwipeDown && !animatingSwipeUp) {
+    _panelHeight = panel->size().y;
+    if (PanelPosition::currentUiPos == UiPos::BOTTOM) panel->set_anchored_position({0, CollapsedY()});
+  }
   // Inertia and the elastic spring move the content without a value change of their own.
   BindVisibleRows();
+}
+
+float GlobalLeaderboardHandler::CollapsedY() const {
+  if (!panel) return _smallPeek;
+  // A strip in sight stands on the bottom inset (a home indicator), which the body grows over.
+  const float inset = panel->size().y - panel->size_delta().y;
+  return (_smallPeek > 0 ? _smallPeek + inset : _smallPeek) - panel->size().y;
 }
 
 void GlobalLeaderboardHandler::ScrollToTop() {
@@ -528,8 +546,9 @@ void GlobalLeaderboardHandler::expandShrinkBody(Gesture gesture) {
     SetActive(leaderboardBack, false);
     SetActive(filterOpenBt, false);
     SetActive(collapsedHint, true);
+    SetActive(teaser, true);
     ScrollToTop();
-    engine::tween::anchor_pos_y(panel, _smallSize, kMove).on_complete([this] {
+    engine::tween::anchor_pos_y(panel, CollapsedY(), kMove).on_complete([this] {
       animatingSwipeDown = animatingSwipeUp = false;
       PanelPosition::currentUiPos = UiPos::BOTTOM;
       SetActive(listArea, false);
@@ -541,6 +560,7 @@ void GlobalLeaderboardHandler::expandShrinkBody(Gesture gesture) {
     SetActive(leaderboardBack, true);
     SetActive(filterOpenBt, true);
     SetActive(collapsedHint, false);
+    SetActive(teaser, false);
     SetActive(listArea, true);
     engine::tween::anchor_pos_y(panel, _expandedSize, kMove).on_complete([this] {
       SetActive(tabsNode, true);

@@ -64,9 +64,12 @@ class GlobalLeaderboardHandler : public engine::Component {
   float screenheight = 1920;
 
   // ---- measures and colours; the layout file gives them
-  float _expandedSize = 0;    // the body's y, expanded
-  float _smallSize = -1470;   // the body's y, collapsed to the strip at the bottom
-  float _hiddenSize = -1770;  // collapsed out of sight, for a screen that opens the board by a button
+  float _expandedSize = 0;  // the body's y, expanded
+  // How much of the body shows above the bottom edge when collapsed: the strip, or nothing (less
+  // than nothing, so its rounded top stays out of sight too) for a screen that opens the board by
+  // a button. The body grows with the screen's height, so its collapsed y follows from these.
+  float _smallPeek = 260;
+  float _hiddenPeek = -40;
   float rowSpacing = 14;
   // The heights of the header, tabs, filter section, podium, list rows and own row: the builder
   // takes them from those nodes of the layout.
@@ -94,6 +97,11 @@ class GlobalLeaderboardHandler : public engine::Component {
   GlobalLeaderboardItem* playerRank2 = nullptr;
   GlobalLeaderboardItem* playerRank3 = nullptr;
   GlobalLeaderboardItem* selfDataItem = nullptr;
+  // The top three again, small, in the collapsed strip (optional); a tap on it opens the board.
+  engine::Node* teaser = nullptr;
+  GlobalLeaderboardItem* teaser1 = nullptr;
+  GlobalLeaderboardItem* teaser2 = nullptr;
+  GlobalLeaderboardItem* teaser3 = nullptr;
   std::function<GlobalLeaderboardItem*(engine::Node*)> rowTemplate;
   GlobalLeaderboardPool pool;
   GlobalLeaderboardAPI* api = nullptr;
@@ -131,8 +139,8 @@ class GlobalLeaderboardHandler : public engine::Component {
   static constexpr auto layout_fields() {
     using H = GlobalLeaderboardHandler;
     return std::tuple{engine::layout::field("_expandedSize", &H::_expandedSize),
-                      engine::layout::field("_smallSize", &H::_smallSize),
-                      engine::layout::field("_hiddenSize", &H::_hiddenSize),
+                      engine::layout::field("_smallPeek", &H::_smallPeek),
+                      engine::layout::field("_hiddenPeek", &H::_hiddenPeek),
                       engine::layout::field("rowSpacing", &H::rowSpacing),
                       engine::layout::field("transColor", &H::transColor),
                       engine::layout::field("ownRowColor", &H::ownRowColor),
@@ -150,6 +158,10 @@ class GlobalLeaderboardHandler : public engine::Component {
                       engine::layout::field("playerRank2", &H::playerRank2),
                       engine::layout::field("playerRank3", &H::playerRank3),
                       engine::layout::field("selfDataItem", &H::selfDataItem),
+                      engine::layout::field("teaser", &H::teaser),
+                      engine::layout::field("teaser1", &H::teaser1),
+                      engine::layout::field("teaser2", &H::teaser2),
+                      engine::layout::field("teaser3", &H::teaser3),
                       engine::layout::field("api", &H::api),
                       engine::layout::field("smallLoading", &H::smallLoading),
                       engine::layout::field("filterSection", &H::filterSection),
@@ -202,6 +214,8 @@ class GlobalLeaderboardHandler : public engine::Component {
   float RowTop(int index) const;  // in the content's space, y up (negative)
   float ContentHeight() const;
   static UiPos currentUiPos() { return PanelPosition::currentUiPos; }
+  // The body's y collapsed, for its height now.
+  float CollapsedY() const;
 
  protected:
   void awake() override;
@@ -244,6 +258,7 @@ class GlobalLeaderboardHandler : public engine::Component {
   std::uint64_t _filterSerial = 0;
   std::map<int, GlobalLeaderboardItem*> _bound;
   float _listTop = 0;
+  float _panelHeight = 0;  // the body's height when it was last placed
   Utils::Subscription _gestureSub;
   Utils::Subscription _languageSub;
   std::optional<engine::Event<engine::Vec2>::Id> _scrollListener;

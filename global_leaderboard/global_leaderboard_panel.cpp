@@ -8,6 +8,7 @@
 #include "global_leaderboard/global_leaderboard_category.hpp"
 #include "global_leaderboard/global_leaderboard_handler.hpp"
 #include "global_leaderboard/layout_types.hpp"
+#include "global_leaderboard/sheet_height.hpp"
 #include "localization/text_binding.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
@@ -46,8 +47,10 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(engine::Node* parent, Glob
     return nullptr;
 
   if (options.fetch) ui.get<GlobalLeaderboardAPI>("/")->SetFetch(options.fetch);
-  if (options.collapsedOutOfSight) handler->_smallSize = handler->_hiddenSize;
-  handler->panel->set_anchored_position({0, handler->_smallSize});
+  if (options.collapsedOutOfSight) handler->_smallPeek = handler->_hiddenPeek;
+  // The body's height for this screen first, so that the first frame shows the strip it should.
+  if (auto* height = handler->panel->get_component<GlobalLeaderboardSheetHeight>()) height->Apply();
+  handler->panel->set_anchored_position({0, handler->CollapsedY()});
   handler->listenToSwipes = options.listenToSwipes;
   handler->onExpandedChanged = options.onExpandedChanged;
   handler->onFilterScreensOpen = options.onFilterScreensOpen;
@@ -55,7 +58,8 @@ GlobalLeaderboardHandler* BuildGlobalLeaderboardPanel(engine::Node* parent, Glob
   const GlobalLeaderboardItem::Sources sources =
       options.rowSources ? *options.rowSources : GlobalLeaderboardItem::DefaultSources();
   for (GlobalLeaderboardItem* row :
-       {handler->playerRank1, handler->playerRank2, handler->playerRank3, handler->selfDataItem})
+       {handler->playerRank1, handler->playerRank2, handler->playerRank3, handler->selfDataItem, handler->teaser1,
+        handler->teaser2, handler->teaser3})
     if (row) row->sources = sources;
   handler->rowTemplate = [sources](engine::Node* container) {
     GlobalLeaderboardItem* row = SpawnLeaderboardRow(container, false);

@@ -4,6 +4,7 @@
 
 #include "engine/node.hpp"
 #include "engine/ui/drawables.hpp"
+#include "engine/widgets/button.hpp"
 #include "global_leaderboard/gl_kit.hpp"
 #include "global_leaderboard/gl_type_filter.hpp"
 #include "global_leaderboard/global_leaderboard_calendar.hpp"
@@ -19,6 +20,7 @@ using GL::GlobalLeaderboardMonthItem;
 
 GlobalLeaderboardMonthItem* MakeMonth(engine::Node* container) {
   engine::Node* n = container->add_child("Month");
+  n->add_component<engine::Button>();
   auto* item = n->add_component<GlobalLeaderboardMonthItem>();
   item->selectRing = n->add_child("Ring");
   item->MonthNameTxt = n->add_child("Name")->add_component<engine::Text>();
@@ -116,6 +118,42 @@ TEST_F(CalendarTest, PickingMonthsAndAllTime) {
   EXPECT_EQ(cal->selectedYear, -1);
   EXPECT_EQ(cal->selectedMonth, -1);
   EXPECT_FALSE(cal->currentMonthItems.at(2)->Selected());
+}
+
+TEST_F(CalendarTest, TheGridShowsTheWholeYearWithMonthsOutOfReach) {
+  Make(2023, 9, 2025, 3);
+  struct Case {
+    int yearIndex;
+    int firstOffered, lastOffered;
+  };
+  for (const Case c : {Case{0, 9, 12}, Case{1, 1, 12}, Case{2, 1, 3}}) {
+    cal->selectYear(c.yearIndex);
+    scene.h.step();
+    ASSERT_EQ(cal->monthContainer->child_count(), 12u) << "year " << c.yearIndex;
+    for (int m = 1; m <= 12; ++m) {
+      auto* item = MonthAt(cal->monthContainer, static_cast<std::size_t>(m - 1));
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->monthNumber, m);
+      EXPECT_EQ(item->Available(), m >= c.firstOffered && m <= c.lastOffered) << "year " << c.yearIndex << " month " << m;
+    }
+  }
+  // This year: April is still to come; a tap on it chooses nothing.
+  auto* april = MonthAt(cal->monthContainer, 3);
+  april->node().get_component<engine::Button>()->press();
+  april->Click();
+  EXPECT_FALSE(april->Selected());
+  EXPECT_EQ(cal->selectedMonth, -1);
+  EXPECT_EQ(cal->selectedYear, 2025);
+  // The first configured year: September is its first month and is what a tap chooses.
+  cal->selectYear(0);
+  scene.h.step();
+  MonthAt(cal->monthContainer, 7)->Click();
+  EXPECT_EQ(cal->selectedMonth, -1) << "August 2023 is before the first month";
+  auto* september = MonthAt(cal->monthContainer, 8);
+  september->node().get_component<engine::Button>()->press();
+  EXPECT_TRUE(september->Selected());
+  EXPECT_EQ(cal->selectedMonth, 9);
+  EXPECT_EQ(cal->selectedYear, 2023);
 }
 
 TEST_F(CalendarTest, ShowsTheAppliedPeriodInTheStrip) {

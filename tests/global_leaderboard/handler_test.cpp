@@ -205,6 +205,65 @@ TEST_F(HandlerTest, SwipesAndTheHeaderTapMoveThePanel) {
   EXPECT_EQ(GL::PanelPosition::currentUiPos, GL::UiPos::TOP);
 }
 
+TEST_F(HandlerTest, TheCollapsedStripShowsTheTopThreeAndATapOnThemOpensTheBoard) {
+  Open(30);
+  ASSERT_NE(h->teaser, nullptr);
+  EXPECT_TRUE(h->teaser->active_in_hierarchy());
+  for (GL::GlobalLeaderboardItem* place : {h->teaser1, h->teaser2, h->teaser3}) {
+    ASSERT_NE(place, nullptr);
+    EXPECT_TRUE(place->node().active_self());
+  }
+  EXPECT_EQ(h->teaser1->playerNameTxt->text, h->playerRank1->playerNameTxt->text);
+  EXPECT_EQ(h->teaser3->rankTxt->text, "3");
+  EXPECT_EQ(h->teaser2->valueTxt->text, h->playerRank2->valueTxt->text);
+  Click(h->teaser);
+  scene.h.advance(0.6);
+  EXPECT_EQ(GL::PanelPosition::currentUiPos, GL::UiPos::TOP);
+  EXPECT_FALSE(h->teaser->active_self()) << "the open board shows its own podium";
+  scene.Collapse();
+  EXPECT_TRUE(h->teaser->active_self());
+}
+
+TEST_F(HandlerTest, OnATallScreenTheBodyGrowsAndTheStripStaysTheSame) {
+  Open(30);
+  const float strip = h->panel->anchored_position().y + h->panel->size().y;
+  const float gapAbove = scene.h.engine().canvas_size().y - h->panel->size().y;
+  // A tall phone, or the window made taller while the board is collapsed.
+  scene.h.engine().set_canvas_size({1080, 2340});
+  scene.h.step();
+  scene.h.step();
+  EXPECT_FLOAT_EQ(h->panel->anchored_position().y + h->panel->size().y, strip) << "the collapsed strip";
+  scene.Expand();
+  EXPECT_FLOAT_EQ(2340 - h->panel->size().y, gapAbove) << "expanded, it reaches as high as on a 9:16 screen";
+  EXPECT_FLOAT_EQ(h->panel->anchored_position().y, h->_expandedSize);
+  scene.Collapse();
+  EXPECT_FLOAT_EQ(h->panel->anchored_position().y + h->panel->size().y, strip);
+}
+
+TEST_F(HandlerTest, AFilterSheetIsAsTallAsItsListButStaysBelowTheTabs) {
+  Open(30);
+  h->OpenSubCatChangeScreen();
+  scene.h.advance(0.6);
+  engine::Node* sheet = h->subCategoryScreen;
+  engine::Node* list = h->category->subCatContainer;
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->size().y, 100) << "the sample's sub-categories are listed";
+  const float chrome = sheet->size().y - list->size().y;
+  const float most = h->panel->size().y - h->headerHeight - h->tabsHeight;
+  EXPECT_LT(sheet->size().y, most - 100) << "a short list leaves no empty sheet under it";
+  // A longer list makes the sheet taller by as much.
+  const float before = sheet->size().y;
+  list->set_size_delta({list->size_delta().x, list->size_delta().y + 60});
+  scene.h.step();
+  EXPECT_FLOAT_EQ(sheet->size().y, before + 60);
+  // A short window: the sheet stops under the tabs and its list scrolls.
+  scene.h.engine().set_canvas_size({1080, 1100});
+  scene.h.step();
+  scene.h.step();
+  EXPECT_FLOAT_EQ(sheet->size().y, h->panel->size().y - h->headerHeight - h->tabsHeight);
+  EXPECT_LT(sheet->size().y, chrome + list->size().y);
+}
+
 TEST_F(HandlerTest, PlayerOnThePodiumHasNoPinnedRow) {
   Open(100, 1000 + 2);
   EXPECT_TRUE(h->selfDataFound);

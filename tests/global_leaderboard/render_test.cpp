@@ -48,9 +48,9 @@ TEST(PanelRenderTest, ColoursOfTheCollapsedAndExpandedPanel) {
 
   scene.Expand();
   target.render(scene.h.engine());
-  // Top of the body (1730 tall from the bottom edge at -960): header and tabs lie on the panel.
-  const float top = -960 + h->panel->size_delta().y;
-  EXPECT_TRUE(Near(At(target, 300, top - 60), Rgb(s.panel))) << "header";
+  // Top of the body (from the bottom edge at -960 to under the top bar): header and tabs lie on the panel.
+  const float top = -960 + h->panel->size().y;
+  EXPECT_TRUE(Near(At(target, 300, top - 12), Rgb(s.panel))) << "header, above its title";
   EXPECT_TRUE(Near(At(target, 200, top - h->headerHeight - 100), Rgb(s.panel))) << "between the tabs";
   // The first list row below the podium, at its left edge, in the row colour.
   const float row = top - h->headerHeight - h->tabsHeight - h->podiumHeight - h->rowHeight * 0.5f;

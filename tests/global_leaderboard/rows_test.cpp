@@ -135,7 +135,8 @@ TEST_F(RowTest, AFailedAvatarLeavesTheInitialsOnACircle) {
   EXPECT_EQ(Varnelo::Utils::PlaceholderOf(*row->playerImg), nullptr);
   EXPECT_EQ(row->playerImg->texture, picture);
   EXPECT_EQ(row->playerImg->color, engine::Color::white());
-  EXPECT_FLOAT_EQ(row->playerImg->corner_radius, 0);
+  // The picture keeps the avatar's circle.
+  EXPECT_GE(row->playerImg->corner_radius, row->playerImg->node().size().x * 0.5f);
 }
 
 TEST_F(RowTest, PicturesArriveOneAFrameAndResetClearsThem) {
