@@ -208,12 +208,16 @@ std::vector<std::string> WrapWords(std::string_view text, float size, bool bold,
 
 std::string BalancedLines(std::string_view text, float font_size, bool bold, float max_width) {
   if (text.find(' ') == std::string_view::npos || font_size <= 0 || max_width <= 0) return std::string(text);
-  const std::size_t count = WrapWords(text, font_size, bold, max_width).size();
+  // Drawn at another scale a line's glyphs come out a few per cent wider or narrower than this
+  // measure; a line that all but fills the box would wrap at one size and not at another, so the
+  // lines keep that much clear of the edge.
+  const float usable = max_width * 0.96f;
+  const std::size_t count = WrapWords(text, font_size, bold, usable).size();
   std::size_t paragraphs = 1;
   for (char c : text) paragraphs += c == '\n';
   if (count <= paragraphs) return std::string(text);
   // The narrowest width that keeps the same number of lines evens them out.
-  float lo = 0, hi = max_width;
+  float lo = 0, hi = usable;
   for (int i = 0; i < 24 && hi - lo > 0.5f; ++i) {
     const float mid = (lo + hi) * 0.5f;
     (WrapWords(text, font_size, bold, mid).size() <= count ? hi : lo) = mid;

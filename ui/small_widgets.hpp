@@ -81,7 +81,8 @@ class Rotator : public engine::Component {
 
 // The text with line breaks that share its words out evenly over as few lines as `max_width`
 // allows, so that no paragraph ends on a lone word ("prize."). Breaks only at spaces; explicit
-// line breaks stay; a text that fits on one line, or has no spaces, comes back as it was.
+// line breaks stay; a text that fits on one line with room to spare, or has no spaces, comes
+// back as it was.
 std::string BalancedLines(std::string_view text, float font_size, bool bold, float max_width);
 
 }  // namespace Varnelo::Utils

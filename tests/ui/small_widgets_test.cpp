@@ -251,6 +251,8 @@ TEST_F(EvenLinesFixture, ShareTheWordsOutWithoutALoneLastWord) {
       {wallet, 1100, 2},
       {"The wallet is under construction and will be made available to all users soon.", 700, 3},
       {"First paragraph of some words here\nand a second one that is long enough to wrap", 500, 4},
+      // Fits, but so tightly that another scale would wrap off its last word: two even lines.
+      {"Do you really want to leave this lobby?", 790, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -34,7 +34,7 @@ constexpr const char* kSampleScreen = R"({
       "with": { "text": "TRUE OR FALSE", "role": "title*1.2" } },
     { "name": "Subtitle", "use": "Label", "anchor": "top", "pos": [0, -270], "size": [1000, "@body_size*1.6"],
       "with": { "text": "Next lobby opens in 00:42", "color": "@muted_text", "role": "body" } },
-    { "name": "Card", "use": "Panel", "place": [0, 200, 940, 560],
+    { "name": "Card", "use": "Panel", "place": [0, 260, 940, 560],
       "children": [
         { "name": "Category", "use": "Label", "place": [0, 170, 840, "@title_size*1.5"],
           "with": { "text": "Science & Nature", "role": "heading*1.2" } },
@@ -42,7 +42,7 @@ constexpr const char* kSampleScreen = R"({
           "with": { "text": "128 players waiting", "color": "@muted_text", "role": "body" } },
         { "name": "Join", "use": "PillButton", "place": [0, -150, 600, "@button_height"], "with": { "text": "JOIN" } }
       ] },
-    { "name": "Menu", "anchor": "bottom", "pos": [0, 200], "size": [800, "@button_height*3+@button_spacing*2"],
+    { "name": "Menu", "anchor": "bottom", "pos": [0, 390], "size": [800, "@button_height*3+@button_spacing*2"],
       "components": [ { "type": "VerticalLayoutGroup", "spacing": "@button_spacing", "child_alignment": "upper_center" } ],
       "children": [
         { "name": "LEADERBOARD", "use": "MenuButton", "with": { "text": "LEADERBOARD" } },
