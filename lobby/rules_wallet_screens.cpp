@@ -11,6 +11,7 @@
 #include "session/preferences.hpp"
 #include "session/universal_constants.hpp"
 #include "ui/burger_menu.hpp"
+#include "ui/small_widgets.hpp"
 
 namespace Varnelo::BattleRoyal {
 
@@ -53,7 +54,10 @@ std::string WalletScreen::FormatBalance(float balance) { return Utils::BurgerMen
 void WalletScreen::on_enable() {
   const float balance = Utils::GameStatusSO::Shared().WalletBalance;
   if (txt_Balance) txt_Balance->text = FormatBalance(balance);
-  if (txt_Message) txt_Message->text = balance > 0 ? kFullMessage : kEmptyMessage;
+  // Even lines in the message's box, never a lone last word.
+  if (txt_Message)
+    txt_Message->text = Utils::BalancedLines(balance > 0 ? kFullMessage : kEmptyMessage, txt_Message->font_size,
+                                             txt_Message->bold, txt_Message->node().size().x);
 }
 
 }  // namespace Varnelo::BattleRoyal

@@ -1,5 +1,7 @@
 #include "profile/image_picker_ui.hpp"
 
+#include <algorithm>
+
 #include "engine/engine.hpp"
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
@@ -65,11 +67,49 @@ void BattleRoyaleGallerySelector::DeselectCurrentItem() {
 
 // ---- GalleryGrid
 
+GalleryGrid::Fit GalleryGrid::FitFor(engine::Vec2 size, std::size_t count, float item_height) const {
+  Fit fit;
+  const std::size_t perRow = columns > 0 ? static_cast<std::size_t>(columns) : 1;
+  const auto rows = static_cast<float>((count + perRow - 1) / perRow);
+  if (cell.x <= 0 || cell.y <= 0 || rows == 0 || size.x <= 0 || size.y <= 0) {
+    fit.pitch_y = cell.y;
+    return fit;
+  }
+  // A block of rows is its cells less the gap under the last row.
+  const float gap = std::max(0.f, cell.y - item_height);
+  const float wide = size.x / (static_cast<float>(perRow) * cell.x);
+  const float tall = size.y / (rows * cell.y - gap);
+  fit.scale = std::min({wide, tall, std::max(1.f, max_scale)});
+  const float block = (rows * cell.y - gap) * fit.scale;
+  // The rows spread into what is left, then the block is centred.
+  const float spread = rows > 1 ? std::clamp(1 + (size.y - block) / ((rows - 1) * cell.y * fit.scale), 1.f,
+                                             std::max(1.f, max_spread))
+                                : 1.f;
+  fit.pitch_y = cell.y * fit.scale * spread;
+  const float used = fit.pitch_y * (rows - 1) + (cell.y - gap) * fit.scale;
+  fit.top = std::max(0.f, (size.y - used) * 0.5f);
+  return fit;
+}
+
 void GalleryGrid::Place(engine::Node* item, std::size_t index) const {
   const std::size_t perRow = columns > 0 ? static_cast<std::size_t>(columns) : 1;
   const auto column = static_cast<float>(index % perRow), row = static_cast<float>(index / perRow);
   const float middle = static_cast<float>(perRow - 1) / 2;
-  item->set_anchored_position({(column - middle) * cell.x, -row * cell.y});
+  const Fit fit = FitFor(node().size(), node().child_count(), item->size().y);
+  item->set_scale(fit.scale);
+  item->set_anchored_position({(column - middle) * cell.x * fit.scale, -fit.top - row * fit.pitch_y});
+}
+
+void GalleryGrid::Layout() {
+  const std::size_t count = node().child_count();
+  for (std::size_t i = 0; i < count; ++i) Place(node().child(i), i);
+  _laidOutSize = node().size();
+  _laidOutCount = count;
+}
+
+// The canvas follows the window, so the grid looks at its size each frame.
+void GalleryGrid::late_update() {
+  if (node().size() != _laidOutSize || node().child_count() != _laidOutCount) Layout();
 }
 
 // ---- ImagePickerUI

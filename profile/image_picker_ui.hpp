@@ -63,18 +63,43 @@ class BattleRoyaleGallerySelector : public engine::Component {
 
 // Lays the gallery's items out in rows of `columns`, one `cell` apart, from the top centre (the
 // items are anchored there).
+// Lays its children out in rows of `columns` cells, the rows as a block centred in the grid's
+// own height: the tiles grow up to `max_scale` where the width and height allow (a taller phone),
+// shrink where they would not fit, and the rows move apart (up to `max_spread` of a cell) before
+// a band is left empty above and below.
 class GalleryGrid : public engine::Component {
  public:
   int columns = 1;
   engine::Vec2 cell{0, 0};
+  float max_scale = 1;
+  float max_spread = 1;
 
   static constexpr auto layout_fields() {
     using engine::layout::field;
-    return std::tuple{field("columns", &GalleryGrid::columns), field("cell", &GalleryGrid::cell)};
+    return std::tuple{field("columns", &GalleryGrid::columns), field("cell", &GalleryGrid::cell),
+                      field("max_scale", &GalleryGrid::max_scale), field("max_spread", &GalleryGrid::max_spread)};
   }
 
-  // Puts the index-th item in its place.
+  struct Fit {
+    float scale = 1;    // of the tiles and the cells
+    float pitch_y = 0;  // from one row's top to the next
+    float top = 0;      // from the grid's top to the first row's
+  };
+  // How `count` tiles of `item_height` fit in a grid of this size.
+  Fit FitFor(engine::Vec2 size, std::size_t count, float item_height) const;
+
+  // Puts the index-th item in its place for the grid's current size and children.
   void Place(engine::Node* item, std::size_t index) const;
+  // Places every child again.
+  void Layout();
+
+ protected:
+  void on_enable() override { Layout(); }
+  void late_update() override;
+
+ private:
+  engine::Vec2 _laidOutSize{-1, -1};
+  std::size_t _laidOutCount = 0;
 };
 
 class ImagePickerUI : public engine::Component {

@@ -75,6 +75,7 @@ ImagePickerUI* BuildAvatarGallery(Node* parent, const Utils::TextBinder& bind,
     if (item->button && selector) item->button->on_click.add_listener([selector, item] { selector->SetSelectedItem(item); });
     item->LoadAvatarTexture(static_cast<int>(i + 1), avatarAddresses[i]);
   }
+  grid->Layout();
   return picker;
 }
 

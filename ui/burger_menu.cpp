@@ -118,7 +118,7 @@ void BurgerMenu::ToggleBurgerMenuState(bool doOpen) {
     UpdateSoundSwitch();
     if (_burgerMenuPanel) {
       _burgerMenuPanel->set_active(true);
-      _anim.join(tw::anchor_pos(_burgerMenuPanel, {0, 0}, t).set_ease(_animEaseOut));
+      _anim.join(tw::anchor_pos(_burgerMenuPanel, {EdgeInset(), 0}, t).set_ease(_animEaseOut));
     }
     if (_burgerMenuBack) {
       _burgerMenuBack->node().set_active(true);
@@ -146,7 +146,7 @@ void BurgerMenu::ToggleBurgerMenuState(bool doOpen) {
   }
   if (_burgerMenuPanel) {
     engine::Node* panel = _burgerMenuPanel;
-    _anim.join(tw::anchor_pos(panel, _planePositionInitial, t)
+    _anim.join(tw::anchor_pos(panel, _planePositionInitial + engine::Vec2{EdgeInset(), 0}, t)
                    .set_ease(_animEaseIn)
                    .on_complete([panel] { panel->set_active(false); }));
   }
@@ -163,6 +163,13 @@ void BurgerMenu::ToggleBurgerMenuState(bool doOpen) {
   if (engine::Node* disc = _closeDisc)
     _anim.join(tw::fade(disc, 0, t).set_ease(_animEaseIn).on_complete([disc] { disc->set_active(false); }));
   UniversalConstants::IsBurgerActive = false;
+}
+
+// The root keeps the toggle in the content column; the sheet reaches past the column's margin
+// to the screen's right edge, as a side sheet does.
+float BurgerMenu::EdgeInset() const {
+  if (!_burgerMenuPanel || _burgerMenuPanel->parent() != &node() || !node().follows_safe_area()) return 0;
+  return engine().layout_insets().right;
 }
 
 void BurgerMenu::LayoutWallet() {

@@ -139,6 +139,7 @@ class BurgerMenu : public engine::Component {
  private:
   void GuestToOnboarding();
   void LayoutWallet();
+  float EdgeInset() const;
 
   engine::SequenceHandle _anim;
   engine::SequenceHandle _delayed;

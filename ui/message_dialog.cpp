@@ -7,6 +7,7 @@
 #include "core/logger/my_logger.hpp"
 #include "session/game_events.hpp"
 #include "ui/overlay_builders.hpp"
+#include "ui/small_widgets.hpp"
 #include "ui/ui_style.hpp"
 
 namespace Varnelo::Utils {
@@ -31,6 +32,12 @@ void DialogTone::Apply() {
 
 void MessageDialogBox::start() { WireClose(); }
 
+// In even lines across the message box, never a lone last word.
+void MessageDialogBox::SetMessage(const std::string& message) {
+  if (!MessageText) return;
+  MessageText->text = BalancedLines(message, MessageText->font_size, MessageText->bold, MessageText->node().size().x);
+}
+
 void MessageDialogBox::WireClose() {
   if (_closeWired || !CloseBTN) return;
   _closeWired = true;
@@ -40,7 +47,7 @@ void MessageDialogBox::WireClose() {
 void MessageDialogBox::ShowMessageDialogBox(const std::string& message, const std::string& title) {
   WireClose();
   if (auto* tone = get_component<DialogTone>()) tone->SetDestructive(false);
-  if (MessageText) MessageText->text = message;
+  SetMessage(message);
   if (TitleText) TitleText->text = title;
   if (SingleBTN) SingleBTN->set_active(true);
   if (DoubleBTN) DoubleBTN->set_active(false);
@@ -50,7 +57,7 @@ void MessageDialogBox::ShowMessageDialogBox(const std::string& message, const st
 void MessageDialogBox::ShowMessageDialogBox(const std::string& message, const std::string& title, Action onYes,
                                             Action onNo, bool destructive) {
   if (auto* tone = get_component<DialogTone>()) tone->SetDestructive(destructive);
-  if (MessageText) MessageText->text = message;
+  SetMessage(message);
   if (TitleText) TitleText->text = title;
   // A reused dialog answers only the latest question.
   if (YesBTN) {

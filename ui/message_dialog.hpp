@@ -83,6 +83,7 @@ class MessageDialogBox : public engine::Component {
  private:
   void AnimateIn();
   void WireClose();
+  void SetMessage(const std::string& message);
   // The back key: "no" on a question, the close button otherwise.
   void Dismiss();
 

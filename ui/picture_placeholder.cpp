@@ -34,7 +34,7 @@ std::size_t CodePointEnd(std::string_view s, std::size_t at) {
 bool IsLetterStart(unsigned char c) { return c >= 0x80 || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
 PicturePlaceholder* Show(engine::Image& image, PicturePlaceholder::Kind kind, bool round, const std::string& mark,
-                         engine::Color fill, engine::Color ink, float share, int weight) {
+                         engine::Color fill, engine::Color ink, float share, const char* role) {
   engine::Node& node = image.node();
   auto* p = node.get_component<PicturePlaceholder>();
   if (!p) {
@@ -59,8 +59,15 @@ PicturePlaceholder* Show(engine::Image& image, PicturePlaceholder::Kind kind, bo
   p->mark->node().set_active(true);
   p->mark->text = mark;
   p->mark->color = ink;
-  p->mark->weight = weight;
-  p->mark->bold = weight >= 600;
+  // Initials are type, in a role's face and weight; an icon glyph is not. Either way the mark's
+  // size follows the picture's, not the type scale.
+  if (role) {
+    ApplyType(*p->mark, UiStyle::Current().Type(role));
+  } else {
+    p->mark->face.clear();
+    p->mark->weight = 400;
+    p->mark->bold = false;
+  }
   p->mark->font_size = std::max(1.0f, side * share);
   image.texture.reset();
   image.color = fill;
@@ -98,7 +105,7 @@ std::string PlayerInitials(std::string_view name) {
 PicturePlaceholder* ShowPicturePlaceholder(engine::Image& image, bool round) {
   const UiStyle& s = UiStyle::Current();
   return Show(image, PicturePlaceholder::Kind::Picture, round, std::string(Icons::Picture), s.panel,
-              s.muted_text.with_alpha(0.8f), 0.42f, 400);
+              s.muted_text.with_alpha(0.8f), 0.42f, nullptr);
 }
 
 PicturePlaceholder* ShowAvatarPlaceholder(engine::Image& image, std::string_view playerName) {
@@ -106,8 +113,8 @@ PicturePlaceholder* ShowAvatarPlaceholder(engine::Image& image, std::string_view
   const std::string initials = PlayerInitials(playerName);
   const engine::Color fill = AvatarColour(playerName, s);
   const engine::Color ink = Light(fill) ? s.card_text : s.primary_text;
-  if (initials.empty()) return Show(image, PicturePlaceholder::Kind::Avatar, true, std::string(Icons::Person), fill, ink, 0.6f, 400);
-  return Show(image, PicturePlaceholder::Kind::Avatar, true, initials, fill, ink, initials.size() > 1 ? 0.4f : 0.48f, 700);
+  if (initials.empty()) return Show(image, PicturePlaceholder::Kind::Avatar, true, std::string(Icons::Person), fill, ink, 0.6f, nullptr);
+  return Show(image, PicturePlaceholder::Kind::Avatar, true, initials, fill, ink, initials.size() > 1 ? 0.4f : 0.48f, "heading");
 }
 
 void HidePicturePlaceholder(engine::Image& image) {

@@ -1,6 +1,8 @@
 #include "ui/small_widgets.hpp"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "engine/platform/url_opener.hpp"
@@ -167,6 +169,65 @@ void Rotator::update() {
              wrap(angles_.z + speed * dt * axis.z)};
   node().set_rotation(angles_.z);
   CurrentRotation = angles_;
+}
+
+namespace {
+
+// Greedy lines at `width`, as the renderer wraps them: a word goes to the next line when it
+// would pass the width, and a word wider than the width stands on a line of its own.
+std::vector<std::string> WrapWords(std::string_view text, float size, bool bold, float width) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view para = text.substr(start, end - start);
+    std::string line;
+    std::size_t at = 0;
+    while (at <= para.size()) {
+      std::size_t space = para.find(' ', at);
+      if (space == std::string_view::npos) space = para.size();
+      const std::string_view word = para.substr(at, space - at);
+      at = space + 1;
+      if (word.empty()) continue;
+      std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+      if (!line.empty() && engine::TextMetrics::line_width(longer, size, bold) > width) {
+        lines.push_back(std::move(line));
+        line = std::string(word);
+      } else {
+        line = std::move(longer);
+      }
+    }
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string BalancedLines(std::string_view text, float font_size, bool bold, float max_width) {
+  if (text.find(' ') == std::string_view::npos || font_size <= 0 || max_width <= 0) return std::string(text);
+  // Drawn at another scale a line's glyphs come out a few per cent wider or narrower than this
+  // measure; a line that all but fills the box would wrap at one size and not at another, so the
+  // lines keep that much clear of the edge.
+  const float usable = max_width * 0.96f;
+  const std::size_t count = WrapWords(text, font_size, bold, usable).size();
+  std::size_t paragraphs = 1;
+  for (char c : text) paragraphs += c == '\n';
+  if (count <= paragraphs) return std::string(text);
+  // The narrowest width that keeps the same number of lines evens them out.
+  float lo = 0, hi = usable;
+  for (int i = 0; i < 24 && hi - lo > 0.5f; ++i) {
+    const float mid = (lo + hi) * 0.5f;
+    (WrapWords(text, font_size, bold, mid).size() <= count ? hi : lo) = mid;
+  }
+  std::string out;
+  for (const std::string& line : WrapWords(text, font_size, bold, hi)) {
+    if (!out.empty()) out += '\n';
+    out += line;
+  }
+  return out;
 }
 
 }  // namespace Varnelo::Utils

@@ -3,6 +3,7 @@
 // version label and the loading spinner.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/input.hpp"
@@ -77,5 +78,11 @@ class Rotator : public engine::Component {
  private:
   Vec3 angles_;
 };
+
+// The text with line breaks that share its words out evenly over as few lines as `max_width`
+// allows, so that no paragraph ends on a lone word ("prize."). Breaks only at spaces; explicit
+// line breaks stay; a text that fits on one line with room to spare, or has no spaces, comes
+// back as it was.
+std::string BalancedLines(std::string_view text, float font_size, bool bold, float max_width);
 
 }  // namespace Varnelo::Utils

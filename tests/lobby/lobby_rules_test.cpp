@@ -145,6 +145,7 @@ TEST(LobbyTexts, CountdownsWalletAndCounts) {
   panel->set_active(false);
   auto* wallet = panel->add_component<WalletScreen>();
   wallet->txt_Message = panel->add_child("Message")->add_component<engine::Text>();
+  wallet->txt_Message->node().set_size_delta({8000, 100});  // one line: the message as it is
   panel->set_active(true);
   EXPECT_EQ(wallet->txt_Message->text, WalletScreen::kEmptyMessage) << "exactly 0 is empty";
   panel->set_active(false);

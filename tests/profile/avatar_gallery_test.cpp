@@ -167,8 +167,10 @@ TEST(GalleryGrid, ItemsFillRowsOfThreeFromTheTopCentre) {
   ASSERT_TRUE(picker && picker->_battelRoyaleGalleryContainer);
   engine::Node* grid = picker->_battelRoyaleGalleryContainer;
   ASSERT_EQ(grid->child_count(), 5u);
-  const engine::Vec2 cell = grid->get_component<GalleryGrid>()->cell;
-  ASSERT_GT(cell.x, 0);
+  const auto* layout = grid->get_component<GalleryGrid>();
+  ASSERT_GT(layout->cell.x, 0);
+  const GalleryGrid::Fit fit = layout->FitFor(grid->size(), 5, grid->child(0)->size().y);
+  const float pitch_x = layout->cell.x * fit.scale;
   const struct {
     const char* item;
     float column, row;  // in cells from the top centre
@@ -178,9 +180,44 @@ TEST(GalleryGrid, ItemsFillRowsOfThreeFromTheTopCentre) {
     engine::Node* item = grid->find_child(c.item);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->anchor_min().y, 1);
-    EXPECT_FLOAT_EQ(item->anchored_position().x, c.column * cell.x);
-    EXPECT_FLOAT_EQ(item->anchored_position().y, -c.row * cell.y);
+    EXPECT_FLOAT_EQ(item->anchored_position().x, c.column * pitch_x);
+    EXPECT_FLOAT_EQ(item->anchored_position().y, -fit.top - c.row * fit.pitch_y);
   }
+}
+
+// The rows of tiles stand centred in the grid's height, as large as the width allows, spread
+// apart on a tall screen and squeezed, never overlapping or spilling, on a short one.
+TEST(GalleryGrid, TheBlockOfTilesFitsAndIsCentredInAnyHeight) {
+  engine::Headless h;
+  engine::Node* node = h.engine().create_node("Grid");
+  auto* grid = node->add_component<GalleryGrid>();
+  grid->columns = 3;
+  grid->cell = {320, 320};
+  grid->max_scale = 1.1f;
+  grid->max_spread = 1.35f;
+  const float item = 280;
+  const struct {
+    engine::Vec2 size;
+    std::size_t count;
+  } cases[] = {{{1020, 1450}, 9}, {{1020, 1900}, 9}, {{1020, 1450}, 12}, {{1020, 700}, 12}, {{600, 1450}, 9}, {{1020, 1450}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.x << " x " << c.size.y << ", " << c.count << " tiles");
+    const GalleryGrid::Fit fit = grid->FitFor(c.size, c.count, item);
+    const float rows = static_cast<float>((c.count + 2) / 3);
+    const float tile = item * fit.scale;
+    EXPECT_LE(fit.scale, 1.1f);
+    EXPECT_LE(3 * grid->cell.x * fit.scale, c.size.x + 0.01f);  // no column beyond the sides
+    EXPECT_GE(fit.pitch_y, tile);                                // rows never overlap
+    const float used = fit.pitch_y * (rows - 1) + tile;
+    EXPECT_LE(used, c.size.y + 0.01f);
+    EXPECT_NEAR(fit.top, (c.size.y - used) / 2, 0.01f);  // as much room above as below
+  }
+  // A tall grid gets larger tiles than the width-bound design, spread further apart.
+  const GalleryGrid::Fit design = grid->FitFor({960, 1300}, 9, item);
+  const GalleryGrid::Fit tall = grid->FitFor({1020, 1900}, 9, item);
+  EXPECT_FLOAT_EQ(design.scale, 1);
+  EXPECT_GT(tall.scale, 1);
+  EXPECT_GT(tall.pitch_y, design.pitch_y);
 }
 
 }  // namespace

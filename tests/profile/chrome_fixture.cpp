@@ -183,6 +183,7 @@ Chrome ChromeSession::Build() {
   chrome->stretch();
   chrome->set_sort_order(100);
   chrome->set_blocks_raycasts(false);
+  chrome->set_follows_safe_area(true);  // as the lobby's chrome: its buttons keep to the column
   Node* panels = e.create_node("LobbyPanels");
   panels->stretch();
   panels->set_sort_order(200);

@@ -123,6 +123,23 @@ TEST_F(BurgerFixture, OpensOverTheShadeWhileTheLinesTurnIntoACrossAndCloses) {
   EXPECT_FALSE(menu->_burgerMenuPanel->active_self());
 }
 
+// On a tablet the screens keep to a centred column; the open sheet still meets the screen's
+// right edge, and the closed one rests wholly beyond it.
+TEST_F(BurgerFixture, TheSheetHugsTheScreenEdgeOnEveryCanvas) {
+  for (const engine::Vec2 canvas : {engine::Vec2{1080, 1920}, engine::Vec2{1440, 1920}}) {
+    h.engine().set_canvas_size(canvas);
+    engine::Node* panel = menu->_burgerMenuPanel;
+    menu->ToggleBurgerMenuState(true);
+    h.advance(0.6);
+    EXPECT_FLOAT_EQ(panel->world_position().x, canvas.x * 0.5f) << canvas.x;
+    EXPECT_TRUE(menu->_toogleButton->node().world_position().x < canvas.x * 0.5f - 60) << canvas.x;
+    menu->ToggleBurgerMenuState(false);
+    h.advance(0.6);
+    EXPECT_GE(panel->world_position().x - panel->size().x, canvas.x * 0.5f) << canvas.x;
+  }
+  h.engine().set_canvas_size({1080, 1920});
+}
+
 TEST_F(BurgerFixture, TheBackKeyClosesTheOpenMenuOnly) {
   h.key(engine::Key::Escape);
   h.step();

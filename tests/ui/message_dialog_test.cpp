@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/headless.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
+#include "engine/widgets/text_metrics.hpp"
 #include "session/game_events.hpp"
 #include "ui/message_dialog.hpp"
 #include "ui/overlay_builders.hpp"
@@ -43,6 +45,26 @@ TEST_F(DialogFixture, ErrorDialogIsMadeOnFirstUseWithOneButton) {
   EXPECT_TRUE(dialog()->SingleBTN->active_self());
   EXPECT_FALSE(dialog()->DoubleBTN->active_self());
   EXPECT_TRUE(dialog()->node().active_self());
+}
+
+// A message one box and a word long shares its words over two even lines instead of leaving
+// the last word alone; the words are all there, in order.
+TEST_F(DialogFixture, ALongMessageBreaksIntoEvenLines) {
+  hub->ShowMessageDialog("first");
+  const float box = dialog()->MessageText->node().size().x;
+  const float size = dialog()->MessageText->font_size;
+  // Four-letter words until one more would pass the box, then one more.
+  std::string message;
+  while (engine::TextMetrics::line_width(message + " word", size, false) <= box) message += message.empty() ? "word" : " word";
+  message += " last";
+  hub->ShowMessageDialog(message);
+  const std::string shown = dialog()->MessageText->text;
+  const std::size_t cut = shown.find('\n');
+  ASSERT_NE(cut, std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\n', cut + 1), std::string::npos) << "two lines: " << shown;
+  const std::string first = shown.substr(0, cut), second = shown.substr(cut + 1);
+  EXPECT_LE(std::abs(static_cast<int>(first.size()) - static_cast<int>(second.size())), 5) << shown;  // a word apart
+  EXPECT_EQ(first + " " + second, message);
 }
 
 TEST_F(DialogFixture, AnimatesInAndOutOnItsTimings) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/headless.hpp"
 #include "engine/ui/drawables.hpp"
+#include "engine/widgets/text_metrics.hpp"
 #include "ui/safe_area.hpp"
 #include "ui/small_widgets.hpp"
 
@@ -217,6 +219,65 @@ TEST(StyledButtonTest, WearsTheStyleColoursAndDimsWhenPressed) {
   primary->set_interactable(false);
   h.advance(0.2);
   EXPECT_LT(image->color.r + image->color.g + image->color.b, s.primary.r + s.primary.g + s.primary.b);
+}
+
+// Half an em per code point, so that the cases can be worked out by hand.
+struct EvenLinesFixture : ::testing::Test {
+  void SetUp() override {
+    engine::TextMetrics::set_line_width([](std::string_view utf8, float size, bool) {
+      return static_cast<float>(engine::TextMetrics::code_points(utf8)) * size * 0.5f;
+    });
+  }
+  void TearDown() override { engine::TextMetrics::set_line_width({}); }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      out.push_back(text.substr(start, end - start));
+    out.push_back(text.substr(start));
+    return out;
+  }
+};
+
+TEST_F(EvenLinesFixture, ShareTheWordsOutWithoutALoneLastWord) {
+  // 20 units a character at size 40; 800 holds 40 characters, so greedy lines end on "prize."
+  const std::string wallet = "Your wallet is currently empty. You will see your balance increase if you win a prize.";
+  const struct {
+    std::string text;
+    float width;
+    std::size_t lines;
+  } cases[] = {
+      {wallet, 800, 3},
+      {wallet, 1100, 2},
+      {"The wallet is under construction and will be made available to all users soon.", 700, 3},
+      {"First paragraph of some words here\nand a second one that is long enough to wrap", 500, 4},
+      // Fits, but so tightly that another scale would wrap off its last word: two even lines.
+      {"Do you really want to leave this lobby?", 790, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string even = BalancedLines(c.text, 40, false, c.width);
+    const std::vector<std::string> lines = Lines(even);
+    ASSERT_EQ(lines.size(), c.lines) << even;
+    std::string joined;
+    std::size_t shortest = std::string::npos, longest = 0;
+    for (const std::string& line : lines) {
+      EXPECT_LE(engine::TextMetrics::line_width(line, 40, false), c.width) << line;
+      shortest = std::min(shortest, line.size());
+      longest = std::max(longest, line.size());
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    std::string words = c.text;
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    EXPECT_EQ(joined, words) << "no word lost, moved or split";
+    EXPECT_GE(shortest * 2, longest) << even;
+  }
+}
+
+TEST_F(EvenLinesFixture, LeavesWhatNeedsNoBreakingAsItWas) {
+  for (const std::string text : {"Fits on one line", "日本語のテキストはスペースがないのでそのまま", "", "Two\nlines"})
+    EXPECT_EQ(BalancedLines(text, 40, false, 400), text);
+  EXPECT_EQ(BalancedLines("No width to break in at all", 40, false, 0), "No width to break in at all");
 }
 
 }  // namespace

@@ -93,6 +93,12 @@ std::string WriteMenuScreenshots(const std::string& folder, std::vector<std::str
 
   c.picker->node().set_active(true);
   session.Advance(0.2);
+  take("SetProfilePhoto");
+  c.picker->OpenUploadOptions(true);
+  session.Advance(0.8);
+  take("UploadOptions");
+  c.picker->OpenUploadOptions(false);
+  session.Advance(0.8);
   c.picker->OpenBattelRoyaleGallery(true);
   session.RunUntil([&] {
     auto* grid = c.picker->_battelRoyaleGalleryContainer;

@@ -28,21 +28,21 @@ namespace {
 // A lobby-like screen for the overlays to cover, of the kit's pieces.
 constexpr const char* kSampleScreen = R"({
   "name": "Lobby", "stretch": true,
-  "components": [ { "type": "Image", "color": "@background" } ],
+  "components": [ { "type": "SafeArea" }, { "type": "Image", "color": "@background" } ],
   "children": [
-    { "name": "Title", "use": "Label", "place": [0, 760, 1000, "@title_size*2"],
-      "with": { "text": "TRUE OR FALSE", "size": "@title_size*1.2", "bold": true } },
-    { "name": "Subtitle", "use": "Label", "place": [0, 650, 1000, "@body_size*1.6"],
-      "with": { "text": "Next lobby opens in 00:42", "color": "@muted_text" } },
-    { "name": "Card", "use": "Panel", "place": [0, 230, 940, 560],
+    { "name": "Title", "use": "Label", "anchor": "top", "pos": [0, -140], "size": [1000, "@title_size*2"],
+      "with": { "text": "TRUE OR FALSE", "role": "title*1.2" } },
+    { "name": "Subtitle", "use": "Label", "anchor": "top", "pos": [0, -270], "size": [1000, "@body_size*1.6"],
+      "with": { "text": "Next lobby opens in 00:42", "color": "@muted_text", "role": "body" } },
+    { "name": "Card", "use": "Panel", "place": [0, 260, 940, 560],
       "children": [
         { "name": "Category", "use": "Label", "place": [0, 170, 840, "@title_size*1.5"],
-          "with": { "text": "Science & Nature", "size": "@title_size" } },
+          "with": { "text": "Science & Nature", "role": "heading*1.2" } },
         { "name": "Players", "use": "Label", "place": [0, 60, 840, "@body_size*1.5"],
-          "with": { "text": "128 players waiting", "color": "@muted_text" } },
+          "with": { "text": "128 players waiting", "color": "@muted_text", "role": "body" } },
         { "name": "Join", "use": "PillButton", "place": [0, -150, 600, "@button_height"], "with": { "text": "JOIN" } }
       ] },
-    { "name": "Menu", "place": [0, -500, 800, 600],
+    { "name": "Menu", "anchor": "bottom", "pos": [0, 390], "size": [800, "@button_height*3+@button_spacing*2"],
       "components": [ { "type": "VerticalLayoutGroup", "spacing": "@button_spacing", "child_alignment": "upper_center" } ],
       "children": [
         { "name": "LEADERBOARD", "use": "MenuButton", "with": { "text": "LEADERBOARD" } },
