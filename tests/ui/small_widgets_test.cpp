@@ -224,8 +224,8 @@ TEST(StyledButtonTest, WearsTheStyleColoursAndDimsWhenPressed) {
 // Half an em per code point, so that the cases can be worked out by hand.
 struct EvenLinesFixture : ::testing::Test {
   void SetUp() override {
-    engine::TextMetrics::set_line_width([](std::string_view utf8, float size, bool) {
-      return static_cast<float>(engine::TextMetrics::code_points(utf8)) * size * 0.5f;
+    engine::TextMetrics::set_line_width([](std::string_view utf8, const engine::TextMetrics::LineFont& font) {
+      return static_cast<float>(engine::TextMetrics::code_points(utf8)) * font.font_size * 0.5f;
     });
   }
   void TearDown() override { engine::TextMetrics::set_line_width({}); }
