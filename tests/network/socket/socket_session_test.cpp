@@ -139,6 +139,14 @@ TEST(SocketSession, AnAbnormalCloseReconnectsAfterOneSecond) {
   ExpectIntroducedOncePerConnection(c);
 }
 
+// What the client logged last, for a failure's message.
+std::string LastLines(const ClientScene& c, std::size_t count = 20) {
+  const std::vector<std::string> all = c.lines();
+  std::string out = "client's last lines:";
+  for (std::size_t i = all.size() > count ? all.size() - count : 0; i < all.size(); ++i) out += "\n  " + all[i];
+  return out;
+}
+
 // A normal close from either side shows no reconnecting message: the ping check brings the
 // connection back, one ping interval after the last exchange and then one second.
 TEST(SocketSession, ANormalCloseIsMendedByThePingCheck) {
@@ -168,7 +176,8 @@ TEST(SocketSession, ANormalCloseIsMendedByThePingCheck) {
     // An exchange now, so the ping interval below counts from a known moment.
     SocketWrapper::SendEvent(SocketMessageEvent(SocketEvents::GET_ACTIVE_LOBBIES, Varnelo::Network::JsonValue{{"playerId", 1}}));
     k.close(c);
-    ASSERT_TRUE(test_support::wait_real([&] { return c.lines_containing("Closed Connection from") == 1; }));
+    ASSERT_TRUE(test_support::wait_real([&] { return c.lines_containing("Closed Connection from") == 1; }))
+        << LastLines(c);
     EXPECT_EQ(c.lines_containing(k.code), 1);
     EXPECT_FALSE(c.connected());
     c.h.step();
