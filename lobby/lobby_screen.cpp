@@ -8,6 +8,7 @@
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/text_metrics.hpp"
+#include "lobby/lobby_countdown.hpp"
 #include "lobby/lobby_handler.hpp"
 #include "localization/localization_system.hpp"
 #include "results/number_format.hpp"
@@ -93,6 +94,12 @@ void LobbyItem::on_enable() {
         });
   HandleLobbyPlayerCountUpdate(LobbyHandler::CurrentPlayerCount);
   UpdatePrizes();
+  // The card's clock was emptied when it was hidden; it shows the time left at once rather than
+  // at the next tick, which may be most of a second away.
+  if (txt_Countdown) {
+    auto* countdown = engine().find_object_of_type<LobbyCountdown>();
+    if (const auto left = countdown ? countdown->TimeLeft() : std::nullopt) txt_Countdown->text = FormatCountdown(*left);
+  }
 }
 
 void LobbyItem::on_disable() {

@@ -40,9 +40,8 @@ void LobbyWaitScreen::on_enable() {
   // from an earlier lobby is not this one's.
   if (txt_Countdown) {
     auto* countdown = engine().find_object_of_type<LobbyCountdown>();
-    txt_Countdown->text = countdown && countdown->IsRunning()
-                              ? FormatCountdown(std::chrono::seconds(LobbyCountdown::AbsoluteTimeRemainingSeconds))
-                              : std::string();
+    const auto left = countdown ? countdown->TimeLeft() : std::nullopt;
+    txt_Countdown->text = left ? FormatCountdown(*left) : std::string();
   }
   const auto& topic = categorySO->currentCategoryAndParentTagItem;
   if (txt_Category) txt_Category->text = topic.parentTagItemName;

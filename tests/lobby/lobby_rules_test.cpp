@@ -118,6 +118,32 @@ TEST_F(CountdownTest, TheWaitScreenShowsTheTimeLeftAsItComesInNotAtTheNextTick) 
   EXPECT_EQ(wait->txt_Countdown->text, "");
 }
 
+// The lobby card is hidden while another screen is in front and misses the ticks meanwhile; shown
+// again between two ticks, it has the time left at once.
+TEST_F(CountdownTest, TheLobbyCardShowsTheTimeLeftWhenItShowsAgainNotAtTheNextTick) {
+  countdown->StartCount(kNow + 9400);
+  engine::Node* card = h.engine().create_node("Card");
+  card->set_active(false);
+  auto* item = card->add_component<LobbyItem>();
+  item->txt_Countdown = card->add_child("Countdown")->add_component<engine::Text>();
+  card->set_active(true);
+  EXPECT_EQ(item->txt_Countdown->text, "00:09");
+
+  card->set_active(false);
+  h.advance(1.2, 0.05);
+  ASSERT_EQ(seen.size(), 2u) << "a tick came while the card was hidden";
+  card->set_active(true);
+  EXPECT_EQ(item->txt_Countdown->text, "00:08") << "8.2 s left, shown before the next tick";
+  h.advance(1.0, 0.05);
+  EXPECT_EQ(item->txt_Countdown->text, "00:07") << "the ticks go on updating it";
+
+  card->set_active(false);
+  for (int i = 0; i < 10 && countdown->IsRunning(); ++i) h.advance(1.0, 0.05);
+  ASSERT_FALSE(countdown->IsRunning());
+  card->set_active(true);
+  EXPECT_EQ(item->txt_Countdown->text, "") << "no time from a lobby whose countdown has ended";
+}
+
 // The built-in English table, as the lobby scene has it.
 struct Texts {
   explicit Texts(engine::Headless& h) {
