@@ -46,7 +46,7 @@ void ToolsButtonPlacement::late_update() {
   if (lobbyScreen && lobbyScreen->active_in_hierarchy()) {
     if (button->parent() != lobbyParent) {
       button->set_parent(lobbyParent);
-      button->set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
+      button->set_anchors(lobbyAnchorMin, lobbyAnchorMax);
       button->set_anchored_position(lobbyPosition);
       button->set_scale(lobbyScale);
     }
@@ -66,7 +66,9 @@ void ToolsButtonPlacement::late_update() {
   }
   dock->set_active(button->active_self());
   const bool confirmShown = screen == categoryScreen && confirmBar && confirmBar->active_self();
-  dock->set_anchored_position({0, confirmShown ? confirmBar->size().y : 0});
+  dock->set_anchored_position({0, confirmShown ? confirmBar->size_delta().y - confirmOverlap : 0});
+  if (Node* fade = screen == categoryScreen && confirmBar ? confirmBar->find_child("Fade") : nullptr)
+    fade->set_active(!dock->active_self());
 }
 
 Node* ToolsButtonPlacement::DockOf(Node* screen) {
