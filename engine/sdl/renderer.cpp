@@ -32,17 +32,20 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
   return r;
 }
 
-// From the first renderer on, a text field's caret is placed by the widths the glyphs are drawn
-// with rather than the rough measure, so it meets the end of the typed text. The fonts are the
+// From the first renderer on, a text field's caret, an icon beside a text and a row of texts are
+// placed by the widths the glyphs are drawn with rather than the rough measure. The fonts are the
 // default faces at the design size; they stay for the rest of the process.
 void use_drawn_line_widths() {
   static const bool installed = [] {
     static FontSet fonts;
-    TextMetrics::set_line_width([](std::string_view utf8, float font_size, bool bold) {
+    TextMetrics::set_line_width([](std::string_view utf8, const TextMetrics::LineFont& font) {
       if (utf8.empty()) return 0.0f;
       TextStyle style;
-      style.pixel_size = std::max(1, static_cast<int>(std::lround(font_size)));
-      style.bold = bold;
+      style.pixel_size = std::max(1, static_cast<int>(std::lround(font.font_size)));
+      style.bold = font.bold;
+      style.weight = font.weight;
+      style.face = std::string(font.face);
+      style.uppercase = font.uppercase;
       style.wrap = false;
       return static_cast<float>(layout_text(fonts, utf8, style).width);
     });

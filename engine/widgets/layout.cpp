@@ -52,6 +52,8 @@ Vec2 preferred_size(Node& node) {
         text->wrap && (!fitter || fitter->horizontal_fit == ContentSizeFitter::Fit::Unconstrained))
       wrap_at = node.size().x;
     wanted = TextMetrics::measure(text->text, text->font_size, wrap_at);
+    // Unwrapped, it takes the width it is drawn with, in its own face, weight and case.
+    if (wrap_at <= 0) wanted.x = TextMetrics::line_width(*text);
     has_wanted = true;
   }
   if (has_wanted) {

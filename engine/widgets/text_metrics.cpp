@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/ui/drawables.hpp"
+
 namespace engine {
 namespace {
 
@@ -54,9 +56,14 @@ Vec2 TextMetrics::measure(std::string_view utf8, float font_size, float max_widt
 
 void TextMetrics::set_measure(MeasureFn fn) { installed() = std::move(fn); }
 
-float TextMetrics::line_width(std::string_view utf8, float font_size, bool bold) {
-  if (const auto& fn = installed_line_width()) return fn(utf8, font_size, bold);
-  return rough_measure(utf8, font_size, 0).x;
+float TextMetrics::line_width(std::string_view utf8, const LineFont& font) {
+  if (const auto& fn = installed_line_width()) return fn(utf8, font);
+  return measure(utf8, font.font_size, 0).x;
+}
+
+float TextMetrics::line_width(const Text& text) {
+  return line_width(text.text, LineFont{.font_size = text.font_size, .bold = text.bold, .weight = text.weight,
+                                        .face = text.face, .uppercase = text.uppercase});
 }
 
 void TextMetrics::set_line_width(LineWidthFn fn) { installed_line_width() = std::move(fn); }

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class Text;
+
 class TextMetrics {
  public:
   // max_width <= 0 means no wrapping.
@@ -19,10 +21,22 @@ class TextMetrics {
   static void set_measure(MeasureFn fn);
 
   // The width of one line as it is drawn, for what must meet the drawn glyphs (a text field's
-  // caret). Layouts keep the measure above, so they come out the same with and without a
-  // backend; a backend that draws text installs this one. The rough width by default.
-  using LineWidthFn = std::function<float(std::string_view utf8, float font_size, bool bold)>;
-  static float line_width(std::string_view utf8, float font_size, bool bold = false);
+  // caret, an icon beside its text, a row of texts side by side). A backend that draws text
+  // installs it; the measure above by default, so headless layouts stay as they were.
+  struct LineFont {
+    float font_size = 40;
+    bool bold = false;
+    int weight = 0;          // 0 takes it from `bold`
+    std::string_view face;   // empty for the game face
+    bool uppercase = false;
+  };
+  using LineWidthFn = std::function<float(std::string_view utf8, const LineFont& font)>;
+  static float line_width(std::string_view utf8, const LineFont& font);
+  static float line_width(std::string_view utf8, float font_size, bool bold = false) {
+    return line_width(utf8, LineFont{.font_size = font_size, .bold = bold});
+  }
+  // A text's lines as shown: in its own face, weight and case (the widest line).
+  static float line_width(const Text& text);
   static void set_line_width(LineWidthFn fn);
   // Width of 0.55 em per character, 1.2 em per line; long lines wrap at max_width.
   static Vec2 rough_measure(std::string_view utf8, float font_size, float max_width);

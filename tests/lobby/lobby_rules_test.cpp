@@ -241,7 +241,7 @@ TEST(LobbyItemRules, CountJoinButtonAndPrizes) {
 // digits), the two centred on their row; a text wider than its box is held to the box.
 TEST(IconBesideTextRules, TheIconSitsRightBeforeTheTextAndThePairIsCentred) {
   engine::Headless h;
-  engine::TextMetrics::set_line_width([](std::string_view utf8, float, bool) { return 20.0f * static_cast<float>(utf8.size()); });
+  engine::TextMetrics::set_line_width([](std::string_view utf8, const engine::TextMetrics::LineFont&) { return 20.0f * static_cast<float>(utf8.size()); });
   engine::Node* row = h.engine().create_node("Row");
   row->place({0, 0}, {800, 70});
   auto* pair = row->add_component<IconBesideText>();

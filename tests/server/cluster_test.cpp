@@ -72,12 +72,6 @@ class ClusterTest : public ::testing::Test {
     if (!ClientProcess::available()) GTEST_SKIP() << "no client or server program in this build";
     ::chmod(folder_.path().c_str(), 0755);  // PostgreSQL runs as nobody when the test is root
     dir_ = (folder_.path() / "cluster").string();
-    front_ = free_port();
-    env_ = "VARNELO_CLUSTER_DIR=" + shell_word(dir_) + " VARNELO_SERVER_BIN=" + shell_word(VARNELO_SERVER_BIN) +
-           " VARNELO_CLUSTER_PORT=" + std::to_string(front_) + " VARNELO_CLUSTER_GATEWAY_PORTS=" +
-           shell_word(std::to_string(gateways_[0] = free_port()) + " " + std::to_string(gateways_[1] = free_port())) +
-           " VARNELO_CLUSTER_NATS_PORT=" + std::to_string(free_port()) +
-           " VARNELO_CLUSTER_NATS_MONITOR_PORT=" + std::to_string(free_port()) + " VARNELO_CLUSTER_LEASE_MS=1500 ";
     const std::string config = (folder_.path() / "settings.json").string();
     {
       std::FILE* f = std::fopen(config.c_str(), "w");
@@ -89,8 +83,20 @@ class ClusterTest : public ::testing::Test {
                  f);
       std::fclose(f);
     }
-    const Ran started = script("start -- --config " + shell_word(config));
-    started_ = true;
+    // A port found free can be taken by another test's socket before the cluster binds it; the
+    // script then stops what it started, and another set of ports is tried.
+    Ran started;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      front_ = free_port();
+      env_ = "VARNELO_CLUSTER_DIR=" + shell_word(dir_) + " VARNELO_SERVER_BIN=" + shell_word(VARNELO_SERVER_BIN) +
+             " VARNELO_CLUSTER_PORT=" + std::to_string(front_) + " VARNELO_CLUSTER_GATEWAY_PORTS=" +
+             shell_word(std::to_string(gateways_[0] = free_port()) + " " + std::to_string(gateways_[1] = free_port())) +
+             " VARNELO_CLUSTER_NATS_PORT=" + std::to_string(free_port()) +
+             " VARNELO_CLUSTER_NATS_MONITOR_PORT=" + std::to_string(free_port()) + " VARNELO_CLUSTER_LEASE_MS=1500 ";
+      started = script("start -- --config " + shell_word(config));
+      started_ = true;
+      if (started.status == 0 || started.status == 3 || started.out.find("in use") == std::string::npos) break;
+    }
     if (started.status == 3) GTEST_SKIP() << "no cluster here: " << started.out;
     ASSERT_EQ(started.status, 0) << started.out;
   }

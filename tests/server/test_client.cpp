@@ -12,7 +12,9 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace varnelo::server::testing {
@@ -115,12 +117,16 @@ HttpResult https_request(int port, const std::string& ca_file, const std::string
   return r;
 }
 
+// One thread runs the stream: reads and writes are both its own, because a TLS connection must
+// never be read on one thread while another writes it (OpenSSL's state is not shared safely).
 struct WsClient::Impl {
   asio::io_context ioc;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
   std::unique_ptr<ssl::context> tls;
   std::unique_ptr<websocket::stream<beast::tcp_stream>> ws;
   std::unique_ptr<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> wss;
-  std::thread reader;
+  std::thread runner;
+  beast::flat_buffer buf;
   mutable std::mutex mu;
   std::condition_variable cv;
   std::deque<nlohmann::json> inbox;
@@ -145,16 +151,16 @@ struct WsClient::Impl {
       error = ec.message();
       return false;
     }
-    reader = std::thread([this, &s] { read_loop(s); });
+    s.text(true);
+    read_next(s);
+    work.emplace(asio::make_work_guard(ioc));
+    runner = std::thread([this] { ioc.run(); });
     return true;
   }
 
   template <class Ws>
-  void read_loop(Ws& s) {
-    for (;;) {
-      beast::flat_buffer buf;
-      beast::error_code rec;
-      s.read(buf, rec);
+  void read_next(Ws& s) {
+    s.async_read(buf, [this, &s](beast::error_code rec, std::size_t) {
       std::lock_guard lock(mu);
       if (rec) {
         closed = true;
@@ -164,8 +170,20 @@ struct WsClient::Impl {
       }
       last = std::chrono::steady_clock::now();
       inbox.push_back(nlohmann::json::parse(beast::buffers_to_string(buf.data()), nullptr, false));
+      buf.consume(buf.size());
       cv.notify_all();
-    }
+      read_next(s);
+    });
+  }
+
+  // Runs on the stream's thread and waits for it there.
+  template <class Ws>
+  void write(Ws& s, const std::string& text) {
+    std::promise<void> done;
+    asio::post(ioc, [&] {
+      s.async_write(asio::buffer(text), [&](beast::error_code, std::size_t) { done.set_value(); });
+    });
+    done.get_future().wait();
   }
 };
 
@@ -204,14 +222,10 @@ bool WsClient::connect(int port, const std::string& path, const std::string& tok
 }
 
 void WsClient::send(const std::string& text) {
-  beast::error_code ec;
-  if (impl_->ws) {
-    impl_->ws->text(true);
-    impl_->ws->write(asio::buffer(text), ec);
-  } else if (impl_->wss) {
-    impl_->wss->text(true);
-    impl_->wss->write(asio::buffer(text), ec);
-  }
+  auto& d = *impl_;
+  if (!d.runner.joinable()) return;
+  if (d.ws) d.write(*d.ws, text);
+  else if (d.wss) d.write(*d.wss, text);
 }
 
 std::optional<nlohmann::json> WsClient::next(std::chrono::milliseconds timeout) {
@@ -261,9 +275,16 @@ std::string WsClient::error() const {
 void WsClient::close() {
   auto& d = *impl_;
   if (!d.ws && !d.wss) return;
+  if (d.runner.joinable()) {
+    // Shut on the stream's own thread; the pending read then ends and the thread runs out.
+    asio::post(d.ioc, [&d] {
+      beast::error_code ec;
+      d.socket().shutdown(tcp::socket::shutdown_both, ec);
+    });
+    d.work.reset();
+    d.runner.join();
+  }
   beast::error_code ec;
-  d.socket().shutdown(tcp::socket::shutdown_both, ec);
-  if (d.reader.joinable()) d.reader.join();
   d.socket().close(ec);
   d.ws.reset();
   d.wss.reset();

@@ -5,6 +5,7 @@
 
 #include "engine/console.hpp"
 #include "engine/sdl/text_layout.hpp"
+#include "engine/widgets/layout.hpp"
 #include "engine/widgets/text_input.hpp"
 #include "render_fixture.hpp"
 
@@ -312,6 +313,42 @@ TEST_F(TextTest, TheCaretOfAFocusedFieldMeetsTheDrawnText) {
     ASSERT_LT(caret_left, target.width()) << typed;
     EXPECT_NEAR(caret_left, text_right + 2, 3) << typed;
     field->destroy();
+    headless.step();
+  }
+}
+
+// A row lays its texts out by the widths they are drawn with, in their own weight and case, so a
+// heavy capitalised label does not run into what stands beside it.
+TEST_F(TextTest, ARowGivesEachTextTheWidthItIsDrawnWith) {
+  for (int weight : {400, 800}) {
+    Node* row = node({0, 0}, {1000, 100});
+    auto* group = row->add_component<HorizontalLayoutGroup>();
+    group->spacing = 20;
+    group->control_child_width = true;
+    Node* text_node = engine().create_node("Label", row);
+    auto* text = text_node->add_component<Text>();
+    text->text = "next lobby soon";
+    text->font_size = 60;
+    text->uppercase = true;
+    text->weight = weight;
+    text->wrap = false;
+    text->align = HAlign::Left;
+    Node* mark = engine().create_node("Mark", row);
+    mark->add_component<Image>()->color = Color{1, 0, 0, 1};
+    mark->add_component<LayoutElement>()->preferred_width = 40;
+    headless.step();
+    draw();
+    int text_right = -1, mark_left = 1 << 30;
+    for (int y = 440; y < 520; ++y)
+      for (int x = 0; x < target.width(); ++x) {
+        const auto p = target.pixel(x, y);
+        if (p[0] > 150 && p[1] < 80 && p[2] < 80) mark_left = std::min(mark_left, x);
+        else if (p[0] + p[1] + p[2] > 300) text_right = std::max(text_right, x);
+      }
+    ASSERT_GT(text_right, 0) << weight;
+    const float scale = static_cast<float>(target.width()) / engine().canvas_size().x;
+    EXPECT_NEAR(mark_left - text_right, 20 * scale, 4) << "weight " << weight;
+    row->destroy();
     headless.step();
   }
 }
