@@ -64,7 +64,7 @@ void IconBesideText::late_update() {
   if (!icon || !text) return;
   engine::Node& label = text->node();
   // Never wider than the text's own box, where it wraps.
-  const float width = std::min(engine::TextMetrics::line_width(text->text, text->font_size, text->bold), label.size().x);
+  const float width = std::min(engine::TextMetrics::line_width(*text), label.size().x);
   const float iconWidth = icon->size().x;
   const float total = iconWidth + gap + width;
   icon->set_anchored_position({-total * 0.5f + iconWidth * 0.5f, icon->anchored_position().y});
