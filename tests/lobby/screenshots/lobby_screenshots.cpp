@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/sdl/offscreen.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/focus.hpp"
 #include "engine/widgets/scroll_view.hpp"
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder = argv[1];
+  // A renderer from the start, as in the window build: texts are measured as drawn from the
+  // first frame, so the first shot's rows (an icon beside its count) are placed as in play.
+  const engine::sdl::OffscreenTarget measure(1, 1);
   test_support::LobbyClient c(18, 8);
   if (!c.server) {
     std::fprintf(stderr, "lobby_screenshots: this build has no reference server\n");
