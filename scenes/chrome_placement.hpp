@@ -82,17 +82,17 @@ class ToolsButtonPlacement : public engine::Component {
   engine::Vec2 lobbyPosition;
   float lobbyScale = 1;
   engine::Node* categoryScreen = nullptr;
-  // The category screen's; while it shows, the band sinks this far into its top, so the button
-  // stands just over CONFIRM as one bar with it, and the bar's own fade gives way to the band's.
+  // The category screen's; while it shows, the band stands this far over its CONFIRM button, so
+  // the two read as one bar, and the bar's own fade gives way to the band's.
   engine::Node* confirmBar = nullptr;
-  float confirmOverlap = 0;
+  float confirmGap = 0;
   engine::Node* waitScreen = nullptr;
 
   static constexpr auto layout_fields() {
     using engine::layout::field;
     return std::tuple{field("compactScale", &ToolsButtonPlacement::compactScale),
                       field("bottomGap", &ToolsButtonPlacement::bottomGap),
-                      field("confirmOverlap", &ToolsButtonPlacement::confirmOverlap)};
+                      field("confirmGap", &ToolsButtonPlacement::confirmGap)};
   }
 
  protected:

@@ -214,6 +214,12 @@ int main(int argc, char** argv) {
   c.Run(0.5);
   ok = Shot(c, folder, "CategorySelected") && ok;
   ok = MenuShot(c, folder, "MenuOnCategorySelection") && ok;
+  // The list swiped up over the whole screen, and back.
+  if (categories) categories->switchBody(CategorySelectionScreen::Gesture::SWIPE_UP);
+  c.Run(0.8);
+  ok = Shot(c, folder, "CategoryListUp") && ok;
+  if (categories) categories->switchBody(CategorySelectionScreen::Gesture::SWIPE_DOWN);
+  c.Run(0.8);
 
   c.Tap(c.Find("LobbySceneCanvas/Screens/CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
   Step("joining", c.RunUntil([&] { return Varnelo::Utils::UniversalConstants::CurrentScreen == Varnelo::Utils::Screens::LobbyWaitScreen; }, 15));
