@@ -22,6 +22,12 @@ void LobbyCountdown::StartCount(std::int64_t gameStartTimeMs) {
   _tick = start_task("LobbyCountdown", Tick());
 }
 
+std::optional<milliseconds> LobbyCountdown::TimeLeft() const {
+  if (!_isCountdownRunning) return std::nullopt;
+  const auto left = std::chrono::duration_cast<milliseconds>(TimeForGameStart - Now());
+  return left.count() > 0 ? left : milliseconds(0);
+}
+
 engine::Task LobbyCountdown::Tick() {
   IsSafeToJoinLobby = true;
   _isCountdownRunning = true;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "engine/component.hpp"
 #include "engine/task.hpp"
@@ -26,6 +27,9 @@ class LobbyCountdown : public engine::Component {
   // clock refuses the time (ServerTimeKeeper::FromServerMs).
   void StartCount(std::int64_t gameStartTimeMs);
   bool IsRunning() const { return _isCountdownRunning; }
+  // The time left on the server clock now, for a screen that shows between two ticks; none when
+  // no countdown runs (a time from an earlier lobby is not the current one's).
+  std::optional<std::chrono::milliseconds> TimeLeft() const;
 
  protected:
   void on_disable() override { _isCountdownRunning = false; }

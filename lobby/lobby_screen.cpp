@@ -8,6 +8,7 @@
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/text_metrics.hpp"
+#include "lobby/lobby_countdown.hpp"
 #include "lobby/lobby_handler.hpp"
 #include "localization/localization_system.hpp"
 #include "results/number_format.hpp"
@@ -63,7 +64,7 @@ void IconBesideText::late_update() {
   if (!icon || !text) return;
   engine::Node& label = text->node();
   // Never wider than the text's own box, where it wraps.
-  const float width = std::min(engine::TextMetrics::line_width(text->text, text->font_size, text->bold), label.size().x);
+  const float width = std::min(engine::TextMetrics::line_width(*text), label.size().x);
   const float iconWidth = icon->size().x;
   const float total = iconWidth + gap + width;
   icon->set_anchored_position({-total * 0.5f + iconWidth * 0.5f, icon->anchored_position().y});
@@ -93,6 +94,12 @@ void LobbyItem::on_enable() {
         });
   HandleLobbyPlayerCountUpdate(LobbyHandler::CurrentPlayerCount);
   UpdatePrizes();
+  // The card's clock was emptied when it was hidden; it shows the time left at once rather than
+  // at the next tick, which may be most of a second away.
+  if (txt_Countdown) {
+    auto* countdown = engine().find_object_of_type<LobbyCountdown>();
+    if (const auto left = countdown ? countdown->TimeLeft() : std::nullopt) txt_Countdown->text = FormatCountdown(*left);
+  }
 }
 
 void LobbyItem::on_disable() {

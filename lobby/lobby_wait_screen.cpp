@@ -24,8 +24,10 @@ using Utils::LoadingIndicatorLogo;
 using Utils::LoadingReason::LeavingLobby;
 
 std::string LobbyWaitScreen::FormatCountdown(GameEvents::TimeSpan t) {
+  // Seconds always two digits: "4:5" would read as four minutes fifty.
   const long long total = t.count() / 1000;
-  return std::to_string(total / 60) + ":" + std::to_string(total % 60);
+  const long long seconds = total % 60;
+  return std::to_string(total / 60) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
 }
 
 void LobbyWaitScreen::on_enable() {
@@ -40,9 +42,8 @@ void LobbyWaitScreen::on_enable() {
   // from an earlier lobby is not this one's.
   if (txt_Countdown) {
     auto* countdown = engine().find_object_of_type<LobbyCountdown>();
-    txt_Countdown->text = countdown && countdown->IsRunning()
-                              ? FormatCountdown(std::chrono::seconds(LobbyCountdown::AbsoluteTimeRemainingSeconds))
-                              : std::string();
+    const auto left = countdown ? countdown->TimeLeft() : std::nullopt;
+    txt_Countdown->text = left ? FormatCountdown(*left) : std::string();
   }
   const auto& topic = categorySO->currentCategoryAndParentTagItem;
   if (txt_Category) txt_Category->text = topic.parentTagItemName;

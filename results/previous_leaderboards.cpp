@@ -204,11 +204,19 @@ void PreviousLeaderboards::on_end_drag(const engine::PointerEvent&) {
 
 // ---- panel size
 
+float LeaderboardScreen::OpenPosition() const {
+  if (_openTopGap <= 0 || !_resultsPanel) return _expandedSize;
+  const engine::Node& panel = *_resultsPanel;
+  const engine::Rect area = panel.parent_rect();
+  const float top = panel.local_position().y + (1 - panel.pivot().y) * panel.size().y;
+  return panel.anchored_position().y + (area.min.y + area.size.y - _openTopGap - top);
+}
+
 void LeaderboardScreen::Expand() {
   if (!_resultsPanel) return;
   _move.kill();
   _expanded = true;
-  _move = engine::tween::anchor_pos_y(_resultsPanel, _expandedSize, 0.5f).on_complete([this] {
+  _move = engine::tween::anchor_pos_y(_resultsPanel, OpenPosition(), 0.5f).on_complete([this] {
     if (_panelBtn) _panelBtn->set_interactable(false);
     if (_scrollRect) _scrollRect->vertical = true;
   });

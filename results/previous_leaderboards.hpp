@@ -135,17 +135,23 @@ class LeaderboardScreen : public engine::Component {
   engine::Button* _panelBtn = nullptr;
   float _expandedSize = -500;
   float _smallSize = -1450;
+  // When set, the open panel's top stands this far below its parent's top edge on any screen
+  // height (a tall phone's included), in place of _expandedSize.
+  float _openTopGap = 0;
   static constexpr auto layout_fields() {
     return std::tuple{engine::layout::field("_resultsPanel", &LeaderboardScreen::_resultsPanel),
                       engine::layout::field("_scrollRect", &LeaderboardScreen::_scrollRect),
                       engine::layout::field("_panelBtn", &LeaderboardScreen::_panelBtn),
                       engine::layout::field("_expandedSize", &LeaderboardScreen::_expandedSize),
-                      engine::layout::field("_smallSize", &LeaderboardScreen::_smallSize)};
+                      engine::layout::field("_smallSize", &LeaderboardScreen::_smallSize),
+                      engine::layout::field("_openTopGap", &LeaderboardScreen::_openTopGap)};
   }
 
   void Expand();
   void Shrink();
   bool IsExpanded() const { return _expanded; }
+  // The panel's anchored y when open.
+  float OpenPosition() const;
 
  protected:
   void on_destroy() override { _move.kill(); }

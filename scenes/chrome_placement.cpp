@@ -1,5 +1,7 @@
 #include "scenes/chrome_placement.hpp"
 
+#include <algorithm>
+
 #include "engine/layout/layout.hpp"
 #include "engine/node.hpp"
 #include "engine/widgets/button.hpp"
@@ -46,7 +48,7 @@ void ToolsButtonPlacement::late_update() {
   if (lobbyScreen && lobbyScreen->active_in_hierarchy()) {
     if (button->parent() != lobbyParent) {
       button->set_parent(lobbyParent);
-      button->set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
+      button->set_anchors(lobbyAnchorMin, lobbyAnchorMax);
       button->set_anchored_position(lobbyPosition);
       button->set_scale(lobbyScale);
     }
@@ -66,7 +68,19 @@ void ToolsButtonPlacement::late_update() {
   }
   dock->set_active(button->active_self());
   const bool confirmShown = screen == categoryScreen && confirmBar && confirmBar->active_self();
-  dock->set_anchored_position({0, confirmShown ? confirmBar->size().y : 0});
+  Node* confirm = confirmShown ? confirmBar->find_child("ConfirmBTN") : nullptr;
+  if (confirm) {
+    // The band's foot just over the button, wherever the bar puts it (a home indicator's inset
+    // included). Off the bottom edge the band's parent rectangle is the inset one: place it there.
+    const engine::Rect r = confirm->rect();
+    const float top = screen->world_to_local(confirm->local_to_world().apply({0, r.min.y + r.size.y})).y;
+    dock->set_anchored_position({0, 1});
+    dock->set_anchored_position({0, std::max(1.0f, top + confirmGap - dock->parent_rect().min.y)});
+  } else {
+    dock->set_anchored_position({0, 0});
+  }
+  if (Node* fade = screen == categoryScreen && confirmBar ? confirmBar->find_child("Fade") : nullptr)
+    fade->set_active(!dock->active_self());
 }
 
 Node* ToolsButtonPlacement::DockOf(Node* screen) {

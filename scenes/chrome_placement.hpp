@@ -78,16 +78,21 @@ class ToolsButtonPlacement : public engine::Component {
   engine::Node* button = nullptr;
   engine::Node* lobbyScreen = nullptr;
   engine::Node* lobbyParent = nullptr;  // its place on the lobby screen, as the screen built it
+  engine::Vec2 lobbyAnchorMin{0.5f, 0.5f}, lobbyAnchorMax{0.5f, 0.5f};
   engine::Vec2 lobbyPosition;
   float lobbyScale = 1;
   engine::Node* categoryScreen = nullptr;
-  engine::Node* confirmBar = nullptr;  // the category screen's; the button stands above it when shown
+  // The category screen's; while it shows, the band stands this far over its CONFIRM button, so
+  // the two read as one bar, and the bar's own fade gives way to the band's.
+  engine::Node* confirmBar = nullptr;
+  float confirmGap = 0;
   engine::Node* waitScreen = nullptr;
 
   static constexpr auto layout_fields() {
     using engine::layout::field;
     return std::tuple{field("compactScale", &ToolsButtonPlacement::compactScale),
-                      field("bottomGap", &ToolsButtonPlacement::bottomGap)};
+                      field("bottomGap", &ToolsButtonPlacement::bottomGap),
+                      field("confirmGap", &ToolsButtonPlacement::confirmGap)};
   }
 
  protected:

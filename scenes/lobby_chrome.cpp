@@ -78,6 +78,8 @@ void AttachToolsButton(Node* canvas, ToolsButtonPlacement* placement, BattleRoya
   placement->button = &tools->node();
   placement->lobbyScreen = &handler->_lobbyScreen->node();
   placement->lobbyParent = tools->node().parent();
+  placement->lobbyAnchorMin = tools->node().anchor_min();
+  placement->lobbyAnchorMax = tools->node().anchor_max();
   placement->lobbyPosition = tools->node().anchored_position();
   placement->lobbyScale = tools->node().scale().x;
   if (handler->_categorySelectionScreen) {

@@ -69,6 +69,8 @@ LobbyScreen* BuildLobbyScreen(Node* screens, LobbyHandler* handler) {
   // among the body's children; its panel opens over the whole scene.
   if (Node* spot = ui.node("Body/ToolsSpot")) {
     auto* tools = GameToolsEditor::BuildToolsButton(spot->parent(), spot->anchored_position());
+    if (!tools) return screen;
+    tools->node().set_anchors(spot->anchor_min(), spot->anchor_max());
     tools->node().set_scale(spot->scale());
     tools->node().set_sibling_index(spot->sibling_index());
     spot->destroy();

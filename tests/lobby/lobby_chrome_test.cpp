@@ -14,6 +14,7 @@
 #include "engine/platform/device.hpp"
 #include "engine/widgets/button.hpp"
 #include "global_leaderboard/global_leaderboard_handler.hpp"
+#include "lobby/category_list_item.hpp"
 #include "lobby/category_selection_screen.hpp"
 #include "lobby/lobby_handler.hpp"
 #include "lobby/lobby_screen.hpp"
@@ -176,5 +177,39 @@ TEST_F(LobbyChromeTest, TheDisplayStaysOnWhileJoinedAndIsGivenBackOnLeaving) {
   h.step();
   EXPECT_FALSE(engine::Device::screen_kept_on());
 }
+
+// With a card chosen, the tools stand just over CONFIRM, one bar with it: not floating over the
+// list, not covering the button's top, on a phone with a home indicator as on one without.
+class ToolsOverConfirmTest : public LobbyScreensFixture, public ::testing::WithParamInterface<engine::SafeInsets> {
+ protected:
+  void BeforeScreens() override {
+    h.engine().set_canvas_size({1080, 2340});
+    h.engine().set_safe_insets(GetParam());
+  }
+  // The node's top or bottom edge, in canvas units.
+  static float EdgeY(const engine::Node& n, bool top) {
+    const engine::Rect r = n.rect();
+    return n.local_to_world().apply({0, top ? r.min.y + r.size.y : r.min.y}).y;
+  }
+};
+
+TEST_P(ToolsOverConfirmTest, TheToolsStandJustOverConfirm) {
+  auto* tools = h.engine().find_object_of_type<GameToolsEditor::ToolsIndicatorButton>(true);
+  ASSERT_NE(tools, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ToCategories());
+  auto* categories = handler->_categorySelectionScreen;
+  ASSERT_TRUE(Pump([&] { return !categories->Cards().empty(); }));
+  h.advance(0.6);
+  ASSERT_NO_FATAL_FAILURE(Tap(&categories->Cards()[0]->node()));
+  engine::Node* confirm = Find("Screens/CategorySelectionScreen/ConfirmBar/ConfirmBTN");
+  ASSERT_TRUE(confirm && confirm->active_in_hierarchy());
+  ASSERT_TRUE(tools->node().active_in_hierarchy());
+  const float gap = EdgeY(tools->node(), false) - EdgeY(*confirm, true);
+  EXPECT_GE(gap, 8) << "clear of the button's top";
+  EXPECT_LE(gap, 40) << "with the button, not floating above it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Insets, ToolsOverConfirmTest,
+                         ::testing::Values(engine::SafeInsets{}, engine::SafeInsets{110, 60, 0, 0}));
 
 }  // namespace

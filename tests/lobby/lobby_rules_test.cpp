@@ -107,15 +107,41 @@ TEST_F(CountdownTest, TheWaitScreenShowsTheTimeLeftAsItComesInNotAtTheNextTick) 
   auto* wait = screen->add_component<LobbyWaitScreen>();
   wait->txt_Countdown = screen->add_child("Countdown")->add_component<engine::Text>();
   screen->set_active(true);
-  EXPECT_EQ(wait->txt_Countdown->text, "0:9");
+  EXPECT_EQ(wait->txt_Countdown->text, "0:09");
 
   h.advance(1.0, 0.05);
-  EXPECT_EQ(wait->txt_Countdown->text, "0:8") << "the ticks go on updating it";
+  EXPECT_EQ(wait->txt_Countdown->text, "0:08") << "the ticks go on updating it";
   screen->set_active(false);
   for (int i = 0; i < 10 && countdown->IsRunning(); ++i) h.advance(1.0, 0.05);
   ASSERT_FALSE(countdown->IsRunning());
   screen->set_active(true);
   EXPECT_EQ(wait->txt_Countdown->text, "");
+}
+
+// The lobby card is hidden while another screen is in front and misses the ticks meanwhile; shown
+// again between two ticks, it has the time left at once.
+TEST_F(CountdownTest, TheLobbyCardShowsTheTimeLeftWhenItShowsAgainNotAtTheNextTick) {
+  countdown->StartCount(kNow + 9400);
+  engine::Node* card = h.engine().create_node("Card");
+  card->set_active(false);
+  auto* item = card->add_component<LobbyItem>();
+  item->txt_Countdown = card->add_child("Countdown")->add_component<engine::Text>();
+  card->set_active(true);
+  EXPECT_EQ(item->txt_Countdown->text, "00:09");
+
+  card->set_active(false);
+  h.advance(1.2, 0.05);
+  ASSERT_EQ(seen.size(), 2u) << "a tick came while the card was hidden";
+  card->set_active(true);
+  EXPECT_EQ(item->txt_Countdown->text, "00:08") << "8.2 s left, shown before the next tick";
+  h.advance(1.0, 0.05);
+  EXPECT_EQ(item->txt_Countdown->text, "00:07") << "the ticks go on updating it";
+
+  card->set_active(false);
+  for (int i = 0; i < 10 && countdown->IsRunning(); ++i) h.advance(1.0, 0.05);
+  ASSERT_FALSE(countdown->IsRunning());
+  card->set_active(true);
+  EXPECT_EQ(item->txt_Countdown->text, "") << "no time from a lobby whose countdown has ended";
 }
 
 // The built-in English table, as the lobby scene has it.
@@ -132,7 +158,8 @@ struct Texts {
 
 TEST(LobbyTexts, CountdownsWalletAndCounts) {
   EXPECT_EQ(LobbyItem::FormatCountdown(milliseconds(245'900)), "04:05");
-  EXPECT_EQ(LobbyWaitScreen::FormatCountdown(milliseconds(245'900)), "4:5");
+  EXPECT_EQ(LobbyWaitScreen::FormatCountdown(milliseconds(245'900)), "4:05");
+  EXPECT_EQ(LobbyWaitScreen::FormatCountdown(milliseconds(610'000)), "10:10");
   EXPECT_EQ(WalletScreen::FormatBalance(12.34f), "$12.34");
   EXPECT_EQ(WalletScreen::FormatBalance(0), "$0.00");
   EXPECT_EQ(WalletScreen::FormatBalance(1250.5f), "$1,250.50");

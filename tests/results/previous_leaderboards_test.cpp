@@ -205,6 +205,41 @@ TEST(LeaderboardDrag, OnlyAnUpwardDragOpensTheResults) {
   EXPECT_EQ(opened, 1);
 }
 
+// Open, the results panel's top stands the same gap under the top of the screen (less a notch) on
+// any screen height, where a fixed place would leave a taller phone an empty band above it.
+TEST(LeaderboardPanel, OpensToTheSameGapUnderTheTopOnEveryScreenHeight) {
+  struct Case {
+    float height;
+    engine::SafeInsets insets;
+  };
+  const Case cases[] = {{1920, {}}, {2340, {110, 60, 0, 0}}, {2400, {}}};
+  for (const Case& c : cases) {
+    engine::Headless h;
+    h.engine().set_canvas_size({1080, c.height});
+    h.engine().set_safe_insets(c.insets);
+    engine::Node* screen = h.engine().create_node("Results");
+    screen->stretch();
+    screen->set_follows_safe_area(true);
+    engine::Node* panel = screen->add_child("Panel");
+    panel->set_anchors({0.5f, 0.6f}, {0.5f, 0.6f});
+    panel->set_size_delta({1080, 1920});
+    panel->set_anchored_position({0, -1642});
+    auto* sizer = screen->add_component<LeaderboardScreen>();
+    sizer->_resultsPanel = panel;
+    sizer->_openTopGap = 500;
+    sizer->_smallSize = -1642;
+    h.step();
+    sizer->Expand();
+    h.advance(0.6);
+    const engine::Rect r = panel->rect();
+    const float top = panel->local_to_world().apply({0, r.min.y + r.size.y}).y;
+    EXPECT_NEAR(top, c.height / 2 - c.insets.top - 500, 0.5) << c.height;
+    sizer->Shrink();
+    h.advance(0.6);
+    EXPECT_FLOAT_EQ(panel->anchored_position().y, -1642) << "back at rest, " << c.height;
+  }
+}
+
 TEST(PictureShapes, RoundedCopyClearsTheCornersOnly) {
   auto square = engine::Texture::from_rgba(10, 10, std::vector<std::uint8_t>(400, 255));
   auto round = RoundedCopy(square, 0.5f);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/sdl/offscreen.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/focus.hpp"
 #include "engine/widgets/scroll_view.hpp"
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder = argv[1];
+  // A renderer from the start, as in the window build: texts are measured as drawn from the
+  // first frame, so the first shot's rows (an icon beside its count) are placed as in play.
+  const engine::sdl::OffscreenTarget measure(1, 1);
   test_support::LobbyClient c(18, 8);
   if (!c.server) {
     std::fprintf(stderr, "lobby_screenshots: this build has no reference server\n");
@@ -210,6 +214,12 @@ int main(int argc, char** argv) {
   c.Run(0.5);
   ok = Shot(c, folder, "CategorySelected") && ok;
   ok = MenuShot(c, folder, "MenuOnCategorySelection") && ok;
+  // The list swiped up over the whole screen, and back.
+  if (categories) categories->switchBody(CategorySelectionScreen::Gesture::SWIPE_UP);
+  c.Run(0.8);
+  ok = Shot(c, folder, "CategoryListUp") && ok;
+  if (categories) categories->switchBody(CategorySelectionScreen::Gesture::SWIPE_DOWN);
+  c.Run(0.8);
 
   c.Tap(c.Find("LobbySceneCanvas/Screens/CategorySelectionScreen/ConfirmBar/ConfirmBTN"));
   Step("joining", c.RunUntil([&] { return Varnelo::Utils::UniversalConstants::CurrentScreen == Varnelo::Utils::Screens::LobbyWaitScreen; }, 15));
