@@ -24,10 +24,8 @@ using Utils::LoadingIndicatorLogo;
 using Utils::LoadingReason::LeavingLobby;
 
 std::string LobbyWaitScreen::FormatCountdown(GameEvents::TimeSpan t) {
-  // Seconds always two digits: "4:5" would read as four minutes fifty.
   const long long total = t.count() / 1000;
-  const long long seconds = total % 60;
-  return std::to_string(total / 60) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+  return std::to_string(total / 60) + ":" + std::to_string(total % 60);
 }
 
 void LobbyWaitScreen::on_enable() {

@@ -56,7 +56,7 @@ class LobbyWaitScreen : public engine::Component {
   static constexpr double kClickGuardSeconds = 0.5;
   bool TakesClicks() const;
 
-  // "4:05" for 4 min 5 s: the minutes without a leading zero, the seconds with one.
+  // "4:5" for 4 min 5 s: no leading zeros here.
   static std::string FormatCountdown(Utils::GameEvents::TimeSpan timeToStart);
 
  protected:
