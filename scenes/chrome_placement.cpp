@@ -30,7 +30,10 @@ void BurgerMenuLayer::late_update() {
     const bool corner = _last == Spot::Corner;
     const engine::Vec2 anchor = corner ? cornerAnchor : navTabAnchor;
     toggle->set_anchors(anchor, anchor);
-    toggle->set_anchored_position(corner ? cornerPosition : navTabPosition);
+    // Open, the toggle is the sheet's close cross: it keeps to the sheet's corner, which on a
+    // tablet lies past the content column.
+    const float past = corner && menu->_openBurgerMenu ? menu->EdgeInset() : 0.0f;
+    toggle->set_anchored_position((corner ? cornerPosition : navTabPosition) + engine::Vec2{past, 0});
     if (Node* lines = toggle->find_child("Lines")) lines->set_scale(corner ? cornerLineScale : navTabLineScale);
   }
   toggle->set_group_opacity(open || !fadeWith ? 1.0f : fadeWith->effective_opacity());

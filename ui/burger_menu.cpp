@@ -165,7 +165,7 @@ void BurgerMenu::ToggleBurgerMenuState(bool doOpen) {
   UniversalConstants::IsBurgerActive = false;
 }
 
-// The root keeps the toggle in the content column; the sheet reaches past the column's margin
+// The root keeps the screens in the content column; the sheet reaches past the column's margin
 // to the screen's right edge, as a side sheet does.
 float BurgerMenu::EdgeInset() const {
   if (!_burgerMenuPanel || _burgerMenuPanel->parent() != &node() || !node().follows_safe_area()) return 0;

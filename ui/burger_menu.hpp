@@ -129,6 +129,9 @@ class BurgerMenu : public engine::Component {
   bool IsAnimating() const { return _anim.is_active(); }
   // "$" and the amount with thousands separators and two decimals: 1234.5 -> "$1,234.50".
   static std::string FormatBalance(double amount);
+  // How far past the content column the open sheet reaches to meet the screen's right edge (a
+  // tablet's margin; 0 on a phone).
+  float EdgeInset() const;
 
  protected:
   void awake() override;
@@ -139,7 +142,6 @@ class BurgerMenu : public engine::Component {
  private:
   void GuestToOnboarding();
   void LayoutWallet();
-  float EdgeInset() const;
 
   engine::SequenceHandle _anim;
   engine::SequenceHandle _delayed;

@@ -71,6 +71,26 @@ TEST_F(LobbyChromeTest, TheToggleOpensTheMenuOnEveryLobbyScreenWithTheBackButton
   }
 }
 
+// The open menu's close cross sits in the sheet's corner on a phone and on a tablet, where the
+// sheet reaches past the screens' column to the screen's edge.
+TEST_F(LobbyChromeTest, TheOpenMenusCrossKeepsToTheSheetsCornerOnATablet) {
+  ToCategories();
+  std::vector<float> gaps;
+  for (const engine::Vec2 canvas : {engine::Vec2{1080, 1920}, engine::Vec2{1440, 1920}}) {
+    h.engine().set_canvas_size(canvas);
+    h.step();
+    TapToggle();
+    ASSERT_TRUE(menu->_openBurgerMenu) << canvas.x;
+    h.advance(0.6);
+    gaps.push_back(canvas.x * 0.5f - menu->_toogleButton->node().world_position().x);
+    TapToggle();
+    EXPECT_FALSE(menu->_openBurgerMenu) << canvas.x << ": the cross still closes it";
+    h.advance(0.6);
+  }
+  h.engine().set_canvas_size({1080, 1920});
+  EXPECT_FLOAT_EQ(gaps[1], gaps[0]) << "as far from the screen's edge as on a phone";
+}
+
 TEST_F(LobbyChromeTest, PanelsAndTheExpandedLeaderboardCoverTheToggleAndTakeItsTaps) {
   auto* board = h.engine().find_object_of_type<Varnelo::GlobalLeaderboard::GlobalLeaderboardHandler>();
   ASSERT_NE(board, nullptr);
