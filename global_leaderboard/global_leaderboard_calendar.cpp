@@ -185,6 +185,7 @@ void GlobalLeaderboardCalendar::Fill() {
   if (!years.empty() && makeStripItem && currentMonthContainer) {
     const int yIndex = static_cast<int>(years.size()) - 1;
     const Year& last = years.back();
+    if (currentYearLabel) currentYearLabel->text = std::to_string(last.yearNo);
     for (std::size_t m = 0; m < last.months.size(); ++m) {
       GlobalLeaderboardMonthItem* item = makeStripItem(currentMonthContainer);
       item->calendar = this;

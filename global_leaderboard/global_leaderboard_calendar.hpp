@@ -97,6 +97,8 @@ class GlobalLeaderboardCalendar : public engine::Component {
   engine::Node* yearContainer = nullptr;
   engine::Node* monthContainer = nullptr;
   engine::Node* currentMonthContainer = nullptr;
+  // The strip's year, shown once before its months; optional.
+  engine::Text* currentYearLabel = nullptr;
   std::function<GlobalLeaderboardYearItem*(engine::Node*)> makeYearItem;
   std::function<GlobalLeaderboardMonthItem*(engine::Node*)> makeMonthItem;
   std::function<GlobalLeaderboardMonthItem*(engine::Node*)> makeStripItem;
@@ -109,7 +111,8 @@ class GlobalLeaderboardCalendar : public engine::Component {
                       engine::layout::field("startingMonth", &C::startingMonth),
                       engine::layout::field("yearContainer", &C::yearContainer),
                       engine::layout::field("monthContainer", &C::monthContainer),
-                      engine::layout::field("currentMonthContainer", &C::currentMonthContainer)};
+                      engine::layout::field("currentMonthContainer", &C::currentMonthContainer),
+                      engine::layout::field("currentYearLabel", &C::currentYearLabel)};
   }
 
   void selectYear(int yearIndex);

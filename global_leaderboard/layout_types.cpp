@@ -12,6 +12,7 @@
 #include "global_leaderboard/global_leaderboard_category.hpp"
 #include "global_leaderboard/global_leaderboard_handler.hpp"
 #include "global_leaderboard/global_leaderboard_item.hpp"
+#include "global_leaderboard/list_edge_fade.hpp"
 #include "global_leaderboard/sheet_height.hpp"
 
 namespace Varnelo::GlobalLeaderboard {
@@ -36,6 +37,7 @@ void RegisterLayoutTypes() {
   engine::layout::Register<Varnelo::GlobalLeaderboard::GlobalLeaderboardItem>("GlobalLeaderboardItem");
   engine::layout::Register<Varnelo::GlobalLeaderboard::GlobalLeaderboardMonthGrid>("GlobalLeaderboardMonthGrid");
   engine::layout::Register<Varnelo::GlobalLeaderboard::GlobalLeaderboardSheetHeight>("GlobalLeaderboardSheetHeight");
+  engine::layout::Register<Varnelo::GlobalLeaderboard::GlobalLeaderboardListFade>("GlobalLeaderboardListFade");
 }
 
 }  // namespace Varnelo::GlobalLeaderboard

@@ -162,6 +162,7 @@ const Row kRows[] = {
     {"answerPassed", {"PASSED", "GEPASST", "PASSÉ", "PASADA", "パス", "ПРОПУЩЕНО"}},
     {"answerFrozen", {"FROZEN", "EINGEFROREN", "GELÉ", "CONGELADO", "フリーズ", "ЗАМОРОЖЕНО"}},
     {"answerTimeUp", {"TIME'S UP", "ZEIT UM", "TEMPS ÉCOULÉ", "SE ACABÓ", "時間切れ", "ВРЕМЯ ВЫШЛО"}},
+    {"leaderboardThisYear", {"This year", "Dieses Jahr", "Cette année", "Este año", "今年", "Этот год"}},
 };
 
 }  // namespace

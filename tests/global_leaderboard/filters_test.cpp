@@ -49,6 +49,7 @@ class CalendarTest : public ::testing::Test {
     cal->yearContainer = n->add_child("Years");
     cal->monthContainer = n->add_child("Months");
     cal->currentMonthContainer = n->add_child("Strip");
+    cal->currentYearLabel = n->add_child("StripYear")->add_component<engine::Text>();
     cal->makeYearItem = [](engine::Node* c) {
       engine::Node* y = c->add_child("Year");
       auto* item = y->add_component<GL::GlobalLeaderboardYearItem>();
@@ -154,6 +155,14 @@ TEST_F(CalendarTest, TheGridShowsTheWholeYearWithMonthsOutOfReach) {
   EXPECT_TRUE(september->Selected());
   EXPECT_EQ(cal->selectedMonth, 9);
   EXPECT_EQ(cal->selectedYear, 2023);
+}
+
+TEST_F(CalendarTest, InJanuaryTheStripHoldsJanuaryAloneAfterTheYear) {
+  Make(2025, 1, 2026, 1);
+  ASSERT_EQ(cal->currentMonthItems.size(), 1u);
+  EXPECT_TRUE(cal->currentMonthItems.at(1)->Selected());
+  EXPECT_EQ(cal->currentYearLabel->text, "2026");
+  EXPECT_EQ(cal->years.size(), 2u) << "last year's months stay in the calendar";
 }
 
 TEST_F(CalendarTest, ShowsTheAppliedPeriodInTheStrip) {

@@ -13,8 +13,10 @@
 #include "global_leaderboard/gl_type_filter.hpp"
 #include "global_leaderboard/global_leaderboard_calendar.hpp"
 #include "global_leaderboard/global_leaderboard_category.hpp"
+#include "global_leaderboard/list_edge_fade.hpp"
 #include "localization/localization_system.hpp"
 #include "session/universal_constants.hpp"
+#include "ui/ui_style.hpp"
 #include "core/ui/loading_indicator.hpp"
 
 namespace {
@@ -95,6 +97,45 @@ TEST_F(HandlerTest, PodiumTakesTheFirstThreeAndTheListTheRest) {
   EXPECT_EQ(row->rankTxt->text, "4");
   EXPECT_EQ(row->Item().name, "player_4");
   EXPECT_EQ(row->valueTxt->text, "$270.00");
+}
+
+TEST_F(HandlerTest, TheListsEdgesFadeWhereRowsGoOnBeyondThemInThePanelsColourAndLetDragsThrough) {
+  Open(30);
+  scene.Expand();
+  auto* fade = h->listArea->get_component<GL::GlobalLeaderboardListFade>();
+  ASSERT_NE(fade, nullptr);
+  ASSERT_TRUE(fade->top && fade->bottom);
+  auto topShown = [&] { return fade->top->group_opacity(); };
+  auto bottomShown = [&] { return fade->bottom->group_opacity(); };
+  // At rest on the podium nothing dims its top; the rows below run on under the bottom band.
+  EXPECT_EQ(topShown(), 0.f);
+  EXPECT_EQ(bottomShown(), 1.f);
+  // The top band comes in over its own height as the rows scroll under the tabs.
+  scene.ScrollTo(fade->top->size().y * 0.5f);
+  EXPECT_NEAR(topShown(), 0.5f, 0.01f);
+  scene.ScrollTo(600);
+  EXPECT_EQ(topShown(), 1.f);
+  EXPECT_EQ(bottomShown(), 1.f);
+  const float end = h->listContent->size().y - h->listArea->size().y;
+  ASSERT_GT(end, 600.f);
+  scene.ScrollTo(end);
+  EXPECT_EQ(bottomShown(), 0.f) << "nothing is left below the last row";
+
+  // A drag that starts on the top band moves the list under it.
+  scene.ScrollTo(600);
+  const engine::Vec2 band = fade->top->world_position();
+  scene.h.drag(band, {band.x, band.y + 200}, 8);
+  EXPECT_GT(h->listContent->anchored_position().y, 700.f);
+
+  // The open filter section darkens the panel; the bands darken with it.
+  h->ToggleFilterPanel(true);
+  scene.h.advance(0.6);
+  const engine::Color panel = h->outerBackground->color;
+  EXPECT_NE(panel, Varnelo::Utils::UiStyle::Current().panel);
+  for (engine::Node* band : {fade->top, fade->bottom}) {
+    ASSERT_GT(band->child_count(), 0u);
+    EXPECT_EQ(band->child(0)->get_component<engine::Image>()->color, panel);
+  }
 }
 
 TEST_F(HandlerTest, PullingPastTheEndLoadsTheNextPageOnceRowsAreSettled) {
