@@ -46,6 +46,10 @@ void GlobalLeaderboardListFade::Apply() {
     // The band's own root stays clear; its strips carry the colour at their own opacities.
     if (source) Paint(band, source->color, true);
   }
+  if (!source) return;
+  for (engine::Node* part : tinted)
+    if (auto* image = part ? part->get_component<engine::Image>() : nullptr) image->color = source->color;
+  for (engine::Node* fade : tintedFades) Paint(fade, source->color, true);
 }
 
 }  // namespace Varnelo::GlobalLeaderboard

@@ -132,10 +132,12 @@ TEST_F(HandlerTest, TheListsEdgesFadeWhereRowsGoOnBeyondThemInThePanelsColourAnd
   scene.h.advance(0.6);
   const engine::Color panel = h->outerBackground->color;
   EXPECT_NE(panel, Varnelo::Utils::UiStyle::Current().panel);
-  for (engine::Node* band : {fade->top, fade->bottom}) {
-    ASSERT_GT(band->child_count(), 0u);
+  for (engine::Node* band : {fade->top, fade->bottom, h->selfDataItem->node().find("Fade")}) {
+    ASSERT_TRUE(band && band->child_count() > 0);
     EXPECT_EQ(band->child(0)->get_component<engine::Image>()->color, panel);
   }
+  // So does the backing of the pinned own row, which the list scrolls under.
+  EXPECT_EQ(h->selfDataItem->node().get_component<engine::Image>()->color, panel);
 }
 
 TEST_F(HandlerTest, PullingPastTheEndLoadsTheNextPageOnceRowsAreSettled) {
