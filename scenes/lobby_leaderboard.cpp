@@ -1,6 +1,8 @@
 #include "scenes/lobby_leaderboard.hpp"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "engine/console.hpp"
 #include "engine/layout/layout.hpp"
@@ -49,7 +51,19 @@ GlobalLeaderboard::LeaderboardCategorySource LobbyLeaderboardCategories() {
     }
     return &copy->records;
   };
-  source.nameFromId = [](std::int32_t id) { return CategorySO::Shared().GetNameFromId(id); };
+  source.nameFromId = [](std::int32_t id) -> std::optional<std::string> {
+    auto& store = CategorySO::Shared();
+    if (auto name = store.GetNameFromId(id)) return name;
+    // The store names only its first category's clubs; a row whose club is in another one
+    // would show the club's icon without its name.
+    for (const auto& c : store.Categorys)
+      for (const auto& sub : c.subCats) {
+        if (sub.subCategoryId == id && !sub.subCategory.empty()) return sub.subCategory;
+        for (const auto& tag : sub.parentTagItems)
+          if (tag.id == id && !tag.name.empty()) return tag.name;
+      }
+    return std::nullopt;
+  };
   return source;
 }
 

@@ -23,6 +23,22 @@ TEST(LobbyAdapterTest, ReadsTheLobbysCategoryStore) {
   ASSERT_EQ(records->front().subCategories.at(0).parentTags.size(), 3u);
   EXPECT_FALSE(records->front().subCategories.at(0).parentTags[2].isLeaderBoardDisplayable);
   EXPECT_EQ(source.GetNameFromId(101), "Flags of Europe");
+  // A club of a later category is named too, not only those of the first.
+  Varnelo::Utils::Category history;
+  history.category = "History";
+  history.categoryId = 2;
+  Varnelo::Utils::SubCategory ages;
+  ages.subCategory = "Ages";
+  ages.subCategoryId = 20;
+  ages.parentTags = {{201, "Bronze Age", "", "", true}};
+  history.subCategories = {ages};
+  store.Categorys.push_back(Varnelo::BattleRoyal::Category::From(history));
+  store.ClearMap();
+  EXPECT_EQ(source.GetNameFromId(201), "Bronze Age");
+  EXPECT_EQ(source.GetNameFromId(20), "Ages");
+  EXPECT_EQ(source.GetNameFromId(101), "Flags of Europe");
+  EXPECT_FALSE(source.GetNameFromId(999).has_value());
+  store.Categorys.pop_back();
   // A new tree in the store is seen at once.
   store.Categorys.front().name = "Quiz";
   records = source.Categories();
