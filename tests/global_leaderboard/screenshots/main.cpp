@@ -1,6 +1,6 @@
 // Writes the global leaderboard's screenshots against a seeded reference server:
 // global_leaderboard_screenshots FOLDER
-// GlobalLeaderboardCollapsed, GlobalLeaderboardPodium, GlobalLeaderboardList (with the pinned
+// GlobalLeaderboardCollapsed (over the lobby's shapes), GlobalLeaderboardPodium, GlobalLeaderboardList (with the pinned
 // own row), FilterPanel, FilterCategory, FilterParentTags, FilterCalendar and
 // GlobalLeaderboardFiltered (the list narrowed to a category, with the pinned own row), each at
 // 540 x 960 and at 1080 x 1920 (_1080).
