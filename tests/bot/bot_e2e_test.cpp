@@ -138,8 +138,9 @@ class BotEndToEndTest : public ::testing::Test {
     const std::string out = client.output();
     const auto over = out.find("bot: game over ");
     ASSERT_NE(over, std::string::npos) << out;
-    const auto next = out.find('\n', over);
-    ASSERT_NE(next, std::string::npos);
+    // The bot's next line; with --verbose the socket's thread may log a message between the two.
+    const auto next = out.find("\nbot: ", over);
+    ASSERT_NE(next, std::string::npos) << out;
     const std::string line = out.substr(next + 1, out.find('\n', next + 1) - next - 1);
     static const std::regex pattern(
         R"(^bot: link fps=([\d.]+) frame_ms=([\d.]+) frame_max_ms=([\d.]+) rtt_ms=([\d.]+) rtt_spread_ms=([\d.]+) )"
