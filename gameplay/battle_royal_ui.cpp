@@ -93,7 +93,7 @@ void PercentPanel::update() {
   _shown += (target - _shown) * step;
   if (std::fabs(target - _shown) < 0.01f) _shown = target;
   node().set_group_opacity(_shown);
-  node().set_scale(0.85f + 0.15f * _shown);
+  node().set_scale(BaseScale * (0.85f + 0.15f * _shown));
 }
 
 // ---- BattleRoyalUI

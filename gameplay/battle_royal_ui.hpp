@@ -74,6 +74,8 @@ class PercentPanel : public engine::Component {
  public:
   float Percentage = 1;
   bool Open = false;
+  // The panel's size at rest, as large as the card it lies on.
+  float BaseScale = 1;
   // Shown amount, 0..1, eased toward the target each frame.
   float Shown() const { return _shown; }
 

@@ -167,6 +167,8 @@ class SwipeEffect : public engine::Component,
   void Accept(SwipeActions action);
   void MoveCardOut(SwipeActions action);
   void Tilt(float t);
+  float DeckScale() const;
+  engine::Vec2 Reach() const;
   void HandleUserAnswered(int code);
   Utils::Subscription _onUserAnswered;
 };

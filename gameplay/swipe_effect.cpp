@@ -20,7 +20,22 @@ IGameModeHandlers* Mode(IGameModeHandlers* given) { return given ? given : Battl
 bool NoToolInUse(IGameModeHandlers* mode) { return !mode || mode->CurrentToolEnum() == SwipeActions::NONE; }
 // Read when a motion starts, so a switch in the profile reaches the card already on screen.
 bool ReducedMotion() { return Utils::UiStyle::Current().reduced_motion; }
+// How much larger than the design the deck is drawn (a tall phone grows it).
+float WorldScale(const engine::Node* n) {
+  if (!n) return 1;
+  const engine::Affine a = n->local_to_world();
+  const Vec2 o = a.apply({0, 0});
+  const Vec2 x = a.apply({1, 0});
+  const float s = std::hypot(x.x - o.x, x.y - o.y);
+  return s > 0.0001f ? s : 1;
+}
 }  // namespace
+
+float SwipeEffect::DeckScale() const { return WorldScale(node().parent()); }
+
+// The drag measures are shares of a design screen, grown with the deck: a swipe across the
+// same share of the card answers on any screen.
+Vec2 SwipeEffect::Reach() const { return engine::Engine::kDesignCanvas * DeckScale(); }
 
 void SwipeEffect::start() {
   const Vec2 canvas = engine().canvas_size();
@@ -79,24 +94,27 @@ void SwipeEffect::OnDrag(Vec2 position, Vec2 delta) {
   else
     currentDragDirection = v.y > 0 ? DraggedDirection::UP : DraggedDirection::DOWN;
 
+  // The card follows the finger on screen; its own units are the deck's, which may be grown.
+  const float unit = DeckScale();
+  const Vec2 design = engine::Engine::kDesignCanvas;
   if (IsHorizontal(currentDragDirection)) {
     Vec2 p = Pos();
-    p.x += delta.x;
+    p.x += delta.x / unit;
     SetPos(p);
-    const float t = std::clamp(std::fabs(initialPos.x - p.x) / (static_cast<float>(_screenWidth) / 3), 0.0f, 1.0f);
+    const float t = std::clamp(std::fabs(initialPos.x - p.x) / (design.x / 3), 0.0f, 1.0f);
     Tilt(t);
-    const float value = (initialPos.x - p.x) / (static_cast<float>(_screenWidth) / 2);
+    const float value = (initialPos.x - p.x) / (design.x / 2);
     if (thisCard) thisCard->SetOverlay(p.x > initialPos.x ? SwipeActions::TRUE : SwipeActions::FALSE, value);
   } else if (NoToolInUse(Mode(gameModeHandler))) {
     Vec2 p = Pos();
-    p.y += delta.y;
+    p.y += delta.y / unit;
     SetPos(p);
     if (!thisCard) return;
     if (p.y > initialPos.y) {
       if (BattleRoyalHandler::PassCount > 0)
-        thisCard->SetOverlay(SwipeActions::PASS, (initialPos.y - p.y) / (0.5f * static_cast<float>(_screenHeight)));
+        thisCard->SetOverlay(SwipeActions::PASS, (initialPos.y - p.y) / (0.5f * design.y));
     } else if (BattleRoyalHandler::FreezeCount > 0) {
-      thisCard->SetOverlay(SwipeActions::FREEZE, (initialPos.y - p.y) / (static_cast<float>(_screenHeight) / 3));
+      thisCard->SetOverlay(SwipeActions::FREEZE, (initialPos.y - p.y) / (design.y / 3));
     }
   }
 }
@@ -122,19 +140,21 @@ void SwipeEffect::SnapBack(bool resetOverlay) {
 void SwipeEffect::OnEndDrag(Vec2 position) {
   if (!_isCardAlive || BRScoreHandler::RemainingTime <= -250) return;
   const double elapsed = std::fabs(engine().time().time - swipeStartTime);
-  auto fast = [&](float d) { return elapsed > 0 ? d / elapsed >= kFastSwipe : d > 0; };
+  const Vec2 reach = Reach();
+  const float fastSpeed = kFastSwipe * DeckScale();
+  auto fast = [&](float d) { return elapsed > 0 ? d / elapsed >= fastSpeed : d > 0; };
   auto* mode = Mode(gameModeHandler);
   if (IsHorizontal(currentDragDirection)) {
     const float d = std::fabs(position.x - startSwipePos.x);
     distanceMoved = d;
-    if (!(fast(d) || d >= 0.25f * static_cast<float>(_screenWidth))) return SnapBack(true);
+    if (!(fast(d) || d >= 0.25f * reach.x)) return SnapBack(true);
     const bool right = Pos().x > initialPos.x;
     isNegative = !right;
     Accept(right ? SwipeActions::TRUE : SwipeActions::FALSE);
   } else if (IsVertical(currentDragDirection)) {
     const float d = std::fabs(position.y - startSwipePos.y);
     distanceMoved = d;
-    if (!((fast(d) || d >= 0.2f * static_cast<float>(_screenHeight)) && NoToolInUse(mode))) return SnapBack(false);
+    if (!((fast(d) || d >= 0.2f * reach.y) && NoToolInUse(mode))) return SnapBack(false);
     const bool up = Pos().y > initialPos.y;
     const int counter = up ? BattleRoyalHandler::PassCount : BattleRoyalHandler::FreezeCount;
     isNegative = !up;
@@ -166,7 +186,7 @@ bool SwipeEffect::Perform(SwipeActions action) {
       // Leans the way a drag from the lower half would, at full tint, then flies.
       isPivotInTopHalf = true;
       isNegative = action == SwipeActions::FALSE;
-      const float dx = ReducedMotion() ? 0 : (isNegative ? -1.0f : 1.0f) * static_cast<float>(_screenWidth) / 6;
+      const float dx = ReducedMotion() ? 0 : (isNegative ? -1.0f : 1.0f) * engine::Engine::kDesignCanvas.x / 6;
       SetPos({initialPos.x + dx, initialPos.y});
       Tilt(0.5f);
       if (thisCard) thisCard->SetOverlay(action, 1);

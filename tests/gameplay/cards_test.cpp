@@ -267,5 +267,71 @@ TEST(Cards, PooledCardsComeBackResetAndFewAreMade) {
   EXPECT_LE(s.handler()->GetCardPool()->Pool->count_all(), 3u);
 }
 
+// A phone taller than the design grows the card; a tablet keeps it. A slow drag across a share
+// of the card's drawn size answers, or snaps back, alike on each, and the card stays under the
+// finger while held.
+TEST(Cards, ASwipeOfTheSameShareOfTheCardAnswersOnEveryScreenShape) {
+  struct Shape {
+    engine::Vec2 canvas;
+    bool grows;
+  };
+  const Shape shapes[] = {{{1080, 1920}, false}, {{1080, 2340}, true}, {{1440, 1920}, false}};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << shape.canvas.x << " x " << shape.canvas.y);
+    GameStage::Options options;
+    options.canvas = shape.canvas;
+    Playing s({2, 2, 2, 3}, options);
+    auto drawn = [&s] {
+      const engine::Node& n = s.card()->node();
+      const engine::Affine a = n.local_to_world();
+      const engine::Vec2 o = a.apply({0, 0}), x = a.apply({1, 0});
+      return n.size() * std::hypot(x.x - o.x, x.y - o.y);
+    };
+    ASSERT_NE(s.card(), nullptr);
+    const engine::Vec2 size = drawn();
+    if (shape.grows) {
+      EXPECT_GT(size.x, 960);
+      EXPECT_LE(size.x, 1000) << "no wider than the HUD's badges span";
+    } else {
+      EXPECT_NEAR(size.x, 880, 0.5f);
+    }
+    const engine::Vec2 centre = s.card()->node().world_position();
+    const engine::Vec2 at{centre.x, centre.y - 0.2f * size.y};
+
+    // Held: the card moves as far as the finger on screen.
+    s.h.press(at);
+    s.h.step();
+    s.h.move({at.x + 10, at.y});  // the drag begins
+    s.h.step();
+    const float held = s.card()->node().world_position().x;
+    for (int i = 2; i <= 11; ++i) {
+      s.h.move({at.x + 10.0f * static_cast<float>(i), at.y});
+      s.h.step();
+    }
+    EXPECT_NEAR(s.card()->node().world_position().x - held, 100, 2);
+    s.h.release({at.x, at.y});
+    s.h.advance(0.5);
+    ASSERT_TRUE(s.SentOf("VERIFY_ANSWER").empty());
+
+    s.Drag(at, {0.28f * size.x, 0}, 40);  // short of the threshold, slow
+    s.h.advance(0.5);
+    EXPECT_TRUE(s.SentOf("VERIFY_ANSWER").empty());
+    s.Drag(at, {0, 0.30f * size.y}, 40);  // up, short of a pass
+    s.h.advance(0.5);
+    EXPECT_TRUE(s.SentOf("TOOL").empty());
+    s.Drag(at, {0, 0.35f * size.y}, 40);  // up, far enough: PASS
+    s.h.advance(0.8);
+    EXPECT_EQ(s.SentOf("TOOL").size(), 1u);
+    s.RaiseQuestion(GameStage::Question(42, s.ServerNowMs() + 100, 1, {2, 1, 2, 3}, "Next"));
+    s.h.advance(0.5);
+    ASSERT_NE(s.card(), nullptr);
+    s.Drag(at, {0.33f * size.x, 0}, 40);  // past the threshold, slow: TRUE
+    s.h.advance(0.5);
+    auto answers = s.SentOf("VERIFY_ANSWER");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(json::parse(answers[0].data)["answer"], 1);
+  }
+}
+
 }  // namespace
 }  // namespace gameplay_test

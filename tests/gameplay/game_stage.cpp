@@ -54,6 +54,7 @@ GameStage::GameStage(Options o) {
       [this](const Network::SocketMessageEvent& m) { sent.push_back({m.eventName.value_or(""), m.data.text}); }));
   _cleanup.push_back([sub] { sub->Reset(); });
 
+  if (o.canvas) h.engine().set_canvas_size(*o.canvas);
   Scenes::RegisterScenes(h.engine(), {});
   h.engine().load_scene("BattleRoyalGamePlay");
   h.step();

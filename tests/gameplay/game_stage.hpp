@@ -61,6 +61,8 @@ class GameStage {
     bool holdDecodes = false;
     // Runs on the stage's fresh preferences before the scene is built, as a previous run would.
     std::function<void()> stored;
+    // The canvas of the screen the scene is built on (the design's when unset).
+    std::optional<engine::Vec2> canvas;
   };
 
   GameStage() : GameStage(Options{}) {}
@@ -108,7 +110,9 @@ inline const engine::Vec2 kOnCard{0, -250};
 
 // A stage whose first question (41) is on screen from T0 + 1 s, with 10 s to answer.
 struct Playing : GameStage {
-  explicit Playing(Varnelo::Network::Tools tools = {2, 2, 2, 3}) {  // freeze, pass, show, life
+  explicit Playing(Varnelo::Network::Tools tools = {2, 2, 2, 3},  // freeze, pass, show, life
+                   Options options = {})
+      : GameStage(std::move(options)) {
     RaiseQuestion(Question(41, T0 + 1000, 0, tools, "Paris is the capital of France."));
     RunToServerMs(T0 + 1000);
     Frames(12);

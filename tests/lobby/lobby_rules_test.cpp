@@ -3,13 +3,17 @@
 // screen's and wallet's texts; the avatar row sliding players in and out.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/headless.hpp"
+#include "engine/layout/layout.hpp"
 #include "engine/node.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/text_metrics.hpp"
 #include "lobby/joined_players.hpp"
+#include "lobby/layout_types.hpp"
 #include "lobby/lobby_countdown.hpp"
 #include "lobby/lobby_handler.hpp"
 #include "lobby/lobby_screen.hpp"
@@ -339,6 +343,54 @@ TEST_F(AvatarRowTest, TwoPlayersDownToOneLeavesNoneAndAListOfOneShowsNone) {
   EXPECT_EQ(players->OnScreen().size(), 2u);
   players->HandleRecentlyJoined(List({7}));
   EXPECT_TRUE(players->OnScreen().empty());
+}
+
+// A phone taller than the design spreads the wait screen and grows the topic's picture, the
+// parts staying clear of each other and of the buttons; the design's height keeps it as drawn.
+TEST(WaitScreenShapes, ATallPhoneGrowsThePictureAndSpreadsTheGroupWithoutOverlaps) {
+  struct Shape {
+    engine::Vec2 canvas;
+    engine::SafeInsets insets;
+    bool grows;
+  };
+  const Shape shapes[] = {{{1080, 1920}, {}, false}, {{1080, 2340}, {110, 60, 0, 0}, true}};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << shape.canvas.y);
+    engine::Headless h;
+    h.engine().set_canvas_size(shape.canvas);
+    h.engine().set_safe_insets(shape.insets);
+    Varnelo::Lobby::RegisterLayoutTypes();
+    auto ui = engine::layout::Instantiate(h.engine(), "lobby_wait");
+    ASSERT_NE(ui.root(), nullptr);
+    EXPECT_TRUE(ui.errors().empty());
+    ui.root()->set_active(true);
+    h.step();
+    h.step();
+    // Drawn bounds: bottom and top edge, and width.
+    auto bounds = [&ui](const char* path) {
+      engine::Node* n = ui.node(path);
+      if (!n) throw std::runtime_error(path);
+      const engine::Rect r = n->rect();
+      const engine::Affine a = n->local_to_world();
+      const engine::Vec2 lo = a.apply(r.min), hi = a.apply(r.max());
+      return std::array<float, 3>{lo.y, hi.y, hi.x - lo.x};
+    };
+    const auto ring = bounds("ClubRing"), topic = bounds("Topic/Name"), timer = bounds("Timer");
+    const auto count = bounds("PlayerCount"), players = bounds("JoinedPlayers"), change = bounds("ChangeTopicBTN");
+    const auto bar = bounds("TopBar");
+    if (shape.grows) {
+      EXPECT_GT(ring[2], 440);
+      EXPECT_LE(ring[2], 500);
+    } else {
+      EXPECT_NEAR(ring[2], 400, 0.5f);
+    }
+    EXPECT_LT(ring[1], bar[0]) << "below the title bar";
+    EXPECT_GT(ring[0], topic[1]) << "above the topic's name";
+    EXPECT_GT(topic[0], timer[1]);
+    EXPECT_GT(timer[0], count[1]);
+    EXPECT_GT(count[0], players[1]);
+    EXPECT_GT(players[0], change[1]) << "the players keep above the buttons";
+  }
 }
 
 }  // namespace
