@@ -167,8 +167,8 @@ class SwipeEffect : public engine::Component,
   void Accept(SwipeActions action);
   void MoveCardOut(SwipeActions action);
   void Tilt(float t);
+  // How much larger than the design the deck is drawn (a tall phone grows it).
   float DeckScale() const;
-  engine::Vec2 Reach() const;
   void HandleUserAnswered(int code);
   Utils::Subscription _onUserAnswered;
 };

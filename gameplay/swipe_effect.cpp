@@ -33,10 +33,6 @@ float WorldScale(const engine::Node* n) {
 
 float SwipeEffect::DeckScale() const { return WorldScale(node().parent()); }
 
-// The drag measures are shares of a design screen, grown with the deck: a swipe across the
-// same share of the card answers on any screen.
-Vec2 SwipeEffect::Reach() const { return engine::Engine::kDesignCanvas * DeckScale(); }
-
 void SwipeEffect::start() {
   const Vec2 canvas = engine().canvas_size();
   _screenWidth = static_cast<int>(canvas.x);
@@ -94,16 +90,17 @@ void SwipeEffect::OnDrag(Vec2 position, Vec2 delta) {
   else
     currentDragDirection = v.y > 0 ? DraggedDirection::UP : DraggedDirection::DOWN;
 
-  // The card follows the finger on screen; its own units are the deck's, which may be grown.
+  // The card follows the finger on screen; its own units are the deck's, which a tall phone
+  // grows. The tilt and the tints go by the distance on screen, in shares of the screen.
   const float unit = DeckScale();
-  const Vec2 design = engine::Engine::kDesignCanvas;
+  const float width = static_cast<float>(_screenWidth), height = static_cast<float>(_screenHeight);
   if (IsHorizontal(currentDragDirection)) {
     Vec2 p = Pos();
     p.x += delta.x / unit;
     SetPos(p);
-    const float t = std::clamp(std::fabs(initialPos.x - p.x) / (design.x / 3), 0.0f, 1.0f);
+    const float t = std::clamp(std::fabs(initialPos.x - p.x) * unit / (width / 3), 0.0f, 1.0f);
     Tilt(t);
-    const float value = (initialPos.x - p.x) / (design.x / 2);
+    const float value = (initialPos.x - p.x) * unit / (width / 2);
     if (thisCard) thisCard->SetOverlay(p.x > initialPos.x ? SwipeActions::TRUE : SwipeActions::FALSE, value);
   } else if (NoToolInUse(Mode(gameModeHandler))) {
     Vec2 p = Pos();
@@ -112,9 +109,9 @@ void SwipeEffect::OnDrag(Vec2 position, Vec2 delta) {
     if (!thisCard) return;
     if (p.y > initialPos.y) {
       if (BattleRoyalHandler::PassCount > 0)
-        thisCard->SetOverlay(SwipeActions::PASS, (initialPos.y - p.y) / (0.5f * design.y));
+        thisCard->SetOverlay(SwipeActions::PASS, (initialPos.y - p.y) * unit / (0.5f * height));
     } else if (BattleRoyalHandler::FreezeCount > 0) {
-      thisCard->SetOverlay(SwipeActions::FREEZE, (initialPos.y - p.y) / (design.y / 3));
+      thisCard->SetOverlay(SwipeActions::FREEZE, (initialPos.y - p.y) * unit / (height / 3));
     }
   }
 }
@@ -140,21 +137,19 @@ void SwipeEffect::SnapBack(bool resetOverlay) {
 void SwipeEffect::OnEndDrag(Vec2 position) {
   if (!_isCardAlive || BRScoreHandler::RemainingTime <= -250) return;
   const double elapsed = std::fabs(engine().time().time - swipeStartTime);
-  const Vec2 reach = Reach();
-  const float fastSpeed = kFastSwipe * DeckScale();
-  auto fast = [&](float d) { return elapsed > 0 ? d / elapsed >= fastSpeed : d > 0; };
+  auto fast = [&](float d) { return elapsed > 0 ? d / elapsed >= kFastSwipe : d > 0; };
   auto* mode = Mode(gameModeHandler);
   if (IsHorizontal(currentDragDirection)) {
     const float d = std::fabs(position.x - startSwipePos.x);
     distanceMoved = d;
-    if (!(fast(d) || d >= 0.25f * reach.x)) return SnapBack(true);
+    if (!(fast(d) || d >= 0.25f * static_cast<float>(_screenWidth))) return SnapBack(true);
     const bool right = Pos().x > initialPos.x;
     isNegative = !right;
     Accept(right ? SwipeActions::TRUE : SwipeActions::FALSE);
   } else if (IsVertical(currentDragDirection)) {
     const float d = std::fabs(position.y - startSwipePos.y);
     distanceMoved = d;
-    if (!((fast(d) || d >= 0.2f * reach.y) && NoToolInUse(mode))) return SnapBack(false);
+    if (!((fast(d) || d >= 0.2f * static_cast<float>(_screenHeight)) && NoToolInUse(mode))) return SnapBack(false);
     const bool up = Pos().y > initialPos.y;
     const int counter = up ? BattleRoyalHandler::PassCount : BattleRoyalHandler::FreezeCount;
     isNegative = !up;
@@ -186,7 +181,7 @@ bool SwipeEffect::Perform(SwipeActions action) {
       // Leans the way a drag from the lower half would, at full tint, then flies.
       isPivotInTopHalf = true;
       isNegative = action == SwipeActions::FALSE;
-      const float dx = ReducedMotion() ? 0 : (isNegative ? -1.0f : 1.0f) * engine::Engine::kDesignCanvas.x / 6;
+      const float dx = ReducedMotion() ? 0 : (isNegative ? -1.0f : 1.0f) * static_cast<float>(_screenWidth) / 6;
       SetPos({initialPos.x + dx, initialPos.y});
       Tilt(0.5f);
       if (thisCard) thisCard->SetOverlay(action, 1);

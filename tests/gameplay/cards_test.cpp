@@ -267,10 +267,9 @@ TEST(Cards, PooledCardsComeBackResetAndFewAreMade) {
   EXPECT_LE(s.handler()->GetCardPool()->Pool->count_all(), 3u);
 }
 
-// A phone taller than the design grows the card; a tablet keeps it. A slow drag across a share
-// of the card's drawn size answers, or snaps back, alike on each, and the card stays under the
-// finger while held.
-TEST(Cards, ASwipeOfTheSameShareOfTheCardAnswersOnEveryScreenShape) {
+// A phone taller than the design grows the card; a tablet keeps it. On each the card stays under
+// the finger while held, and a slow drag answers, or snaps back, by the same shares of the screen.
+TEST(Cards, OnEveryScreenShapeTheCardFollowsTheFingerAndSwipesGoByShareOfTheScreen) {
   struct Shape {
     engine::Vec2 canvas;
     bool grows;
@@ -313,19 +312,22 @@ TEST(Cards, ASwipeOfTheSameShareOfTheCardAnswersOnEveryScreenShape) {
     s.h.advance(0.5);
     ASSERT_TRUE(s.SentOf("VERIFY_ANSWER").empty());
 
-    s.Drag(at, {0.28f * size.x, 0}, 40);  // short of the threshold, slow
+    // The thresholds are shares of the screen, as on any phone: a quarter of its width across,
+    // a fifth of its height up.
+    const engine::Vec2 screen = shape.canvas;
+    s.Drag(at, {0.23f * screen.x, 0}, 40);  // short of the threshold, slow
     s.h.advance(0.5);
     EXPECT_TRUE(s.SentOf("VERIFY_ANSWER").empty());
-    s.Drag(at, {0, 0.30f * size.y}, 40);  // up, short of a pass
+    s.Drag(at, {0, 0.18f * screen.y}, 40);  // up, short of a pass
     s.h.advance(0.5);
     EXPECT_TRUE(s.SentOf("TOOL").empty());
-    s.Drag(at, {0, 0.35f * size.y}, 40);  // up, far enough: PASS
+    s.Drag(at, {0, 0.22f * screen.y}, 40);  // up, far enough: PASS
     s.h.advance(0.8);
     EXPECT_EQ(s.SentOf("TOOL").size(), 1u);
     s.RaiseQuestion(GameStage::Question(42, s.ServerNowMs() + 100, 1, {2, 1, 2, 3}, "Next"));
     s.h.advance(0.5);
     ASSERT_NE(s.card(), nullptr);
-    s.Drag(at, {0.33f * size.x, 0}, 40);  // past the threshold, slow: TRUE
+    s.Drag(at, {0.27f * screen.x, 0}, 40);  // past the threshold, slow: TRUE
     s.h.advance(0.5);
     auto answers = s.SentOf("VERIFY_ANSWER");
     ASSERT_EQ(answers.size(), 1u);
