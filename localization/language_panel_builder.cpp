@@ -33,6 +33,8 @@ LanguagePanelParts BuildLanguagePanel(Node* parent, const Utils::TextBinder& bin
   LanguagePanelParts parts;
 
   layout::Instance button = layout::Spawn(parent, kFile, "LanguageButton", options);
+  // Before the panel, so it is drawn under the sheet.
+  layout::Instance shade = layout::Spawn(parent, kFile, "LanguageShade", options);
   layout::Instance ui = layout::Instantiate(parent, kFile, options);
   auto* listPanel = ui.get<LanguageListPanel>("/");
   parts.languageButton = button.get<engine::Button>("/");
@@ -49,6 +51,7 @@ LanguagePanelParts BuildLanguagePanel(Node* parent, const Utils::TextBinder& bin
   panel->set_anchored_position({0, -0.5f * screenHeight});
   panel->set_size_delta({0, -screenHeight});
   if (Node* sheet = ui.node("Sheet")) sheet->set_size_delta({0, canvasHeight});
+  listPanel->_sheetMaxHeight = canvasHeight;
 
   listPanel->_languageListItemPrefab = [options](Node* p) -> LanguageListItem* {
     auto* item = layout::Spawn(p, kFile, "LanguageRow", options).get<LanguageListItem>("/");
@@ -67,6 +70,8 @@ LanguagePanelParts BuildLanguagePanel(Node* parent, const Utils::TextBinder& bin
   handler->screenHeight = screenHeight;
   parts.languageButton->on_click.add_listener([handler] { handler->ShowLanguagePanel(); });
   close->on_click.add_listener([handler] { handler->HideLanguagePanel(); });
+  handler->_shade = shade.root();
+  if (auto* tap = shade.get<engine::Button>("/")) tap->on_click.add_listener([handler] { handler->HideLanguagePanel(); });
   parts.handler = handler;
   return parts;
 }
