@@ -51,7 +51,6 @@ LanguagePanelParts BuildLanguagePanel(Node* parent, const Utils::TextBinder& bin
   panel->set_anchored_position({0, -0.5f * screenHeight});
   panel->set_size_delta({0, -screenHeight});
   if (Node* sheet = ui.node("Sheet")) sheet->set_size_delta({0, canvasHeight});
-  listPanel->_sheetMaxHeight = canvasHeight;
 
   listPanel->_languageListItemPrefab = [options](Node* p) -> LanguageListItem* {
     auto* item = layout::Spawn(p, kFile, "LanguageRow", options).get<LanguageListItem>("/");

@@ -147,7 +147,7 @@ void LanguageListPanel::LoadLanguagesList() {
 }
 
 void LanguageListPanel::FitSheet() {
-  if (!_sheet || !_parent || _sheetMaxHeight <= 0) return;
+  if (!_sheet || !_parent) return;
   if (!_sheetTopKnown) {
     _sheetTop = _sheet->anchored_position().y;
     _sheetTopKnown = true;
@@ -163,8 +163,10 @@ void LanguageListPanel::FitSheet() {
   // What the sheet has around its list (header, search, margins) is what the viewport lacks.
   const engine::Node* viewport = _parent->parent();
   const float chrome = viewport ? -viewport->size_delta().y : 0;
-  const float height = std::min(_sheetMaxHeight, chrome + content);
-  _sheet->set_anchored_position({_sheet->anchored_position().x, _sheetTop - (_sheetMaxHeight - height)});
+  // At most the panel's height once it is up (within the safe area), whatever its slide now.
+  const float most = node().size().y - node().size_delta().y;
+  const float height = std::min(most, chrome + content);
+  _sheet->set_anchored_position({_sheet->anchored_position().x, _sheetTop - (most - height)});
   _sheet->set_size_delta({_sheet->size_delta().x, height});
 }
 

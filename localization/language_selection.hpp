@@ -55,13 +55,12 @@ class LanguageListPanel : public engine::Component {
   // Makes one row under the container (the row template).
   std::function<LanguageListItem*(engine::Node* parent)> _languageListItemPrefab;
   engine::Node* _parent = nullptr;
-  // The sheet that holds the list: as tall as its header and every listed row, up to
-  // `_sheetMaxHeight` (set by the builder), so a short list leaves no empty half.
+  // The sheet that holds the list: as tall as its header and every listed row, up to the
+  // panel's own height, so a short list leaves no empty half.
   engine::Node* _sheet = nullptr;
   // Shown in the list's place while a search matches no row.
   engine::Node* _noMatch = nullptr;
   float _rowHeight = 0;
-  float _sheetMaxHeight = 0;
   std::vector<LanguagePOJO> _languageList;
   static constexpr auto layout_fields() {
     using engine::layout::field;
