@@ -173,7 +173,11 @@ TEST_F(LanguagePanelTest, TheShadeFadesInUnderTheSheetAndATapOnItCloses) {
   EXPECT_TRUE(shade->active_self());
   EXPECT_FLOAT_EQ(shade->group_opacity(), 1);
   EXPECT_EQ(shade->sibling_index() + 1, parts.handler->_languageListPanelRect->sibling_index());
-  shade->get_component<engine::Button>()->press();
+  const float top = h.engine().canvas_size().y / 2;
+  h.tap({0, WorldRect(Panel()->_sheet).max().y - 200});  // on the sheet: it stays
+  h.advance(0.6);
+  EXPECT_TRUE(parts.handler->IsShown());
+  h.tap({0, top - 100});  // above it, on the shade
   h.advance(0.6);
   EXPECT_FALSE(parts.handler->IsShown());
   EXPECT_FALSE(shade->active_self());
