@@ -33,6 +33,8 @@ LanguagePanelParts BuildLanguagePanel(Node* parent, const Utils::TextBinder& bin
   LanguagePanelParts parts;
 
   layout::Instance button = layout::Spawn(parent, kFile, "LanguageButton", options);
+  // Before the panel, so it is drawn under the sheet.
+  layout::Instance shade = layout::Spawn(parent, kFile, "LanguageShade", options);
   layout::Instance ui = layout::Instantiate(parent, kFile, options);
   auto* listPanel = ui.get<LanguageListPanel>("/");
   parts.languageButton = button.get<engine::Button>("/");
@@ -67,6 +69,8 @@ LanguagePanelParts BuildLanguagePanel(Node* parent, const Utils::TextBinder& bin
   handler->screenHeight = screenHeight;
   parts.languageButton->on_click.add_listener([handler] { handler->ShowLanguagePanel(); });
   close->on_click.add_listener([handler] { handler->HideLanguagePanel(); });
+  handler->_shade = shade.root();
+  if (auto* tap = shade.get<engine::Button>("/")) tap->on_click.add_listener([handler] { handler->HideLanguagePanel(); });
   parts.handler = handler;
   return parts;
 }

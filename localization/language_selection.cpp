@@ -1,11 +1,13 @@
 #include "localization/language_selection.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/engine.hpp"
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
+#include "engine/widgets/layout.hpp"
 #include "localization/localization_system.hpp"
 #include "core/logger/my_logger.hpp"
 #include "core/ui/loading_indicator.hpp"
@@ -141,6 +143,39 @@ void LanguageListPanel::LoadLanguagesList() {
   _loadedLanguages.clear();
   _building = start_task("LanguageRows", AddRows(_languageList));
   _isLoaded = true;
+  FitSheet();
+}
+
+void LanguageListPanel::FitSheet() {
+  if (!_sheet || !_parent) return;
+  if (!_sheetTopKnown) {
+    _sheetTop = _sheet->anchored_position().y;
+    _sheetTopKnown = true;
+  }
+  // A list still to come, or a very short one, keeps room for a few rows and the empty state.
+  constexpr std::size_t kMinRows = 3;
+  const auto listed = static_cast<std::size_t>(
+      std::count_if(_languageList.begin(), _languageList.end(), [](const LanguagePOJO& l) { return l.show; }));
+  const float rows = static_cast<float>(std::max(listed, kMinRows));
+  float content = rows * _rowHeight;
+  if (auto* group = _parent->get_component<engine::VerticalLayoutGroup>())
+    content += group->padding.top + group->padding.bottom + (rows - 1) * group->spacing;
+  // What the sheet has around its list (header, search, margins) is what the viewport lacks.
+  const engine::Node* viewport = _parent->parent();
+  const float chrome = viewport ? -viewport->size_delta().y : 0;
+  // At most the panel's height once it is up (within the safe area), whatever its slide now.
+  const float most = node().size().y - node().size_delta().y;
+  const float height = std::min(most, chrome + content);
+  _sheet->set_anchored_position({_sheet->anchored_position().x, _sheetTop - (most - height)});
+  _sheet->set_size_delta({_sheet->size_delta().x, height});
+}
+
+void LanguageListPanel::UpdateNoMatch() {
+  if (!_noMatch) return;
+  const bool anyShown = std::any_of(_loadedLanguages.begin(), _loadedLanguages.end(),
+                                    [](const LanguageListItem* row) { return row->node().active_self(); });
+  // While rows still arrive a match may yet come.
+  _noMatch->set_active(!_search.empty() && !anyShown && !IsBuilding());
 }
 
 engine::Task LanguageListPanel::AddRows(std::vector<LanguagePOJO> list) {
@@ -154,6 +189,8 @@ engine::Task LanguageListPanel::AddRows(std::vector<LanguagePOJO> list) {
     // A search typed while the rows arrive applies to the new ones too.
     if (!_search.empty()) OnSearchStringChanges(_search);
   }
+  _building = {};
+  UpdateNoMatch();
 }
 
 void LanguageListPanel::ReloadLanguageList() {
@@ -168,6 +205,8 @@ void LanguageListPanel::ReloadLanguageList() {
     _loadedLanguages.back()->node().destroy();
     _loadedLanguages.pop_back();
   }
+  FitSheet();
+  OnSearchStringChanges(_search);
 }
 
 void LanguageListPanel::OnSearchStringChanges(const std::string& text) {
@@ -178,6 +217,7 @@ void LanguageListPanel::OnSearchStringChanges(const std::string& text) {
                        row->TranslatedName().find(needle) != std::string::npos;
     row->node().set_active(shown);
   }
+  UpdateNoMatch();
 }
 
 // ---- LanguageSelectionHandler
@@ -214,6 +254,15 @@ void LanguageSelectionHandler::ShowLanguagePanel() {
   _slide.set_link(panel);
   _slide.join(tw::anchor_pos_y(panel, 0, kSlideSeconds).set_ease(engine::Ease::OutSine));
   _slide.join(tw::size_delta(panel, {0, 0}, kSlideSeconds).set_ease(engine::Ease::OutSine));
+  if (_shade) {
+    // Right under the sheet, wherever the screen has moved the panel in its layer.
+    if (_shade->parent() == panel->parent()) {
+      const int at = panel->sibling_index();
+      _shade->set_sibling_index(_shade->sibling_index() < at ? at - 1 : at);
+    }
+    _shade->set_active(true);
+    _slide.join(tw::fade(_shade, 1, kSlideSeconds).set_ease(engine::Ease::OutSine));
+  }
   if (_languageListPanel) _languageListPanel->LoadLanguagesList();
 }
 
@@ -228,6 +277,12 @@ void LanguageSelectionHandler::HideLanguagePanel() {
   _slide.join(tw::size_delta(panel, {0, -screenHeight}, kSlideSeconds)
                   .set_ease(engine::Ease::InSine)
                   .on_complete([panel] { panel->set_active(false); }));
+  if (_shade) {
+    engine::Node* shade = _shade;
+    _slide.join(tw::fade(shade, 0, kSlideSeconds)
+                    .set_ease(engine::Ease::InSine)
+                    .on_complete([shade] { shade->set_active(false); }));
+  }
   UpdateFlagImage();
 }
 

@@ -55,8 +55,18 @@ class LanguageListPanel : public engine::Component {
   // Makes one row under the container (the row template).
   std::function<LanguageListItem*(engine::Node* parent)> _languageListItemPrefab;
   engine::Node* _parent = nullptr;
+  // The sheet that holds the list: as tall as its header and every listed row, up to the
+  // panel's own height, so a short list leaves no empty half.
+  engine::Node* _sheet = nullptr;
+  // Shown in the list's place while a search matches no row.
+  engine::Node* _noMatch = nullptr;
+  float _rowHeight = 0;
   std::vector<LanguagePOJO> _languageList;
-  static constexpr auto layout_fields() { return std::tuple{engine::layout::field("_parent", &LanguageListPanel::_parent)}; }
+  static constexpr auto layout_fields() {
+    using engine::layout::field;
+    return std::tuple{field("_parent", &LanguageListPanel::_parent), field("_sheet", &LanguageListPanel::_sheet),
+                      field("_noMatch", &LanguageListPanel::_noMatch), field("_rowHeight", &LanguageListPanel::_rowHeight)};
+  }
   std::vector<LanguageListItem*> _loadedLanguages;
   bool _isLoaded = false;
 
@@ -65,6 +75,8 @@ class LanguageListPanel : public engine::Component {
   void OnSearchStringChanges(const std::string& text);
   // Rows are being added, one per frame.
   bool IsBuilding() const { return _building.running(); }
+  // Sizes the sheet for the whole list, whatever the search: typing never makes it jump.
+  void FitSheet();
 
  protected:
   void awake() override;
@@ -72,10 +84,13 @@ class LanguageListPanel : public engine::Component {
 
  private:
   engine::Task AddRows(std::vector<LanguagePOJO> list);
+  void UpdateNoMatch();
 
   engine::TaskHandle _building;
   Utils::Subscription _onListUpdated;
   std::string _search;
+  float _sheetTop = 0;  // the sheet's gap under the panel's top edge at full height
+  bool _sheetTopKnown = false;
 };
 
 class LanguageSelectionHandler : public engine::Component {
@@ -86,6 +101,8 @@ class LanguageSelectionHandler : public engine::Component {
 
   LanguageListPanel* _languageListPanel = nullptr;
   engine::Node* _languageListPanelRect = nullptr;
+  // The backdrop under the sheet: it fades in with the slide and a tap on it closes the panel.
+  engine::Node* _shade = nullptr;
   engine::Image* _flagImage = nullptr;
   float screenHeight = 0;
 

@@ -7,6 +7,7 @@
 #include "engine/ui/drawables.hpp"
 #include "engine/widgets/button.hpp"
 #include "network/api/api_handler.hpp"
+#include "session/universal_constants.hpp"
 #include "core/logger/my_logger.hpp"
 #include "ui/picture_placeholder.hpp"
 
@@ -128,6 +129,19 @@ void ImagePickerUI::start() {
     _battelRoyaleGallerySelectButton->on_click.add_listener([this] { SetBattleRoyalePhoto(_selector->_texture); });
 }
 
+void ImagePickerUI::update() {
+  if (_picked || !_imageHolder) return;
+  // The avatar arrives from the server some time after the picker opens.
+  const auto& avatar = Utils::UniversalConstants::userAvatarTexture;
+  if (!avatar && !Utils::PlaceholderOf(*_imageHolder)) {
+    Utils::ShowAvatarPlaceholder(*_imageHolder, Utils::UniversalConstants::PlayerName());
+  } else if (avatar && _imageHolder->texture != avatar) {
+    Utils::HidePicturePlaceholder(*_imageHolder);
+    _imageHolder->texture = avatar;
+    _imageHolder->color = engine::Color::white();
+  }
+}
+
 void ImagePickerUI::on_destroy() {
   _sheet.kill();
   _gallery.kill();
@@ -194,7 +208,7 @@ void ImagePickerUI::PickPhotoCallback() {
     _preview.kill();
     _preview = tw::sequence();
     _preview.set_link(preview);
-    if (_imageMask && _imageMask->active_self()) {
+    if (_picked) {
       // A second choice: the old picture fades out, the new one in.
       _preview.append(tw::fade(preview, 0, _animDuration).set_ease(_animEaseIn));
       _preview.append_callback([holder, picture] {
@@ -204,12 +218,14 @@ void ImagePickerUI::PickPhotoCallback() {
       _preview.append(tw::fade(preview, 1, _animDuration).set_ease(_animEaseOut));
     } else {
       if (_imageMask) _imageMask->set_active(true);
+      Utils::HidePicturePlaceholder(*holder);
       holder->texture = picture;
       holder->color = engine::Color::white();
       preview->set_group_opacity(0);
       _preview.append(tw::fade(preview, 1, _animDuration).set_ease(_animEaseOut));
     }
   }
+  _picked = true;
   if (_approvePhotoButton) _approvePhotoButton->node().set_active(true);
   if (_image1UploadPhotoButton) _image1UploadPhotoButton->node().set_active(false);
   if (_image2UploadPhotoButton) _image2UploadPhotoButton->node().set_active(true);

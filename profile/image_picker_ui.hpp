@@ -166,10 +166,13 @@ class ImagePickerUI : public engine::Component {
 
  protected:
   void start() override;
+  void update() override;
   void on_destroy() override;
 
  private:
   engine::SequenceHandle _sheet, _gallery, _preview;
+  // Until one is chosen, the preview shows the player's own avatar, or the initials.
+  bool _picked = false;
 };
 
 }  // namespace Varnelo::Profile

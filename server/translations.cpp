@@ -163,6 +163,21 @@ const Row kRows[] = {
     {"answerFrozen", {"FROZEN", "EINGEFROREN", "GELÉ", "CONGELADO", "フリーズ", "ЗАМОРОЖЕНО"}},
     {"answerTimeUp", {"TIME'S UP", "ZEIT UM", "TEMPS ÉCOULÉ", "SE ACABÓ", "時間切れ", "ВРЕМЯ ВЫШЛО"}},
     {"leaderboardThisYear", {"This year", "Dieses Jahr", "Cette année", "Este año", "今年", "Этот год"}},
+    {"noLanguageMatches", {"No language matches your search", "Keine Sprache passt zu deiner Suche",
+                           "Aucune langue ne correspond à votre recherche", "Ningún idioma coincide con tu búsqueda",
+                           "検索に一致する言語はありません", "Ни один язык не подходит под запрос"}},
+    {"profilePhotoHint", {"Other players see it beside your name in every game.",
+                          "Andere Spieler sehen es in jedem Spiel neben deinem Namen.",
+                          "Les autres joueurs la voient à côté de votre nom à chaque partie.",
+                          "Los demás jugadores lo ven junto a tu nombre en cada partida.",
+                          "どのゲームでも、あなたの名前の横に表示されます。",
+                          "Другие игроки видят его рядом с вашим именем в каждой игре."}},
+    {"gameAvatarsHint", {"Pick the face other players see in the lobby and the rankings.",
+                         "Wähle das Gesicht, das andere Spieler in der Lobby und den Ranglisten sehen.",
+                         "Choisissez le visage que les autres voient dans le salon et les classements.",
+                         "Elige la cara que los demás ven en la sala y en las clasificaciones.",
+                         "ロビーやランキングでほかのプレイヤーに見える顔を選びましょう。",
+                         "Выберите облик, который другие видят в лобби и рейтингах."}},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/ui/drawables.hpp"
+#include "engine/widgets/button.hpp"
 #include "engine/widgets/text_input.hpp"
 #include "localization/language_selection.hpp"
 #include "localization_fixture.hpp"
@@ -106,7 +107,80 @@ TEST_F(LanguagePanelTest, SearchMatchesEitherNameIgnoringCase) {
   for (const auto& c : cases) {
     parts.search->set_text(c.text);
     EXPECT_EQ(Shown(), c.shown) << "search: " << c.text;
+    // A search that matches nothing says so in the list's place.
+    EXPECT_EQ(Panel()->_noMatch->active_self(), c.shown.empty()) << "search: " << c.text;
   }
+}
+
+// While the rows still arrive a match may yet come: the empty state waits for the last row.
+TEST_F(LanguagePanelTest, TheNoMatchStateWaitsForTheLastRow) {
+  parts.handler->ShowLanguagePanel();
+  parts.search->set_text("russ");
+  h.step();
+  EXPECT_FALSE(Panel()->_noMatch->active_self());
+  h.advance(0.6);
+  ASSERT_FALSE(Panel()->IsBuilding());
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Russian"});
+  EXPECT_FALSE(Panel()->_noMatch->active_self());
+  parts.search->set_text("russx");
+  EXPECT_TRUE(Panel()->_noMatch->active_self());
+}
+
+engine::Rect WorldRect(const engine::Node* n) {
+  const engine::Rect r = n->rect();
+  const engine::Affine m = n->local_to_world();
+  const engine::Vec2 a = m.apply(r.min), b = m.apply(r.max());
+  return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::abs(b.x - a.x), std::abs(b.y - a.y)}};
+}
+
+// The sheet is as tall as its header and the whole list, sitting on the screen's foot; a search
+// leaves it as it is, and a list longer than the screen makes it screen-high and scroll.
+TEST_F(LanguagePanelTest, TheSheetFitsTheWholeListWhateverTheSearchUpToTheScreen) {
+  Open();
+  const float canvasTop = h.engine().canvas_size().y / 2, canvasBottom = -canvasTop;
+  engine::Node* sheet = Panel()->_sheet;
+  const engine::Rect fitted = WorldRect(sheet);
+  EXPECT_LT(fitted.max().y, canvasTop - 300);  // six rows leave the top of the screen free
+  EXPECT_LE(fitted.min.y, canvasBottom);      // and the sheet stands on the foot
+  const engine::Rect viewport = WorldRect(sheet->find("Viewport"));
+  h.step();
+  EXPECT_GE(WorldRect(&Panel()->_loadedLanguages.back()->node()).min.y, viewport.min.y);  // no row hidden
+
+  parts.search->set_text("deu");
+  h.step();
+  const engine::Rect searched = WorldRect(sheet);
+  EXPECT_FLOAT_EQ(searched.min.y, fitted.min.y);
+  EXPECT_FLOAT_EQ(searched.max().y, fitted.max().y);
+
+  std::string many = "[";
+  for (int i = 0; i < 30; ++i)
+    many += std::string(i ? "," : "") + R"({"flagCode":"DE","language":"L)" + std::to_string(i) +
+            R"(","lokaliseCode":"l)" + std::to_string(i) + R"(","translatedLang":"T)" + std::to_string(i) + R"("})";
+  Preferences::Get().set_string(LS::kLanguageListKey, many + "]");
+  LS::OnLanguageListUpdated.Raise();
+  h.step();
+  const engine::Rect capped = WorldRect(sheet);
+  EXPECT_GT(capped.max().y, canvasTop - 100);
+  EXPECT_LE(capped.max().y, canvasTop);
+  EXPECT_FLOAT_EQ(capped.min.y, fitted.min.y);
+}
+
+TEST_F(LanguagePanelTest, TheShadeFadesInUnderTheSheetAndATapOnItCloses) {
+  engine::Node* shade = parts.handler->_shade;
+  ASSERT_NE(shade, nullptr);
+  EXPECT_FALSE(shade->active_self());
+  Open();
+  EXPECT_TRUE(shade->active_self());
+  EXPECT_FLOAT_EQ(shade->group_opacity(), 1);
+  EXPECT_EQ(shade->sibling_index() + 1, parts.handler->_languageListPanelRect->sibling_index());
+  const float top = h.engine().canvas_size().y / 2;
+  h.tap({0, WorldRect(Panel()->_sheet).max().y - 200});  // on the sheet: it stays
+  h.advance(0.6);
+  EXPECT_TRUE(parts.handler->IsShown());
+  h.tap({0, top - 100});  // above it, on the shade
+  h.advance(0.6);
+  EXPECT_FALSE(parts.handler->IsShown());
+  EXPECT_FALSE(shade->active_self());
 }
 
 TEST_F(LanguagePanelTest, AFailedFetchLeavesThePanelOpenAndTheLanguageAsItWas) {

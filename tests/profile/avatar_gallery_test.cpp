@@ -119,6 +119,39 @@ TEST_F(GalleryFixture, TheSelectButtonWaitsForAnItemAndOneRingShowsAtATime) {
   EXPECT_FLOAT_EQ(picker->_setProfilePhotoPanel->group_opacity(), 1);
 }
 
+// Before a choice the preview is the player: the initials on their circle, then the avatar once
+// it has come; a choice replaces either at once.
+TEST(GalleryPreview, ShowsThePlayersInitialsThenTheirAvatarUntilAPictureIsChosen) {
+  test_support::SessionScope session{"varnelo-preview"};
+  Utils::UserIdentifier id;
+  id.userName = "Ada Lovelace";
+  Utils::UniversalConstants::SetUserIdentifier(id);
+  engine::Headless h;
+  engine::Node* canvas = h.engine().create_node("Canvas");
+  canvas->stretch();
+  ImagePickerUI* picker = BuildAvatarGallery(canvas, {}, {""});
+  h.step();
+  const Utils::PicturePlaceholder* initials = Utils::PlaceholderOf(*picker->_imageHolder);
+  ASSERT_NE(initials, nullptr);
+  EXPECT_EQ(initials->kind, Utils::PicturePlaceholder::Kind::Avatar);
+  EXPECT_EQ(initials->mark->text, "AL");
+  EXPECT_TRUE(picker->_imageMask->active_in_hierarchy());
+
+  const engine::TexturePtr avatar = Picture(90);
+  Utils::UniversalConstants::userAvatarTexture = avatar;
+  h.step();
+  EXPECT_EQ(Utils::PlaceholderOf(*picker->_imageHolder), nullptr);
+  EXPECT_EQ(picker->_imageHolder->texture, avatar);
+
+  const engine::TexturePtr chosen = Picture(30);
+  picker->SetBattleRoyalePhoto(chosen);
+  EXPECT_EQ(picker->_imageHolder->texture, chosen);
+  // The player's own avatar does not take the preview back.
+  Utils::UniversalConstants::userAvatarTexture = Picture(60);
+  h.step();
+  EXPECT_EQ(picker->_imageHolder->texture, chosen);
+}
+
 TEST_F(GalleryFixture, ChoosingPutsThePictureInThePreviewAndASecondChoiceFadesOutAndIn) {
   picker->OpenBattelRoyaleGallery(true);
   h.advance(0.3);
@@ -126,6 +159,7 @@ TEST_F(GalleryFixture, ChoosingPutsThePictureInThePreviewAndASecondChoiceFadesOu
   picker->_battelRoyaleGallerySelectButton->press();
   EXPECT_TRUE(picker->_imageMask->active_self());
   EXPECT_EQ(picker->_imageHolder->texture, items[1]->Texture());
+  EXPECT_EQ(Utils::PlaceholderOf(*picker->_imageHolder), nullptr);  // the initials give way
   EXPECT_FALSE(items[1]->selectCircle->active_self());  // the choice is unselected again
   EXPECT_TRUE(picker->_approvePhotoButton->node().active_self());
   EXPECT_FALSE(picker->_image1UploadPhotoButton->node().active_self());

@@ -120,6 +120,9 @@ std::string WriteMenuScreenshots(const std::string& folder, std::vector<std::str
   session.h().text("deu");
   session.Advance(0.2);
   take("LanguageSearch");
+  session.h().text("tschx");
+  session.Advance(0.2);
+  take("LanguageNoMatch");
   c.language.search->deactivate();
   c.language.search->set_text("");
 

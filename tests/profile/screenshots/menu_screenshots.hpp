@@ -8,7 +8,7 @@
 namespace menu_shots {
 
 inline constexpr const char* kShots[] = {"BurgerMenu",   "ProfileSettings", "DeleteAccountConfirm",
-                                         "AvatarGallery", "LanguagePanel",   "LanguageSearch",
+                                         "AvatarGallery", "LanguagePanel",   "LanguageSearch", "LanguageNoMatch",
                                          "LobbyScreenGerman", "LobbyScreenJapanese", "HostWalletNotice",
                                          "HostNameEditor", "HostAvatarEditor", "HostLogOutNotice"};
 
