@@ -1,6 +1,7 @@
 // Text: font choice per run, wrapping, alignment, upper case, and ink on screen.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/console.hpp"
@@ -39,6 +40,18 @@ std::vector<std::string> faces(FontSet& fonts, const TextBlock& b) {
     for (const auto& r : l.runs)
       out.push_back(r.face == kNoFace ? "none" : fonts.face(r.face).family + std::to_string(fonts.face(r.face).weight));
   return out;
+}
+
+// Along the middle rows: the right end of the white text and the left end of a red mark.
+std::pair<int, int> TextRightAndRedLeft(const OffscreenTarget& t) {
+  int text_right = -1, red_left = 1 << 30;
+  for (int y = 440; y < 520; ++y)
+    for (int x = 0; x < t.width(); ++x) {
+      const auto p = t.pixel(x, y);
+      if (p[0] > 150 && p[1] < 80 && p[2] < 80) red_left = std::min(red_left, x);
+      else if (p[0] + p[1] + p[2] > 300) text_right = std::max(text_right, x);
+    }
+  return {text_right, red_left};
 }
 
 class TextTest : public RenderTest {
@@ -302,13 +315,7 @@ TEST_F(TextTest, TheCaretOfAFocusedFieldMeetsTheDrawnText) {
     input->set_text(typed);
     headless.step();
     draw();
-    int text_right = -1, caret_left = 1 << 30;
-    for (int y = 440; y < 520; ++y)
-      for (int x = 0; x < target.width(); ++x) {
-        const auto p = target.pixel(x, y);
-        if (p[0] > 150 && p[1] < 80 && p[2] < 80) caret_left = std::min(caret_left, x);
-        else if (p[0] + p[1] + p[2] > 300) text_right = std::max(text_right, x);
-      }
+    const auto [text_right, caret_left] = TextRightAndRedLeft(target);
     ASSERT_GT(text_right, 0) << typed;
     ASSERT_LT(caret_left, target.width()) << typed;
     EXPECT_NEAR(caret_left, text_right + 2, 3) << typed;
@@ -338,13 +345,7 @@ TEST_F(TextTest, ARowGivesEachTextTheWidthItIsDrawnWith) {
     mark->add_component<LayoutElement>()->preferred_width = 40;
     headless.step();
     draw();
-    int text_right = -1, mark_left = 1 << 30;
-    for (int y = 440; y < 520; ++y)
-      for (int x = 0; x < target.width(); ++x) {
-        const auto p = target.pixel(x, y);
-        if (p[0] > 150 && p[1] < 80 && p[2] < 80) mark_left = std::min(mark_left, x);
-        else if (p[0] + p[1] + p[2] > 300) text_right = std::max(text_right, x);
-      }
+    const auto [text_right, mark_left] = TextRightAndRedLeft(target);
     ASSERT_GT(text_right, 0) << weight;
     const float scale = static_cast<float>(target.width()) / engine().canvas_size().x;
     EXPECT_NEAR(mark_left - text_right, 20 * scale, 4) << "weight " << weight;
