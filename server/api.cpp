@@ -530,7 +530,7 @@ HttpResponse Api::leaderboard(std::uint64_t member, const std::map<std::string, 
   auto me = store_.member(member);
   self["playerId"] = page.self ? member : 0;
   self["name"] = me ? me->name : "";
-  self["image"] = media + "avatars/" + std::to_string(member) + ".webp";
+  self["image"] = media + avatar_path(member);
   self["rank"] = page.self ? std::to_string(page.self->rank) : "";
   self["value"] = page.self ? format_value(bq.metric, page.self->value) : "";
   self["rankChange"] = page.self ? page.self->rank_change : 0;

@@ -186,7 +186,7 @@ Member read_member(const Stmt& s) {
   m.balance = s.dbl(8);
   m.free_balance = s.dbl(9);
   m.locked_balance = s.dbl(10);
-  m.avatar = "avatars/" + std::to_string(m.id) + ".webp";
+  m.avatar = avatar_path(m.id);
   return m;
 }
 
@@ -353,17 +353,7 @@ Member PgStore::create_member(const std::string& name, const std::string& tier, 
     t.step();
   }
   tx.commit();
-  Member m;
-  m.id = id;
-  m.name = name;
-  m.tier = tier;
-  m.flag_code = flag_code;
-  m.guest = guest;
-  m.is_new = is_new;
-  m.bot = bot;
-  m.credits = credits;
-  m.avatar = "avatars/" + std::to_string(id) + ".webp";
-  return m;
+  return new_member(id, name, tier, guest, is_new, bot, flag_code, credits);
 }
 
 void PgStore::set_tier(std::uint64_t id, const std::string& tier) {
@@ -732,33 +722,14 @@ std::vector<OpenLobbyRow> PgStore::open_lobbies() { return lobbies_in("open"); }
 std::vector<OpenLobbyRow> PgStore::lobbies_in(const char* state) {
   Conn c(*this);
   std::vector<OpenLobbyRow> out;
-  Stmt l(c.get(), "SELECT lobby_id,seq,start_ms,min_players,question_count,seed,first_question FROM lobbies "
-                  "WHERE state=? ORDER BY start_ms, seq");
+  Stmt l(c.get(), std::string("SELECT ") + kOpenLobbyColumns + " FROM lobbies WHERE state=? ORDER BY start_ms, seq");
   l.bind(1, std::string(state));
-  while (l.step()) {
-    OpenLobbyRow row;
-    row.lobby_id = l.text(0);
-    row.seq = l.i64(1);
-    row.start_ms = l.i64(2);
-    row.min_players = static_cast<int>(l.i64(3));
-    row.question_count = static_cast<int>(l.i64(4));
-    row.seed = static_cast<std::uint32_t>(l.i64(5));
-    row.first_question = static_cast<int>(l.i64(6));
-    out.push_back(std::move(row));
-  }
+  while (l.step()) out.push_back(read_open_lobby(l));
   for (auto& row : out) {
-    Stmt m(c.get(), "SELECT member_id,topic,display_name,bot,joined_at FROM lobby_members WHERE lobby_id=? "
-                    "ORDER BY joined_at, ord");
+    Stmt m(c.get(),
+           std::string("SELECT ") + kLobbyMemberColumns + " FROM lobby_members WHERE lobby_id=? ORDER BY joined_at, ord");
     m.bind(1, row.lobby_id);
-    while (m.step()) {
-      LobbyMemberRow mem;
-      mem.member_id = static_cast<std::uint64_t>(m.i64(0));
-      mem.topic = static_cast<int>(m.i64(1));
-      mem.display_name = m.text(2);
-      mem.bot = m.i64(3) != 0;
-      mem.joined_at = m.i64(4);
-      row.members.push_back(std::move(mem));
-    }
+    while (m.step()) row.members.push_back(read_lobby_member(m));
   }
   return out;
 }

@@ -61,7 +61,7 @@ BoardRow read_row(const S& s) {
   row.name = s.text(2);
   row.flag_code = s.text(3);
   row.rank = static_cast<int>(s.i64(4));
-  row.avatar = "avatars/" + std::to_string(row.member_id) + ".webp";
+  row.avatar = avatar_path(row.member_id);
   return row;
 }
 
@@ -131,7 +131,7 @@ std::vector<ResultRow> game_results(Statement& r, std::int64_t game_no) {
     row.parent_tag = static_cast<int>(r.i64(8));
     row.sub_category = static_cast<int>(r.i64(9));
     row.category = static_cast<int>(r.i64(10));
-    row.avatar = "avatars/" + std::to_string(row.member_id) + ".webp";
+    row.avatar = avatar_path(row.member_id);
     rows.push_back(std::move(row));
   }
   return rows;

@@ -197,7 +197,7 @@ Member read_member(const Stmt& s) {
   m.balance = s.dbl(8);
   m.free_balance = s.dbl(9);
   m.locked_balance = s.dbl(10);
-  m.avatar = "avatars/" + std::to_string(m.id) + ".webp";
+  m.avatar = avatar_path(m.id);
   return m;
 }
 constexpr const char* kMemberCols =
@@ -248,17 +248,7 @@ Member Store::create_member(const std::string& name, const std::string& tier, bo
       t.step();
     }
   tx.commit();
-  Member m;
-  m.id = id;
-  m.name = name;
-  m.tier = tier;
-  m.flag_code = flag_code;
-  m.guest = guest;
-  m.is_new = is_new;
-  m.bot = bot;
-  m.credits = credits;
-  m.avatar = "avatars/" + std::to_string(id) + ".webp";
-  return m;
+  return new_member(id, name, tier, guest, is_new, bot, flag_code, credits);
 }
 
 void Store::set_tier(std::uint64_t id, const std::string& tier) {
@@ -521,32 +511,15 @@ void Store::close_lobby(const std::string& lobby_id) {
 std::vector<OpenLobbyRow> Store::open_lobbies() {
   std::lock_guard lock(mu_);
   std::vector<OpenLobbyRow> out;
-  Stmt l(db_, "SELECT lobby_id,seq,start_ms,min_players,question_count,seed,first_question FROM open_lobbies "
-              "ORDER BY start_ms, seq");
-  while (l.step()) {
-    OpenLobbyRow row;
-    row.lobby_id = l.text(0);
-    row.seq = l.i64(1);
-    row.start_ms = l.i64(2);
-    row.min_players = static_cast<int>(l.i64(3));
-    row.question_count = static_cast<int>(l.i64(4));
-    row.seed = static_cast<std::uint32_t>(l.i64(5));
-    row.first_question = static_cast<int>(l.i64(6));
-    out.push_back(std::move(row));
-  }
+  const std::string lobbies = std::string("SELECT ") + kOpenLobbyColumns + " FROM open_lobbies ORDER BY start_ms, seq";
+  const std::string members =
+      std::string("SELECT ") + kLobbyMemberColumns + " FROM lobby_members WHERE lobby_id=? ORDER BY joined_at, rowid";
+  Stmt l(db_, lobbies.c_str());
+  while (l.step()) out.push_back(read_open_lobby(l));
   for (auto& row : out) {
-    Stmt m(db_, "SELECT member_id,topic,display_name,bot,joined_at FROM lobby_members WHERE lobby_id=? "
-                "ORDER BY joined_at, rowid");
+    Stmt m(db_, members.c_str());
     m.bind(1, row.lobby_id);
-    while (m.step()) {
-      LobbyMemberRow mem;
-      mem.member_id = static_cast<std::uint64_t>(m.i64(0));
-      mem.topic = static_cast<int>(m.i64(1));
-      mem.display_name = m.text(2);
-      mem.bot = m.i64(3) != 0;
-      mem.joined_at = m.i64(4);
-      row.members.push_back(std::move(mem));
-    }
+    while (m.step()) row.members.push_back(read_lobby_member(m));
   }
   return out;
 }

@@ -32,6 +32,25 @@ struct Member {
   double locked_balance = 0;
 };
 
+// Where a member's avatar is served, under the media prefix.
+inline std::string avatar_path(std::uint64_t id) { return "avatars/" + std::to_string(id) + ".webp"; }
+
+// A member as it stands right after it is created, whichever store made it.
+inline Member new_member(std::uint64_t id, const std::string& name, const std::string& tier, bool guest, bool is_new,
+                         bool bot, const std::string& flag_code, std::int64_t credits) {
+  Member m;
+  m.id = id;
+  m.name = name;
+  m.tier = tier;
+  m.flag_code = flag_code;
+  m.guest = guest;
+  m.is_new = is_new;
+  m.bot = bot;
+  m.credits = credits;
+  m.avatar = avatar_path(id);
+  return m;
+}
+
 // One entry per slot: -1 available, else the Unix ms at which it is available again.
 using ToolSlots = std::array<std::vector<std::int64_t>, 3>;  // PASS, FREEZE, SHOW
 
@@ -104,6 +123,34 @@ struct OpenLobbyRow {
   int first_question = 1;
   std::vector<LobbyMemberRow> members;  // join order
 };
+
+// Both stores select these columns, in this order, and read a row with the readers below.
+inline constexpr const char* kOpenLobbyColumns = "lobby_id,seq,start_ms,min_players,question_count,seed,first_question";
+inline constexpr const char* kLobbyMemberColumns = "member_id,topic,display_name,bot,joined_at";
+
+template <class Statement>
+OpenLobbyRow read_open_lobby(Statement& l) {
+  OpenLobbyRow row;
+  row.lobby_id = l.text(0);
+  row.seq = l.i64(1);
+  row.start_ms = l.i64(2);
+  row.min_players = static_cast<int>(l.i64(3));
+  row.question_count = static_cast<int>(l.i64(4));
+  row.seed = static_cast<std::uint32_t>(l.i64(5));
+  row.first_question = static_cast<int>(l.i64(6));
+  return row;
+}
+
+template <class Statement>
+LobbyMemberRow read_lobby_member(Statement& m) {
+  LobbyMemberRow mem;
+  mem.member_id = static_cast<std::uint64_t>(m.i64(0));
+  mem.topic = static_cast<int>(m.i64(1));
+  mem.display_name = m.text(2);
+  mem.bot = m.i64(3) != 0;
+  mem.joined_at = m.i64(4);
+  return mem;
+}
 
 class Store {
 public:
