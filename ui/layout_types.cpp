@@ -124,17 +124,17 @@ void RegisterLayoutTypes() {
   engine::layout::Registry::Global().add_property<engine::Text>(
       "Text", "type_role", [](engine::Text& t, const Json& v, engine::layout::Context& ctx) {
         if (v.is_null()) return true;
-        std::string spec;
-        if (!ctx.string(v, spec)) return false;
-        std::string role = spec;
+        std::string given;
+        if (!ctx.string(v, given)) return false;
+        std::string role = given;
         float scale = 1;
-        if (auto star = spec.find('*'); star != std::string::npos) {
-          role = spec.substr(0, star);
-          const std::string factor = spec.substr(star + 1);
+        if (auto star = given.find('*'); star != std::string::npos) {
+          role = given.substr(0, star);
+          const std::string factor = given.substr(star + 1);
           char* end = nullptr;
           scale = std::strtof(factor.c_str(), &end);
           if (factor.empty() || end != factor.c_str() + factor.size() || !(scale > 0) || scale > 10) {
-            ctx.error("bad scale in type role \"" + spec + "\" (a number after '*', such as heading*0.8)");
+            ctx.error("bad scale in type role \"" + given + "\" (a number after '*', such as heading*0.8)");
             return false;
           }
         }
