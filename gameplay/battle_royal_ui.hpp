@@ -13,6 +13,7 @@
 #include "engine/component.hpp"
 #include "engine/layout/field.hpp"
 #include "engine/math.hpp"
+#include "ui/room_fit.hpp"
 #include "engine/task.hpp"
 #include "engine/tween/handle.hpp"
 #include "core/records/socket_events.hpp"
@@ -69,13 +70,15 @@ class AnswerIndicator : public engine::Component {
   engine::TweenHandle _pop;
 };
 
-// The SHOW panel: "Percentage" 0 shows it fully, 1 hides it; "Open" opens and closes it.
-class PercentPanel : public engine::Component {
+// The SHOW panel: "Percentage" 0 shows it fully, 1 hides it; "Open" opens and closes it. It pops
+// with a scale of its own, about the scale the card's room gives it.
+class PercentPanel : public engine::Component, public FittedScale {
  public:
   float Percentage = 1;
   bool Open = false;
   // The panel's size at rest, as large as the card it lies on.
   float BaseScale = 1;
+  void SetFittedScale(float scale) override { BaseScale = scale; }
   // Shown amount, 0..1, eased toward the target each frame.
   float Shown() const { return _shown; }
 

@@ -9,7 +9,6 @@
 #include "gameplay/card.hpp"
 #include "gameplay/game_start_timer.hpp"
 #include "gameplay/gameplay_back_handler.hpp"
-#include "gameplay/room_fit.hpp"
 
 namespace Varnelo::Gameplay {
 
@@ -31,7 +30,6 @@ void RegisterLayoutTypes() {
   engine::layout::Register<Varnelo::GameStartTimer>("GameStartTimer");
   engine::layout::Register<Varnelo::GameplayBackHandler>("GameplayBackHandler");
   engine::layout::Register<Varnelo::GameplayKeys>("GameplayKeys");
-  engine::layout::Register<Varnelo::RoomFit>("RoomFit");
   // The answer bar's colour along its fill, from empty to full: [[at, colour], ...].
   engine::layout::Registry::Global().add_property<BattleRoyal::BattleRoyalUI>(
       "BattleRoyalUI", "_timerGradient",

@@ -1,8 +1,5 @@
 #include "lobby/lobby_wait_screen.hpp"
 
-#include <algorithm>
-
-#include "engine/engine.hpp"
 #include "engine/node.hpp"
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/drawables.hpp"
@@ -29,20 +26,6 @@ using Utils::LoadingReason::LeavingLobby;
 std::string LobbyWaitScreen::FormatCountdown(GameEvents::TimeSpan t) {
   const long long total = t.count() / 1000;
   return std::to_string(total / 60) + ":" + std::to_string(total % 60);
-}
-
-float LobbyWaitScreen::GrowthFor(float height) const {
-  const float extra = std::max(0.0f, height - engine::Engine::kDesignCanvas.y);
-  return std::clamp(1 + extra * growthPerUnit, 1.0f, std::max(1.0f, mostGrowth));
-}
-
-void LobbyWaitScreen::update() {
-  const float height = node().rect().size.y;
-  if (height == _fittedHeight) return;
-  _fittedHeight = height;
-  const float scale = GrowthFor(height);
-  for (engine::Node* n : grownWhenTall)
-    if (n) n->set_scale(scale);
 }
 
 void LobbyWaitScreen::on_enable() {

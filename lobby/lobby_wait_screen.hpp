@@ -4,7 +4,6 @@
 // change-topic buttons.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/component.hpp"
 #include "engine/layout/field.hpp"
@@ -32,21 +31,13 @@ class LobbyWaitScreen : public engine::Component {
   engine::Image* clubImage = nullptr;
   engine::Image* clubIcon = nullptr;
   engine::LayoutGroup* CategoryTxtIconContent = nullptr;
-  // What grows on a screen taller than the design (the topic's picture): by this much per unit
-  // of extra height, up to the most.
-  std::vector<engine::Node*> grownWhenTall;
-  float growthPerUnit = 0;
-  float mostGrowth = 1;
   static constexpr auto layout_fields() {
     return std::tuple{engine::layout::field("txt_PlayerCount", &LobbyWaitScreen::txt_PlayerCount),
                       engine::layout::field("txt_Countdown", &LobbyWaitScreen::txt_Countdown),
                       engine::layout::field("txt_Category", &LobbyWaitScreen::txt_Category),
                       engine::layout::field("clubImage", &LobbyWaitScreen::clubImage),
                       engine::layout::field("clubIcon", &LobbyWaitScreen::clubIcon),
-                      engine::layout::field("CategoryTxtIconContent", &LobbyWaitScreen::CategoryTxtIconContent),
-                      engine::layout::field("grownWhenTall", &LobbyWaitScreen::grownWhenTall),
-                      engine::layout::field("growthPerUnit", &LobbyWaitScreen::growthPerUnit),
-                      engine::layout::field("mostGrowth", &LobbyWaitScreen::mostGrowth)};
+                      engine::layout::field("CategoryTxtIconContent", &LobbyWaitScreen::CategoryTxtIconContent)};
   }
   CategorySO* categorySO = &CategorySO::Shared();
   LobbyHandler* lobbyHandler = nullptr;
@@ -67,20 +58,16 @@ class LobbyWaitScreen : public engine::Component {
 
   // "4:5" for 4 min 5 s: no leading zeros here.
   static std::string FormatCountdown(Utils::GameEvents::TimeSpan timeToStart);
-  // The scale of `grownWhenTall` for a screen this high (design units).
-  float GrowthFor(float height) const;
 
  protected:
   void on_enable() override;
   void on_disable() override;
-  void update() override;
 
  private:
   engine::Task LoadClubIcon(std::int32_t parentTagId);
 
   engine::TaskHandle LoadClubIconCoroutine;
   double _shownAt = 0;
-  float _fittedHeight = -1;
   Utils::Subscription _onCountdown, _onCount, _onLeave;
 };
 

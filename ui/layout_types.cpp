@@ -15,6 +15,7 @@
 #include "ui/overlay_builders.hpp"
 #include "ui/burger_menu.hpp"
 #include "ui/message_dialog.hpp"
+#include "ui/room_fit.hpp"
 #include "ui/safe_area.hpp"
 #include "ui/small_widgets.hpp"
 #include "ui/touch_gesture.hpp"
@@ -153,6 +154,7 @@ void RegisterLayoutTypes() {
   engine::layout::Register<Varnelo::Utils::DialogTone>("DialogTone");
   engine::layout::Register<Varnelo::Utils::MessageDialogHandler>("MessageDialogHandler");
   engine::layout::Register<Varnelo::Utils::SafeAreaHelper>("SafeAreaHelper");
+  engine::layout::Register<Varnelo::RoomFit>("RoomFit");
   engine::layout::Register<Varnelo::Utils::MyCamera>("MyCamera");
   engine::layout::Register<Varnelo::Utils::AutoStretchSprite>("AutoStretchSprite");
   engine::layout::Register<Varnelo::Utils::MultiImageButton>("MultiImageButton");

@@ -1,10 +1,9 @@
-#include "gameplay/room_fit.hpp"
+#include "ui/room_fit.hpp"
 
 #include <algorithm>
 
 #include "engine/engine.hpp"
 #include "engine/node.hpp"
-#include "gameplay/battle_royal_ui.hpp"
 
 namespace Varnelo {
 
@@ -27,9 +26,8 @@ void RoomFit::Fit() {
   _scale = ScaleFor(height);
   for (engine::Node* n : scaled) {
     if (!n) continue;
-    // The SHOW panel pops with a scale of its own; it takes this one as its base.
-    if (auto* panel = n->get_component<BattleRoyal::PercentPanel>())
-      panel->BaseScale = _scale;
+    if (auto* own = n->get_component<FittedScale>())
+      own->SetFittedScale(_scale);
     else
       n->set_scale(_scale);
   }

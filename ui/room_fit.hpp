@@ -9,10 +9,18 @@
 
 namespace Varnelo {
 
-// Grows a group of nodes (the card deck and what draws over it) into the height a screen has
-// beyond the design's, up to a limit, so a tall phone shows a bigger card instead of empty
-// bands. The nodes in `scaled` take the scale; each node in `followers` keeps its place
-// beside `centre`, its distance from it grown by the same scale.
+// A component whose own animation sets its node's scale (a pop) takes the fitted scale as the
+// base of that animation instead of having it overwritten.
+class FittedScale {
+ public:
+  virtual ~FittedScale() = default;
+  virtual void SetFittedScale(float scale) = 0;
+};
+
+// Grows a group of nodes (the card deck and what draws over it, a topic's picture) into the
+// height a screen has beyond the design's, up to a limit, so a tall phone shows bigger parts
+// instead of empty bands. The nodes in `scaled` take the scale; each node in `followers` keeps
+// its place beside `centre`, its distance from it grown by the same scale.
 class RoomFit : public engine::Component {
  public:
   std::vector<engine::Node*> scaled;
